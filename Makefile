@@ -1,0 +1,41 @@
+# The two everyday commands: `make run` and `make test`.
+# Both install what is missing (Debian packages), configure, and build.
+.PHONY: run test deps configure build asan-test bench clean
+
+DEBIAN_PACKAGES := cmake make g++ pkg-config \
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
+  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev \
+  libspdlog-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback xvfb xauth
+
+JOBS ?= $(shell nproc)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+deps:
+	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+configure: deps
+	@cmake --preset default >/dev/null
+
+build: configure
+	cmake --build --preset default -j $(JOBS)
+
+run: build
+	./build/stackwell
+
+test: build
+	ctest --preset default -j $(JOBS)
+
+asan-test: deps
+	@cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,5 @@
+#include "board/Location.h"
+
+#include <fmt/format.h>
+
+std::string Location::ToString() const { return fmt::format("x:{} - y:{}", x, y); }

@@ -1,0 +1,82 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Routine.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+Engine::Engine(Scene& scene) : scene_(scene) {
+  active_ = this;
+  queue_.reserve(64);
+  delivering_.reserve(64);
+}
+
+Engine::~Engine() {
+  if (active_ == this) active_ = nullptr;
+}
+
+void Engine::PushEvent(const InputEvent& event) { queue_.push_back(event); }
+
+void Engine::AddListener(InputListener* listener) { listeners_.push_back(listener); }
+void Engine::RemoveListener(InputListener* listener) {
+  std::replace(listeners_.begin(), listeners_.end(), listener, static_cast<InputListener*>(nullptr));
+}
+void Engine::AddTicker(FrameTicker* ticker) { tickers_.push_back(ticker); }
+void Engine::RemoveTicker(FrameTicker* ticker) {
+  std::replace(tickers_.begin(), tickers_.end(), ticker, static_cast<FrameTicker*>(nullptr));
+}
+
+void Engine::Deliver(const InputEvent& event) {
+  using T = InputEvent::Type;
+  switch (event.type) {
+    case T::Background:
+      if (!appPaused_) {
+        appPaused_ = true;
+        scene_.ApplicationPause(true);
+      }
+      return;
+    case T::Foreground:
+      if (appPaused_) {
+        appPaused_ = false;
+        scene_.ApplicationPause(false);
+      }
+      return;
+    case T::Quit:
+      if (!quitDelivered_) {
+        quitDelivered_ = true;
+        scene_.ApplicationQuit();
+      }
+      quitRequested_ = true;
+      return;
+    default:
+      break;
+  }
+  for (size_t i = 0; i < listeners_.size(); ++i)
+    if (listeners_[i]) listeners_[i]->OnInput(event);
+}
+
+void Engine::Frame(double realDelta) {
+  Time::Advance(realDelta);
+
+  delivering_.swap(queue_);  // events pushed by handlers wait for the next frame
+  for (const InputEvent& e : delivering_) Deliver(e);
+  delivering_.clear();
+
+  scene_.StartPending();
+  scene_.UpdateAll();
+  Scheduler::Get().ResumeDue();
+  for (size_t i = 0; i < tickers_.size(); ++i)
+    if (tickers_[i]) tickers_[i]->Tick();
+  if (render_) render_();
+  scene_.EndOfFrame();
+
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr), listeners_.end());
+  tickers_.erase(std::remove(tickers_.begin(), tickers_.end(), nullptr), tickers_.end());
+}
+
+void HeadlessDriver::Seconds(double seconds) { Step(static_cast<int>(std::lround(seconds * 60.0))); }
+
+}  // namespace engine

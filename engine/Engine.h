@@ -1,0 +1,86 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "engine/InputEvent.h"
+#include "engine/Scene.h"
+
+namespace engine {
+
+// Receives the input events of a frame in the delivery phase (the widget event system, keys).
+class InputListener {
+ public:
+  virtual ~InputListener() = default;
+  virtual void OnInput(const InputEvent& event) = 0;
+};
+
+// Work that runs after the routines every frame (tweens).
+class FrameTicker {
+ public:
+  virtual ~FrameTicker() = default;
+  virtual void Tick() = 0;
+};
+
+// One frame of the game, always in this order:
+//   1. advance the clocks
+//   2. deliver input and app events (listeners; Background/Foreground -> OnApplicationPause,
+//      Quit -> OnApplicationQuit)
+//   3. Start of components that have not started
+//   4. Update
+//   5. resume routines whose wait is over, in start order
+//   6. tickers (tweens)
+//   7. render
+//   8. end-of-frame destroys
+class Engine {
+ public:
+  explicit Engine(Scene& scene);
+  ~Engine();
+  static Engine* Active() { return active_; }
+
+  Scene& scene() { return scene_; }
+
+  // Queued until the next frame's delivery phase.
+  void PushEvent(const InputEvent& event);
+  void AddListener(InputListener* listener);
+  void RemoveListener(InputListener* listener);
+  void AddTicker(FrameTicker* ticker);
+  void RemoveTicker(FrameTicker* ticker);
+  void SetRenderer(std::function<void()> render) { render_ = std::move(render); }
+
+  void Frame(double realDelta);
+
+  // The application asked to quit (the exit dialog, a quit event); drivers stop their loop.
+  void Quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  bool paused() const { return appPaused_; }
+
+ private:
+  void Deliver(const InputEvent& event);
+
+  static inline Engine* active_ = nullptr;
+  Scene& scene_;
+  std::vector<InputEvent> queue_;
+  std::vector<InputEvent> delivering_;
+  std::vector<InputListener*> listeners_;
+  std::vector<FrameTicker*> tickers_;
+  std::function<void()> render_;
+  bool quitRequested_ = false;
+  bool appPaused_ = false;
+  bool quitDelivered_ = false;
+};
+
+// Steps the loop with a manual clock of exactly 1/60 s a frame: tests and the replay runner.
+class HeadlessDriver {
+ public:
+  static constexpr double kStep = 1.0 / 60.0;
+  explicit HeadlessDriver(Engine& engine) : engine_(engine) {}
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine_.Frame(kStep);
+  }
+  void Seconds(double seconds);  // round(seconds * 60) frames
+
+ private:
+  Engine& engine_;
+};
+
+}  // namespace engine
