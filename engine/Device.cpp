@@ -1,0 +1,318 @@
+#include "engine/Device.h"
+
+#include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+
+struct State {
+  int vibrations = 0;
+  bool hapticTried = false;
+  SDL_Haptic* haptic = nullptr;
+  bool hapticSubsystem = false;
+
+  std::optional<bool> reachability;
+  std::optional<std::string> language;
+  std::optional<std::string> deviceName;
+  std::optional<std::string> deviceModel;
+  std::optional<std::string> operatingSystem;
+  std::string appVersion;
+  std::string dataPath;
+
+  bool recordOnly = false;
+  std::vector<std::string> opened;
+  std::vector<ShareRecord> shared;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}
+
+// "th_TH.UTF-8" -> "th"; "C", "POSIX" and anything odd -> "".
+std::string LanguageCode(std::string_view locale) {
+  std::string code;
+  for (char c : locale) {
+    if (c == '_' || c == '-' || c == '.' || c == '@') break;
+    if (!std::isalpha(static_cast<unsigned char>(c))) return {};
+    code.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  if (code.size() < 2 || code.size() > 3) return {};
+  return code;
+}
+
+utsname Uname() {
+  utsname u{};
+  if (uname(&u) != 0) u = utsname{};
+  return u;
+}
+
+// Percent-encodes everything but unreserved characters and '/', for a file:// address.
+std::string FileURL(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+      url.push_back(ch);
+    } else {
+      url.push_back('%');
+      url.push_back(kHex[c >> 4]);
+      url.push_back(kHex[c & 15]);
+    }
+  }
+  return url;
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+}  // namespace
+
+void Device::Vibrate() {
+  State& s = S();
+  ++s.vibrations;
+  if (s.recordOnly) return;
+  if (!s.hapticTried) {
+    s.hapticTried = true;
+    if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0) {
+      s.hapticSubsystem = true;
+      if (SDL_NumHaptics() > 0) {
+        s.haptic = SDL_HapticOpen(0);
+        if (s.haptic != nullptr && SDL_HapticRumbleInit(s.haptic) != 0) {
+          Log::Error(std::string("Device: the haptic device cannot rumble (") + SDL_GetError() + ")");
+          SDL_HapticClose(s.haptic);
+          s.haptic = nullptr;
+        }
+      }
+    }
+  }
+  if (s.haptic != nullptr && SDL_HapticRumblePlay(s.haptic, 0.75f, 500) != 0)
+    Log::Error(std::string("Device: rumble failed (") + SDL_GetError() + ")");
+}
+
+int Device::VibrationCount() { return S().vibrations; }
+
+bool Device::ConnectedToInternet() {
+  if (S().reachability) return *S().reachability;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) {
+    Log::Error("Device: cannot list the network interfaces");
+    return false;
+  }
+  bool up = false;
+  for (const ifaddrs* a = list; a != nullptr && !up; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr) continue;
+    const int family = a->ifa_addr->sa_family;
+    if (family != AF_INET && family != AF_INET6) continue;
+    const unsigned flags = a->ifa_flags;
+    up = (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+  }
+  freeifaddrs(list);
+  return up;
+}
+
+void Device::OverrideReachability(std::optional<bool> reachable) { S().reachability = reachable; }
+
+std::string Device::SystemLanguage() {
+  if (S().language) return *S().language;
+  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+    std::string code = locales[0].language != nullptr ? LanguageCode(locales[0].language) : std::string();
+    SDL_free(locales);
+    if (!code.empty()) return code;
+  }
+  if (const char* lang = std::getenv("LANG")) {
+    std::string code = LanguageCode(lang);
+    if (!code.empty()) return code;
+  }
+  return "en";
+}
+
+void Device::OverrideSystemLanguage(std::optional<std::string> code) { S().language = std::move(code); }
+
+std::string Device::DeviceName() {
+  if (S().deviceName) return *S().deviceName;
+  std::array<char, 256> host{};
+  if (gethostname(host.data(), host.size() - 1) != 0 || host[0] == '\0') return "unknown";
+  return host.data();
+}
+
+std::string Device::DeviceModel() {
+  if (S().deviceModel) return *S().deviceModel;
+  const utsname u = Uname();
+  return u.machine[0] != '\0' ? std::string("PC ") + u.machine : std::string("PC");
+}
+
+std::string Device::OperatingSystem() {
+  if (S().operatingSystem) return *S().operatingSystem;
+  const utsname u = Uname();
+  if (u.sysname[0] == '\0') return SDL_GetPlatform();
+  return std::string(u.sysname) + " " + u.release;
+}
+
+void Device::OverrideDeviceName(std::optional<std::string> name) { S().deviceName = std::move(name); }
+void Device::OverrideDeviceModel(std::optional<std::string> model) { S().deviceModel = std::move(model); }
+void Device::OverrideOperatingSystem(std::optional<std::string> os) { S().operatingSystem = std::move(os); }
+
+std::string Device::AppVersion() { return S().appVersion; }
+void Device::SetAppVersion(std::string version) { S().appVersion = std::move(version); }
+
+std::string Device::PersistentDataPath() {
+  State& s = S();
+  if (!s.dataPath.empty()) return s.dataPath;
+  if (char* pref = SDL_GetPrefPath("Stackwell", "stackwell")) {
+    s.dataPath = WithoutTrailingSlash(pref);
+    SDL_free(pref);
+  } else {
+    Log::Error(std::string("Device: no user data folder (") + SDL_GetError() + "), using ./stackwell-data");
+    SetPersistentDataPath("stackwell-data");
+  }
+  return s.dataPath;
+}
+
+bool Device::SetPersistentDataPath(std::string path) {
+  path = WithoutTrailingSlash(std::move(path));
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  S().dataPath = path;
+  if (ec || !std::filesystem::is_directory(path, ec)) {
+    Log::Error("Device: cannot create the data folder \"" + path + "\"");
+    return false;
+  }
+  return true;
+}
+
+std::string Device::Base64Encode(std::span<const uint8_t> bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    out.push_back(kBase64[(v >> 18) & 63]);
+    out.push_back(kBase64[(v >> 12) & 63]);
+    out.push_back(kBase64[(v >> 6) & 63]);
+    out.push_back(kBase64[v & 63]);
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    uint32_t v = uint32_t{bytes[i]} << 16;
+    if (rest == 2) v |= uint32_t{bytes[i + 1]} << 8;
+    out.push_back(kBase64[(v >> 18) & 63]);
+    out.push_back(kBase64[(v >> 12) & 63]);
+    out.push_back(rest == 2 ? kBase64[(v >> 6) & 63] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> Device::Base64Decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t pad = 0;
+  if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
+  std::vector<uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const bool padded = last && k >= 4 - pad;
+      const int d = padded ? 0 : Base64Value(text[i + k]);
+      if (d < 0) return std::nullopt;  // includes a '=' anywhere but at the end
+      v = (v << 6) | static_cast<uint32_t>(d);
+    }
+    out.push_back(static_cast<uint8_t>(v >> 16));
+    if (!last || pad < 2) out.push_back(static_cast<uint8_t>(v >> 8));
+    if (!last || pad < 1) out.push_back(static_cast<uint8_t>(v));
+  }
+  return out;
+}
+
+bool Device::OpenURL(std::string_view url) {
+  State& s = S();
+  s.opened.emplace_back(url);
+  if (s.recordOnly) return true;
+  if (SDL_OpenURL(s.opened.back().c_str()) != 0) {
+    Log::Error("Device: could not open " + s.opened.back() + " (" + SDL_GetError() + ")");
+    return false;
+  }
+  Log::Info("Device: opened " + s.opened.back());
+  return true;
+}
+
+const std::vector<std::string>& Device::Opened() { return S().opened; }
+
+bool Device::Share(std::string_view text, std::string_view filePath) {
+  State& s = S();
+  s.shared.push_back(ShareRecord{std::string(text), std::string(filePath)});
+  if (s.recordOnly) return true;
+  bool ok = true;
+  if (!text.empty()) {
+    if (SDL_SetClipboardText(s.shared.back().text.c_str()) == 0) {
+      Log::Info("Device: share text copied to the clipboard");
+    } else {
+      Log::Error(std::string("Device: could not copy the share text (") + SDL_GetError() + ")");
+      ok = false;
+    }
+  }
+  if (!filePath.empty()) {
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(std::filesystem::path(filePath), ec).string();
+    const std::string url = FileURL(ec ? std::string(filePath) : absolute);
+    if (SDL_OpenURL(url.c_str()) == 0) {
+      Log::Info("Device: opened the shared file " + url);
+    } else {
+      Log::Error("Device: could not open the shared file " + url + " (" + SDL_GetError() + ")");
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+const std::vector<ShareRecord>& Device::Shared() { return S().shared; }
+
+void Device::SetRecordOnly(bool recordOnly) { S().recordOnly = recordOnly; }
+bool Device::RecordOnly() { return S().recordOnly; }
+
+void Device::ClearRecords() {
+  State& s = S();
+  s.vibrations = 0;
+  s.opened.clear();
+  s.shared.clear();
+}
+
+void Device::Shutdown() {
+  State& s = S();
+  if (s.haptic != nullptr) SDL_HapticClose(s.haptic);
+  s.haptic = nullptr;
+  if (s.hapticSubsystem) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+  s.hapticSubsystem = false;
+  s.hapticTried = false;
+}
+
+}  // namespace engine

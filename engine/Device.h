@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// A share sheet request as it was made.
+struct ShareRecord {
+  std::string text;
+  std::string file;
+};
+
+// What the game asks of the device and the OS. Every value can be overridden for tests and the
+// replay runner; in record-only mode nothing leaves the process (no rumble, no browser, no
+// clipboard), the requests are only recorded. They are recorded in both modes.
+class Device {
+ public:
+  // Rumbles the first haptic device for half a second, if there is one.
+  static void Vibrate();
+  static int VibrationCount();
+
+  // True when a non-loopback network interface is up and running with an address. It does not
+  // try to reach any server.
+  static bool ConnectedToInternet();
+  static void OverrideReachability(std::optional<bool> reachable);
+
+  // Two- or three-letter language code, lower case ("en", "th", "ar").
+  static std::string SystemLanguage();
+  static void OverrideSystemLanguage(std::optional<std::string> code);
+
+  static std::string DeviceName();       // host name
+  static std::string DeviceModel();      // "PC x86_64"
+  static std::string OperatingSystem();  // "Linux 6.1.0-18-amd64"
+  static void OverrideDeviceName(std::optional<std::string> name);
+  static void OverrideDeviceModel(std::optional<std::string> model);
+  static void OverrideOperatingSystem(std::optional<std::string> os);
+
+  static std::string AppVersion();
+  static void SetAppVersion(std::string version);
+
+  // The app's own writable folder, without a trailing slash; created if missing.
+  static std::string PersistentDataPath();
+  // Uses `path` from now on and creates it; false (and logged) if it cannot be created.
+  static bool SetPersistentDataPath(std::string path);
+
+  static std::string Base64Encode(std::span<const uint8_t> bytes);
+  // Standard alphabet with '=' padding; anything else (whitespace too) gives nullopt.
+  static std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text);
+
+  // Opens an address with the system's handler.
+  static bool OpenURL(std::string_view url);
+  static const std::vector<std::string>& Opened();
+  // Desktop stand-in for the share sheet: the text goes to the clipboard, the file is opened.
+  static bool Share(std::string_view text, std::string_view filePath);
+  static const std::vector<ShareRecord>& Shared();
+
+  static void SetRecordOnly(bool recordOnly);
+  static bool RecordOnly();
+  // Forgets the vibrations, addresses and shares recorded so far.
+  static void ClearRecords();
+
+  // Lets go of the haptic device.
+  static void Shutdown();
+};
+
+}  // namespace engine

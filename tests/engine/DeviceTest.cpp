@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/Device.h"
+#include "engine/Random.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(Base64, RoundTripsKnownValues) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00?", 4), "//4APw=="},
+  };
+  for (const auto& [plain, encoded] : cases) {
+    EXPECT_EQ(Device::Base64Encode(Bytes(plain)), encoded) << encoded;
+    const auto decoded = Device::Base64Decode(encoded);
+    ASSERT_TRUE(decoded) << encoded;
+    EXPECT_EQ(*decoded, Bytes(plain)) << encoded;
+  }
+  std::vector<uint8_t> all(256);
+  for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<uint8_t>(i);
+  for (std::size_t n : {255u, 256u}) {
+    const std::vector<uint8_t> part(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_EQ(Device::Base64Decode(Device::Base64Encode(part)), part);
+  }
+}
+
+TEST(Base64, RejectsBadInput) {
+  for (const char* bad : {"Zg=", "Zg", "Z===", "====", "Zg=a", "Zm=v", "Zg==Zg==", "Zm9v YmFy", "Zm9v\n",
+                          "Zm9-", "Zm9_", "@@@@", "Zm9vYmFy="}) {
+    EXPECT_FALSE(Device::Base64Decode(bad)) << bad;
+  }
+}
+
+TEST(Device, ReachabilityOverride) {
+  Device::OverrideReachability(false);
+  EXPECT_FALSE(Device::ConnectedToInternet());
+  Device::OverrideReachability(true);
+  EXPECT_TRUE(Device::ConnectedToInternet());
+  Device::OverrideReachability(std::nullopt);
+  (void)Device::ConnectedToInternet();  // the real test must not fail whatever the machine has
+}
+
+TEST(Device, SystemLanguageFromTheLocale) {
+  const char* saved = std::getenv("LANG");
+  const std::string savedLang = saved ? saved : "";
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  unsetenv("LANGUAGE");
+  unsetenv("SDL_PREFERRED_LOCALES");
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"th_TH.UTF-8", "th"}, {"ar_EG", "ar"}, {"pt_BR.UTF-8", "pt"}, {"C", "en"}, {"POSIX", "en"}, {"", "en"},
+  };
+  for (const auto& [lang, code] : cases) {
+    setenv("LANG", lang, 1);
+    EXPECT_EQ(Device::SystemLanguage(), code) << lang;
+  }
+  unsetenv("LANG");
+  EXPECT_EQ(Device::SystemLanguage(), "en");
+
+  Device::OverrideSystemLanguage("ko");
+  EXPECT_EQ(Device::SystemLanguage(), "ko");
+  Device::OverrideSystemLanguage(std::nullopt);
+  EXPECT_EQ(Device::SystemLanguage(), "en");
+  if (saved) setenv("LANG", savedLang.c_str(), 1);
+}
+
+TEST(Device, RecordOnlyRecordsWithoutSideEffects) {
+  Device::ClearRecords();
+  Device::SetRecordOnly(true);
+  Device::Vibrate();
+  Device::Vibrate();
+  EXPECT_TRUE(Device::OpenURL("mailto:someone@example.com?subject=Hi%20there"));
+  EXPECT_TRUE(Device::OpenURL("https://example.com/app"));
+  EXPECT_TRUE(Device::Share("My best: 1200", "/data/share.jpg"));
+
+  EXPECT_EQ(Device::VibrationCount(), 2);
+  EXPECT_EQ(Device::Opened(),
+            (std::vector<std::string>{"mailto:someone@example.com?subject=Hi%20there", "https://example.com/app"}));
+  ASSERT_EQ(Device::Shared().size(), 1u);
+  EXPECT_EQ(Device::Shared()[0].text, "My best: 1200");
+  EXPECT_EQ(Device::Shared()[0].file, "/data/share.jpg");
+
+  Device::ClearRecords();
+  EXPECT_EQ(Device::VibrationCount(), 0);
+  EXPECT_TRUE(Device::Opened().empty());
+  EXPECT_TRUE(Device::Shared().empty());
+  Device::SetRecordOnly(false);
+}
+
+TEST(Device, PersistentDataPathIsCreatedWithoutTrailingSlash) {
+  const auto root = std::filesystem::temp_directory_path() / ("stackwell-device-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  ASSERT_TRUE(Device::SetPersistentDataPath((root / "a" / "b").string() + "/"));
+  EXPECT_EQ(Device::PersistentDataPath(), (root / "a" / "b").string());
+  EXPECT_TRUE(std::filesystem::is_directory(root / "a" / "b"));
+
+  // A path through a file cannot be made.
+  std::FILE* f = std::fopen((root / "file").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_FALSE(Device::SetPersistentDataPath((root / "file" / "sub").string()));
+  std::filesystem::remove_all(root);
+}
+
+TEST(Random, SeededSequenceRepeatsAndStaysInRange) {
+  Random::Seed(1234);
+  std::vector<int> first;
+  for (int i = 0; i < 500; ++i) first.push_back(Random::Range(0, 7));
+  const float value = Random::Value();
+  Random::Seed(1234);
+  std::vector<int> again;
+  for (int i = 0; i < 500; ++i) again.push_back(Random::Range(0, 7));
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(Random::Value(), value);
+  EXPECT_EQ(std::set<int>(first.begin(), first.end()), (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+
+  for (int i = 0; i < 1000; ++i) {
+    const int r = Random::Range(1, 100);
+    ASSERT_GE(r, 1);
+    ASSERT_LT(r, 100);
+    const float v = Random::Value();
+    ASSERT_GE(v, 0.f);
+    ASSERT_LE(v, 1.f);
+    const int wide = Random::Range(INT_MIN, INT_MAX);
+    ASSERT_LT(wide, INT_MAX);
+  }
+  EXPECT_EQ(Random::Range(5, 5), 5);
+  EXPECT_EQ(Random::Range(5, 2), 5);
+  EXPECT_EQ(Random::Range(-3, -2), -3);
+}
+
+}  // namespace
