@@ -1,0 +1,839 @@
+#include "engine/Graphics.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "engine/Log.h"
+#include "engine/Window.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+void LogSdlError(std::string_view what, const char* detail) {
+  std::string line(what);
+  line += ": ";
+  line += detail ? detail : "unknown error";
+  Log::Error(line);
+}
+
+Uint8 Channel(float v) {
+  return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+SDL_Color ToSdl(Color c) { return SDL_Color{Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+// SDL_image keeps no count of its users; two Graphics must not unload it under each other.
+std::mutex gImageMutex;
+int gImageUsers = 0;
+
+void ImageUp() {
+  std::lock_guard lock(gImageMutex);
+  if (gImageUsers++ == 0) {
+    const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
+    if ((IMG_Init(wanted) & wanted) != wanted) LogSdlError("Graphics: image codecs", IMG_GetError());
+  }
+}
+
+void ImageDown() {
+  std::lock_guard lock(gImageMutex);
+  if (gImageUsers > 0 && --gImageUsers == 0) IMG_Quit();
+}
+
+std::atomic<std::uint64_t> gNextFontId{1};
+
+struct TextKey {
+  std::uint64_t font = 0;
+  int align = 0;  // only multi-line text depends on it; always 0 for one line
+  std::string_view text;  // points into the cache entry's own string once stored
+  bool operator==(const TextKey&) const = default;
+};
+
+struct TextKeyHash {
+  std::size_t operator()(const TextKey& k) const noexcept {
+    std::size_t h = std::hash<std::string_view>{}(k.text);
+    h ^= std::hash<std::uint64_t>{}(k.font * 4 + std::uint64_t(k.align)) + 0x9e3779b97f4a7c15ull +
+         (h << 6) + (h >> 2);
+    return h;
+  }
+};
+
+struct TextEntry {
+  std::uint64_t font = 0;
+  int align = 0;
+  std::string text;
+  SDL_Texture* texture = nullptr;  // null when the line could not be rendered: not retried
+  int width = 0, height = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- Texture
+
+Texture::~Texture() { Release(); }
+
+Texture::Texture(Texture&& other) noexcept
+    : native_(other.native_),
+      renderer_(std::move(other.renderer_)),
+      width_(other.width_),
+      height_(other.height_),
+      target_(other.target_) {
+  other.native_ = nullptr;
+  other.width_ = other.height_ = 0;
+  other.target_ = false;
+}
+
+Texture& Texture::operator=(Texture&& other) noexcept {
+  if (this != &other) {
+    Release();
+    native_ = other.native_;
+    renderer_ = std::move(other.renderer_);
+    width_ = other.width_;
+    height_ = other.height_;
+    target_ = other.target_;
+    other.native_ = nullptr;
+    other.width_ = other.height_ = 0;
+    other.target_ = false;
+  }
+  return *this;
+}
+
+bool Texture::Valid() const { return native_ && !renderer_.expired(); }
+
+void Texture::Release() {
+  // A dead renderer already freed its textures.
+  if (native_ && !renderer_.expired()) SDL_DestroyTexture(static_cast<SDL_Texture*>(native_));
+  native_ = nullptr;
+  renderer_.reset();
+  width_ = height_ = 0;
+  target_ = false;
+}
+
+// ---------------------------------------------------------------- Font
+
+Font::~Font() { Release(); }
+
+Font::Font(Font&& other) noexcept : native_(other.native_), id_(other.id_), size_(other.size_) {
+  other.native_ = nullptr;
+  other.id_ = 0;
+  other.size_ = 0;
+}
+
+Font& Font::operator=(Font&& other) noexcept {
+  if (this != &other) {
+    Release();
+    native_ = other.native_;
+    id_ = other.id_;
+    size_ = other.size_;
+    other.native_ = nullptr;
+    other.id_ = 0;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+int Font::LineHeight() const {
+  return native_ ? TTF_FontHeight(static_cast<TTF_Font*>(native_)) : 0;
+}
+
+void Font::Release() {
+  if (native_) {
+    TTF_CloseFont(static_cast<TTF_Font*>(native_));
+    TTF_Quit();  // balances the TTF_Init taken in LoadFont
+  }
+  native_ = nullptr;
+  id_ = 0;
+  size_ = 0;
+}
+
+// ---------------------------------------------------------------- Graphics
+
+struct Graphics::Impl {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Surface* surface = nullptr;  // offscreen only
+  SDL_Window* window = nullptr;    // window only
+  std::shared_ptr<int> alive;      // Textures watch this to know the renderer still exists
+  bool fontsUp = false;
+  bool imagesUp = false;
+  int screenW = 0, screenH = 0;
+  // SDL's software triangle filler truncates vertices to whole pixels, which drags every shape
+  // up and left; rounding first keeps circles symmetric.
+  bool snapVertices = false;
+
+  // Most recently drawn first.
+  std::list<TextEntry> lru;
+  std::unordered_map<TextKey, std::list<TextEntry>::iterator, TextKeyHash> index;
+  std::size_t texturesCreated = 0;
+
+  // Scratch kept between calls so steady frames do not allocate.
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  std::vector<std::uint8_t> pixels;
+  std::string cstr;
+
+  bool StartLibraries() {
+    if (!fontsUp) {
+      if (TTF_Init() != 0) {
+        LogSdlError("Graphics: cannot start the font library", TTF_GetError());
+        return false;
+      }
+      fontsUp = true;
+    }
+    if (!imagesUp) {
+      ImageUp();
+      imagesUp = true;
+    }
+    return true;
+  }
+
+  void StopLibraries() {
+    if (fontsUp) TTF_Quit();
+    if (imagesUp) ImageDown();
+    fontsUp = imagesUp = false;
+  }
+
+  void ClearTextCache() {
+    for (TextEntry& e : lru)
+      if (e.texture) SDL_DestroyTexture(e.texture);
+    index.clear();
+    lru.clear();
+  }
+
+  void DestroyRenderer() {
+    ClearTextCache();
+    alive.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (surface) SDL_FreeSurface(surface);
+    surface = nullptr;
+    window = nullptr;
+    screenW = screenH = 0;
+  }
+
+  void AfterRendererCreated() {
+    alive = std::make_shared<int>(0);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    snapVertices = SDL_GetRendererInfo(renderer, &info) == 0 &&
+                   (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    index.reserve(kTextCacheCapacity * 2);
+    UpdateScreenSize();
+  }
+
+  bool CreateOffscreen(int w, int h) {
+    if (w <= 0 || h <= 0) {
+      Log::Error("Graphics: offscreen size must be positive, got " + std::to_string(w) + "x" +
+                 std::to_string(h));
+      return false;
+    }
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+      LogSdlError("Graphics: cannot create the offscreen surface", SDL_GetError());
+      return false;
+    }
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) {
+      LogSdlError("Graphics: cannot create the software renderer", SDL_GetError());
+      SDL_FreeSurface(surface);
+      surface = nullptr;
+      return false;
+    }
+    AfterRendererCreated();
+    return true;
+  }
+
+  void UpdateScreenSize() {
+    if (!renderer) return;
+    // With a target bound SDL reports the target's size; keep the last screen size then.
+    if (SDL_GetRenderTarget(renderer) != nullptr) return;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) == 0) {
+      screenW = w;
+      screenH = h;
+    }
+  }
+
+  void SetColor(Color c) {
+    const SDL_Color s = ToSdl(c);
+    SDL_SetRenderDrawColor(renderer, s.r, s.g, s.b, s.a);
+  }
+
+  void AddVertex(float x, float y, SDL_Color c) {
+    SDL_Vertex v;
+    v.position = snapVertices ? SDL_FPoint{std::round(x), std::round(y)} : SDL_FPoint{x, y};
+    v.color = c;
+    v.tex_coord = SDL_FPoint{0, 0};
+    vertices.push_back(v);
+  }
+
+  void FlushGeometry() {
+    if (!vertices.empty())
+      SDL_RenderGeometry(renderer, nullptr, vertices.data(), int(vertices.size()), indices.data(),
+                         int(indices.size()));
+    vertices.clear();
+    indices.clear();
+  }
+
+  // Closes the polygon in `vertices` (vertex 0 is its centre) into a triangle fan.
+  void FanIndices() {
+    const int n = int(vertices.size()) - 1;
+    for (int i = 1; i <= n; ++i) {
+      indices.push_back(0);
+      indices.push_back(i);
+      indices.push_back(i == n ? 1 : i + 1);
+    }
+  }
+
+  const char* CString(std::string_view s) {
+    cstr.assign(s.data(), s.size());
+    return cstr.c_str();
+  }
+
+  // The cached white rendering of a line, made on first use.
+  TextEntry* FindOrRender(const Font& font, std::string_view text, Align align) {
+    const bool multiLine = text.find('\n') != std::string_view::npos;
+    const int alignKey = multiLine ? int(align) : 0;
+    const TextKey key{font.id_, alignKey, text};
+    if (auto it = index.find(key); it != index.end()) {
+      lru.splice(lru.begin(), lru, it->second);
+      return &*it->second;
+    }
+
+    auto* ttf = static_cast<TTF_Font*>(font.native_);
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* rendered = nullptr;
+    if (multiLine) {
+      TTF_SetFontWrappedAlign(ttf, align == Align::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                   : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                           : TTF_WRAPPED_ALIGN_LEFT);
+      rendered = TTF_RenderUTF8_Blended_Wrapped(ttf, CString(text), white, 0);  // 0: newlines only
+      TTF_SetFontWrappedAlign(ttf, TTF_WRAPPED_ALIGN_LEFT);
+    } else {
+      rendered = TTF_RenderUTF8_Blended(ttf, CString(text), white);
+    }
+
+    TextEntry entry;
+    entry.font = font.id_;
+    entry.align = alignKey;
+    entry.text.assign(text.data(), text.size());
+    if (!rendered) {
+      LogSdlError("Graphics: cannot render text \"" + entry.text + "\"", TTF_GetError());
+    } else {
+      entry.texture = SDL_CreateTextureFromSurface(renderer, rendered);
+      entry.width = rendered->w;
+      entry.height = rendered->h;
+      SDL_FreeSurface(rendered);
+      if (!entry.texture) {
+        LogSdlError("Graphics: cannot upload text", SDL_GetError());
+      } else {
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        ++texturesCreated;
+      }
+    }
+
+    if (lru.size() >= kTextCacheCapacity) {
+      TextEntry& old = lru.back();
+      index.erase(TextKey{old.font, old.align, old.text});
+      if (old.texture) SDL_DestroyTexture(old.texture);
+      lru.pop_back();
+    }
+    lru.push_front(std::move(entry));
+    TextEntry& stored = lru.front();
+    index.emplace(TextKey{stored.font, stored.align, stored.text}, lru.begin());
+    return &stored;
+  }
+
+  Texture Wrap(SDL_Texture* tex, bool target) {
+    Texture t;
+    t.native_ = tex;
+    t.renderer_ = alive;
+    t.target_ = target;
+    SDL_QueryTexture(tex, nullptr, nullptr, &t.width_, &t.height_);
+    return t;
+  }
+};
+
+Graphics::Graphics() : impl_(std::make_unique<Impl>()) {}
+
+Graphics::~Graphics() { Shutdown(); }
+
+Graphics::Graphics(Graphics&&) noexcept = default;
+Graphics& Graphics::operator=(Graphics&& other) noexcept {
+  if (this != &other) {
+    Shutdown();
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+
+bool Graphics::InitOffscreen(int width, int height) {
+  Shutdown();
+  if (!impl_->StartLibraries()) return false;
+  if (!impl_->CreateOffscreen(width, height)) {
+    impl_->StopLibraries();
+    return false;
+  }
+  return true;
+}
+
+bool Graphics::InitWindow(Window& window) {
+  Shutdown();
+  auto* win = static_cast<SDL_Window*>(window.Native());
+  if (!win) {
+    Log::Error("Graphics: the window is not open");
+    return false;
+  }
+  if (!impl_->StartLibraries()) return false;
+  Impl& im = *impl_;
+  im.renderer = SDL_CreateRenderer(
+      win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!im.renderer) {
+    // Not an error for the game: SDL's own log line says why the GPU path is missing.
+    SDL_Log("Graphics: no accelerated renderer (%s), drawing in software", SDL_GetError());
+    im.renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!im.renderer) {
+    LogSdlError("Graphics: cannot create a renderer for the window", SDL_GetError());
+    im.StopLibraries();
+    return false;
+  }
+  im.window = win;
+  im.AfterRendererCreated();
+  return true;
+}
+
+void Graphics::Shutdown() {
+  if (!impl_) return;  // moved from
+  impl_->DestroyRenderer();
+  impl_->StopLibraries();
+}
+
+bool Graphics::Ready() const { return impl_ && impl_->renderer; }
+
+bool Graphics::IsOffscreen() const { return impl_ && impl_->surface; }
+
+int Graphics::Width() const {
+  impl_->UpdateScreenSize();
+  return impl_->screenW;
+}
+
+int Graphics::Height() const {
+  impl_->UpdateScreenSize();
+  return impl_->screenH;
+}
+
+void Graphics::Resize(int width, int height) {
+  Impl& im = *impl_;
+  if (!im.surface) {
+    Log::Error("Graphics: only an offscreen output can be resized; a window sizes itself");
+    return;
+  }
+  if (width == im.surface->w && height == im.surface->h) return;
+  im.DestroyRenderer();
+  im.CreateOffscreen(width, height);
+}
+
+void Graphics::Clear(Color color) {
+  if (!Ready()) return;
+  impl_->SetColor(color);
+  SDL_RenderClear(impl_->renderer);
+}
+
+void Graphics::FillRect(RectF rect, Color color) {
+  if (!Ready() || rect.w <= 0 || rect.h <= 0) return;
+  impl_->SetColor(color);
+  const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
+  SDL_RenderFillRectF(impl_->renderer, &r);
+}
+
+void Graphics::DrawRect(RectF rect, Color color, float thickness) {
+  if (!Ready() || rect.w <= 0 || rect.h <= 0 || thickness <= 0) return;
+  const float t = std::min({thickness, rect.w * 0.5f, rect.h * 0.5f});
+  const SDL_FRect sides[4] = {
+      {rect.x, rect.y, rect.w, t},
+      {rect.x, rect.y + rect.h - t, rect.w, t},
+      {rect.x, rect.y + t, t, rect.h - 2 * t},
+      {rect.x + rect.w - t, rect.y + t, t, rect.h - 2 * t},
+  };
+  impl_->SetColor(color);
+  SDL_RenderFillRectsF(impl_->renderer, sides, 4);
+}
+
+void Graphics::FillVerticalGradient(RectF rect, Color top, Color bottom) {
+  if (!Ready() || rect.w <= 0 || rect.h <= 0) return;
+  Impl& im = *impl_;
+  const SDL_Color t = ToSdl(top), b = ToSdl(bottom);
+  im.AddVertex(rect.x, rect.y, t);
+  im.AddVertex(rect.x + rect.w, rect.y, t);
+  im.AddVertex(rect.x + rect.w, rect.y + rect.h, b);
+  im.AddVertex(rect.x, rect.y + rect.h, b);
+  for (int i : {0, 1, 2, 0, 2, 3}) im.indices.push_back(i);
+  im.FlushGeometry();
+}
+
+void Graphics::FillRoundedRect(RectF rect, float radius, Color color) {
+  if (!Ready() || rect.w <= 0 || rect.h <= 0) return;
+  const float r = std::min({radius, rect.w * 0.5f, rect.h * 0.5f});
+  if (r < 0.5f) {
+    FillRect(rect, color);
+    return;
+  }
+  Impl& im = *impl_;
+  const SDL_Color c = ToSdl(color);
+  // About one vertex per 3 px of arc keeps the edge smooth without antialiasing.
+  const int steps = std::clamp(int(0.5f * kPi * r / 3.0f), 2, 45);
+  const struct { float cx, cy, from; } corners[4] = {
+      {rect.x + r, rect.y + r, kPi},                          // top-left
+      {rect.x + rect.w - r, rect.y + r, 1.5f * kPi},          // top-right
+      {rect.x + rect.w - r, rect.y + rect.h - r, 0.0f},       // bottom-right
+      {rect.x + r, rect.y + rect.h - r, 0.5f * kPi},          // bottom-left
+  };
+  im.AddVertex(rect.x + rect.w * 0.5f, rect.y + rect.h * 0.5f, c);
+  for (const auto& k : corners) {
+    for (int i = 0; i <= steps; ++i) {
+      const float a = k.from + 0.5f * kPi * float(i) / float(steps);
+      im.AddVertex(k.cx + r * std::cos(a), k.cy + r * std::sin(a), c);
+    }
+  }
+  im.FanIndices();
+  im.FlushGeometry();
+}
+
+void Graphics::FillCircle(float cx, float cy, float radius, Color color) {
+  if (!Ready() || radius <= 0) return;
+  Impl& im = *impl_;
+  const SDL_Color c = ToSdl(color);
+  const int steps = std::clamp(int(2.0f * kPi * radius / 3.0f), 12, 180);
+  im.AddVertex(cx, cy, c);
+  for (int i = 0; i < steps; ++i) {
+    const float a = 2.0f * kPi * float(i) / float(steps);
+    im.AddVertex(cx + radius * std::cos(a), cy + radius * std::sin(a), c);
+  }
+  im.FanIndices();
+  im.FlushGeometry();
+}
+
+void Graphics::DrawLine(float x1, float y1, float x2, float y2, Color color, float thickness) {
+  if (!Ready() || thickness <= 0) return;
+  Impl& im = *impl_;
+  if (thickness <= 1.0f) {
+    im.SetColor(color);
+    SDL_RenderDrawLineF(im.renderer, x1, y1, x2, y2);
+    return;
+  }
+  const float dx = x2 - x1, dy = y2 - y1;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  if (len <= 0) return;
+  const float nx = -dy / len * thickness * 0.5f, ny = dx / len * thickness * 0.5f;
+  const SDL_Color c = ToSdl(color);
+  im.AddVertex(x1 + nx, y1 + ny, c);
+  im.AddVertex(x2 + nx, y2 + ny, c);
+  im.AddVertex(x2 - nx, y2 - ny, c);
+  im.AddVertex(x1 - nx, y1 - ny, c);
+  for (int i : {0, 1, 2, 0, 2, 3}) im.indices.push_back(i);
+  im.FlushGeometry();
+}
+
+void Graphics::SetClip(const RectF* rect) {
+  if (!Ready()) return;
+  if (!rect) {
+    SDL_RenderSetClipRect(impl_->renderer, nullptr);
+    return;
+  }
+  const int x0 = int(std::lround(rect->x)), y0 = int(std::lround(rect->y));
+  const int x1 = int(std::lround(rect->x + rect->w)), y1 = int(std::lround(rect->y + rect->h));
+  const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  SDL_RenderSetClipRect(impl_->renderer, &r);
+}
+
+Texture Graphics::LoadTexture(const std::string& path) {
+  if (!Ready()) return {};
+  SDL_Texture* tex = IMG_LoadTexture(impl_->renderer, path.c_str());
+  if (!tex) {
+    LogSdlError("Graphics: cannot load image " + path, IMG_GetError());
+    return {};
+  }
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  return impl_->Wrap(tex, false);
+}
+
+Texture Graphics::CreateTextureRGB(int width, int height) {
+  if (!Ready()) return {};
+  SDL_Texture* tex = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGB24,
+                                       SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!tex) {
+    LogSdlError("Graphics: cannot create a " + std::to_string(width) + "x" +
+                    std::to_string(height) + " texture",
+                SDL_GetError());
+    return {};
+  }
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);  // so a tint's alpha still fades it
+  return impl_->Wrap(tex, false);
+}
+
+Texture Graphics::CreateRenderTarget(int width, int height) {
+  if (!Ready()) return {};
+  SDL_Texture* tex = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!tex) {
+    LogSdlError("Graphics: cannot create a " + std::to_string(width) + "x" +
+                    std::to_string(height) + " render target",
+                SDL_GetError());
+    return {};
+  }
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  return impl_->Wrap(tex, true);
+}
+
+bool Graphics::SetRenderTarget(Texture* target) {
+  if (!Ready()) return false;
+  if (target && !(target->Valid() && target->IsRenderTarget())) {
+    Log::Error("Graphics: that texture cannot be drawn into");
+    return false;
+  }
+  impl_->UpdateScreenSize();
+  SDL_Texture* tex = target ? static_cast<SDL_Texture*>(target->native_) : nullptr;
+  if (SDL_SetRenderTarget(impl_->renderer, tex) != 0) {
+    LogSdlError("Graphics: cannot change the render target", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+void Graphics::DrawTexture(const Texture& texture, RectF dst, Color tint) {
+  DrawTexture(texture, RectF{0, 0, float(texture.Width()), float(texture.Height())}, dst, tint);
+}
+
+void Graphics::DrawTexture(const Texture& texture, RectF src, RectF dst, Color tint) {
+  if (!Ready() || !texture.Valid()) return;
+  auto* tex = static_cast<SDL_Texture*>(texture.native_);
+  const SDL_Color c = ToSdl(tint);
+  SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(tex, c.a);
+  const SDL_Rect s{int(src.x), int(src.y), int(src.w), int(src.h)};
+  const SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
+  SDL_RenderCopyF(impl_->renderer, tex, &s, &d);
+}
+
+bool Graphics::UploadRGB(Texture& texture, const std::uint8_t* rgb, int width, int height) {
+  if (!Ready() || !texture.Valid() || !rgb) return false;
+  if (width != texture.Width() || height != texture.Height()) {
+    Log::Error("Graphics: upload of " + std::to_string(width) + "x" + std::to_string(height) +
+               " into a " + std::to_string(texture.Width()) + "x" +
+               std::to_string(texture.Height()) + " texture");
+    return false;
+  }
+  if (SDL_UpdateTexture(static_cast<SDL_Texture*>(texture.native_), nullptr, rgb, width * 3) !=
+      0) {
+    LogSdlError("Graphics: cannot upload pixels", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+bool Graphics::ReadPixelsRGB(std::vector<std::uint8_t>& out, int& width, int& height) {
+  if (!Ready()) return false;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(impl_->renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+    LogSdlError("Graphics: cannot read the output size", SDL_GetError());
+    return false;
+  }
+  out.resize(std::size_t(w) * std::size_t(h) * 3);
+  if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGB24, out.data(), w * 3) !=
+      0) {
+    LogSdlError("Graphics: cannot read pixels", SDL_GetError());
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
+}
+
+namespace {
+
+// Borrows the pixels; the caller frees the surface before the vector changes.
+SDL_Surface* WrapRGB(const std::uint8_t* rgb, int w, int h) {
+  return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgb), w, h, 24, w * 3,
+                                            SDL_PIXELFORMAT_RGB24);
+}
+
+}  // namespace
+
+bool Graphics::SavePNG(const std::string& path) {
+  int w = 0, h = 0;
+  if (!ReadPixelsRGB(impl_->pixels, w, h)) return false;
+  SDL_Surface* s = WrapRGB(impl_->pixels.data(), w, h);
+  if (!s) {
+    LogSdlError("Graphics: cannot wrap pixels", SDL_GetError());
+    return false;
+  }
+  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  if (!ok) LogSdlError("Graphics: cannot write " + path, IMG_GetError());
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+bool Graphics::SaveJPG(const std::string& path, int quality) {
+  int w = 0, h = 0;
+  if (!ReadPixelsRGB(impl_->pixels, w, h)) return false;
+  return SaveTextureJPG(impl_->pixels, w, h, path, quality);
+}
+
+bool Graphics::SaveTextureJPG(const std::vector<std::uint8_t>& rgb, int width, int height,
+                              const std::string& path, int quality) {
+  if (width <= 0 || height <= 0 || rgb.size() < std::size_t(width) * std::size_t(height) * 3) {
+    Log::Error("Graphics: " + std::to_string(rgb.size()) + " bytes are not a " +
+               std::to_string(width) + "x" + std::to_string(height) + " RGB image");
+    return false;
+  }
+  SDL_Surface* s = WrapRGB(rgb.data(), width, height);
+  if (!s) {
+    LogSdlError("Graphics: cannot wrap pixels", SDL_GetError());
+    return false;
+  }
+  const bool ok = IMG_SaveJPG(s, path.c_str(), std::clamp(quality, 1, 100)) == 0;
+  if (!ok) LogSdlError("Graphics: cannot write " + path, IMG_GetError());
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+Font Graphics::LoadFont(const std::string& path, int pixelSize) {
+  if (pixelSize <= 0) {
+    Log::Error("Graphics: font size must be positive, got " + std::to_string(pixelSize));
+    return {};
+  }
+  if (TTF_Init() != 0) {
+    LogSdlError("Graphics: cannot start the font library", TTF_GetError());
+    return {};
+  }
+  TTF_Font* ttf = TTF_OpenFont(path.c_str(), pixelSize);
+  if (!ttf) {
+    LogSdlError("Graphics: cannot load font " + path, TTF_GetError());
+    TTF_Quit();
+    return {};
+  }
+  Font f;
+  f.native_ = ttf;
+  f.id_ = gNextFontId.fetch_add(1);
+  f.size_ = pixelSize;
+  return f;
+}
+
+void Graphics::DrawText(const Font& font, std::string_view utf8, float x, float y, Color color,
+                        Align align) {
+  if (!Ready() || !font.Valid() || utf8.empty() || color.a <= 0) return;
+  const TextEntry* e = impl_->FindOrRender(font, utf8, align);
+  if (!e || !e->texture) return;
+  float left = x;
+  if (align == Align::Center) left -= float(e->width) * 0.5f;
+  if (align == Align::Right) left -= float(e->width);
+  const SDL_Color c = ToSdl(color);
+  SDL_SetTextureColorMod(e->texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(e->texture, c.a);
+  // Whole pixels keep the glyph edges as TTF rendered them.
+  const SDL_FRect d{std::round(left), std::round(y), float(e->width), float(e->height)};
+  SDL_RenderCopyF(impl_->renderer, e->texture, nullptr, &d);
+}
+
+Vec2 Graphics::MeasureText(const Font& font, std::string_view utf8) {
+  if (!font.Valid()) return {};
+  auto* ttf = static_cast<TTF_Font*>(font.native_);
+  if (utf8.empty()) return {0, float(TTF_FontHeight(ttf))};
+  Impl& im = *impl_;
+  if (utf8.find('\n') == std::string_view::npos) {
+    if (auto it = im.index.find(TextKey{font.id_, 0, utf8}); it != im.index.end())
+      return {float(it->second->width), float(it->second->height)};
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(ttf, im.CString(utf8), &w, &h) != 0) {
+      LogSdlError("Graphics: cannot measure text", TTF_GetError());
+      return {};
+    }
+    return {float(w), float(h)};
+  }
+  // Line breaks: the wrapped renderer's own box is the only exact answer.
+  if (!Ready()) return {};
+  const TextEntry* e = im.FindOrRender(font, utf8, Align::Left);
+  return e ? Vec2{float(e->width), float(e->height)} : Vec2{};
+}
+
+std::string Graphics::FindFont(std::string_view family) {
+  namespace fs = std::filesystem;
+  static std::mutex mutex;
+  static std::map<std::string, std::string, std::less<>> found;
+  std::lock_guard lock(mutex);
+  if (auto it = found.find(family); it != found.end()) return it->second;
+
+  const std::string name(family);
+  std::string result;
+  std::error_code ec;
+  if (name.find('/') != std::string::npos && fs::is_regular_file(name, ec)) {
+    result = name;
+  } else {
+    // Stems in order of preference; "NotoSans" is installed as NotoSans-Regular.
+    const std::string stems[2] = {name, name + "-Regular"};
+    std::vector<fs::path> roots;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+      roots.emplace_back(fs::path(xdg) / "fonts");
+    if (const char* home = std::getenv("HOME"); home && *home) {
+      roots.emplace_back(fs::path(home) / ".local/share/fonts");
+      roots.emplace_back(fs::path(home) / ".fonts");
+    }
+    roots.emplace_back("/usr/local/share/fonts");
+    roots.emplace_back("/usr/share/fonts");
+
+    int bestRank = 2;
+    for (const fs::path& root : roots) {
+      if (!fs::is_directory(root, ec)) continue;
+      auto it = fs::recursive_directory_iterator(
+          root, fs::directory_options::skip_permission_denied, ec);
+      for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        const std::string ext = p.extension().string();
+        if (ext != ".ttf" && ext != ".otf" && ext != ".TTF" && ext != ".OTF") continue;
+        const std::string stem = p.stem().string();
+        for (int rank = 0; rank < bestRank; ++rank) {
+          if (stem == stems[rank]) {
+            bestRank = rank;
+            result = p.string();
+            break;
+          }
+        }
+        if (bestRank == 0) break;
+      }
+      ec.clear();
+      if (!result.empty()) break;
+    }
+  }
+  if (result.empty()) Log::Error("Graphics: font " + name + " is not installed");
+  found.emplace(name, result);
+  return result;
+}
+
+std::size_t Graphics::TextCacheSize() const { return impl_->lru.size(); }
+
+std::size_t Graphics::TextTexturesCreated() const { return impl_->texturesCreated; }
+
+bool Graphics::Present() {
+  if (!Ready()) return false;
+  if (impl_->window)
+    SDL_RenderPresent(impl_->renderer);
+  else
+    SDL_RenderFlush(impl_->renderer);
+  return true;
+}
+
+}  // namespace engine

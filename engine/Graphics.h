@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Color.h"
+
+namespace engine {
+
+class Window;
+
+// Horizontal text placement against the x given to DrawText.
+enum class Align { Left, Center, Right };
+
+// A GPU (or software) image owned by one Graphics. Move-only; frees itself. Tells Valid() false
+// once its renderer is gone (Shutdown, or an offscreen Resize).
+class Texture {
+ public:
+  Texture() = default;
+  ~Texture();
+  Texture(Texture&& other) noexcept;
+  Texture& operator=(Texture&& other) noexcept;
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  bool Valid() const;
+  explicit operator bool() const { return Valid(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool IsRenderTarget() const { return target_; }
+
+ private:
+  friend class Graphics;
+  void Release();
+  void* native_ = nullptr;
+  std::weak_ptr<int> renderer_;  // alive while the renderer that made it is
+  int width_ = 0, height_ = 0;
+  bool target_ = false;
+};
+
+// A TrueType face at one size. Move-only; keeps the font library up while it lives, so it may
+// outlive the Graphics that loaded it.
+class Font {
+ public:
+  Font() = default;
+  ~Font();
+  Font(Font&& other) noexcept;
+  Font& operator=(Font&& other) noexcept;
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  bool Valid() const { return native_ != nullptr; }
+  explicit operator bool() const { return Valid(); }
+  int PixelSize() const { return size_; }
+  int LineHeight() const;  // height of one rendered line, ascent + descent
+
+ private:
+  friend class Graphics;
+  void Release();
+  void* native_ = nullptr;
+  std::uint64_t id_ = 0;  // never reused, so a freed font's cached text can never be hit
+  int size_ = 0;
+};
+
+// SDL's 2D renderer behind a small interface: on a window for play, or on a memory surface for
+// headless runs and tests (no display, no video subsystem). Coordinates are output pixels,
+// origin top-left. Colours with alpha < 1 blend.
+class Graphics {
+ public:
+  Graphics();
+  ~Graphics();
+  Graphics(Graphics&&) noexcept;
+  Graphics& operator=(Graphics&&) noexcept;
+  Graphics(const Graphics&) = delete;
+  Graphics& operator=(const Graphics&) = delete;
+
+  bool InitOffscreen(int width, int height);
+  // Accelerated with vsync where possible, else software. The window must outlive Shutdown.
+  bool InitWindow(Window& window);
+  void Shutdown();
+  bool Ready() const;
+  bool IsOffscreen() const;
+
+  // Size of the screen output (not of a bound render target).
+  int Width() const;
+  int Height() const;
+  // Offscreen only. Makes a new surface: textures made before turn invalid.
+  void Resize(int width, int height);
+
+  void Clear(Color color);
+  void FillRect(RectF rect, Color color);
+  // The stroke lies inside the rect.
+  void DrawRect(RectF rect, Color color, float thickness = 1.0f);
+  void FillVerticalGradient(RectF rect, Color top, Color bottom);
+  void FillRoundedRect(RectF rect, float radius, Color color);
+  void FillCircle(float cx, float cy, float radius, Color color);
+  void DrawLine(float x1, float y1, float x2, float y2, Color color, float thickness = 1.0f);
+  // Limits drawing to the rect until cleared with nullptr. Reset by SetRenderTarget.
+  void SetClip(const RectF* rect);
+
+  Texture LoadTexture(const std::string& path);
+  Texture CreateTextureRGB(int width, int height);
+  Texture CreateRenderTarget(int width, int height);
+  // nullptr draws to the screen again.
+  bool SetRenderTarget(Texture* target);
+  void DrawTexture(const Texture& texture, RectF dst, Color tint = {});
+  void DrawTexture(const Texture& texture, RectF src, RectF dst, Color tint = {});
+  bool UploadRGB(Texture& texture, const std::uint8_t* rgb, int width, int height);
+
+  // Packed RGB rows, top row first, of the current target.
+  bool ReadPixelsRGB(std::vector<std::uint8_t>& out, int& width, int& height);
+  // The current target as an image file.
+  bool SavePNG(const std::string& path);
+  bool SaveJPG(const std::string& path, int quality = 75);
+  static bool SaveTextureJPG(const std::vector<std::uint8_t>& rgb, int width, int height,
+                             const std::string& path, int quality = 75);
+
+  Font LoadFont(const std::string& path, int pixelSize);
+  // y is the top of the line box.
+  void DrawText(const Font& font, std::string_view utf8, float x, float y, Color color,
+                Align align = Align::Left);
+  Vec2 MeasureText(const Font& font, std::string_view utf8);
+  // Path of an installed font by file stem ("DSEG7Classic-Regular", "DejaVuSans-Bold",
+  // "NotoSans"), or "" (logged) when it is not installed.
+  static std::string FindFont(std::string_view family);
+
+  // Rendered lines are kept as white textures and tinted at draw time, so steady frames
+  // render no text. For tests.
+  static constexpr std::size_t kTextCacheCapacity = 256;
+  std::size_t TextCacheSize() const;
+  std::size_t TextTexturesCreated() const;
+
+  // Shows the frame on the window; offscreen only finishes the pending drawing.
+  bool Present();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,339 @@
+#include "engine/Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+constexpr int kMaxFingers = 10;
+
+void LogSdlError(std::string_view what) {
+  std::string line(what);
+  line += ": ";
+  line += SDL_GetError();
+  Log::Error(line);
+}
+
+}  // namespace
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  bool sdlStarted = false;
+  // Minimizing and the phone's two background notifications all mean one pause; the game
+  // must see each transition once.
+  bool background = false;
+  // SDL finger ids are arbitrary 64-bit values; the game wants small stable pointer numbers,
+  // with the first finger down sharing 0 with the mouse.
+  std::array<SDL_FingerID, kMaxFingers> fingers{};
+  std::array<bool, kMaxFingers> fingerUsed{};
+
+  void PixelSize(int& w, int& h) const {
+    w = h = 0;
+    if (!window) return;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+#else
+    SDL_GetWindowSize(window, &w, &h);
+#endif
+  }
+
+  int FingerSlot(SDL_FingerID id) const {
+    for (int i = 0; i < kMaxFingers; ++i)
+      if (fingerUsed[i] && fingers[i] == id) return i;
+    return -1;
+  }
+  int TakeFingerSlot(SDL_FingerID id) {
+    int slot = FingerSlot(id);
+    if (slot >= 0) return slot;
+    for (int i = 0; i < kMaxFingers; ++i) {
+      if (!fingerUsed[i]) {
+        fingerUsed[i] = true;
+        fingers[i] = id;
+        return i;
+      }
+    }
+    return -1;
+  }
+
+  void EnterBackground(std::vector<InputEvent>& out) {
+    if (background) return;
+    background = true;
+    InputEvent ev;
+    ev.type = InputEvent::Type::Background;
+    out.push_back(ev);
+  }
+  void EnterForeground(std::vector<InputEvent>& out) {
+    if (!background) return;
+    background = false;
+    InputEvent ev;
+    ev.type = InputEvent::Type::Foreground;
+    out.push_back(ev);
+  }
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+
+Window::~Window() { Close(); }
+
+bool Window::Open(std::string_view title, int width, int height, bool resizable) {
+  Close();
+  // Let the phone's back key reach us as a key instead of closing the app.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // Touch arrives as fingers; a mouse must not also pose as a finger.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  if (SDL_InitSubSystem(kSubsystems) != 0) {
+    LogSdlError("Window: cannot start SDL video");
+    return false;
+  }
+  impl_->sdlStarted = true;
+
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+  std::string t(title);
+  impl_->window = SDL_CreateWindow(t.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, flags);
+  if (!impl_->window) {
+    LogSdlError("Window: cannot create the window");
+    Close();
+    return false;
+  }
+  impl_->background = false;
+  impl_->fingerUsed.fill(false);
+  return true;
+}
+
+void Window::Close() {
+  if (impl_->window) {
+    SDL_DestroyWindow(impl_->window);
+    impl_->window = nullptr;
+  }
+  if (impl_->sdlStarted) {
+    SDL_QuitSubSystem(kSubsystems);
+    impl_->sdlStarted = false;
+  }
+}
+
+bool Window::IsOpen() const { return impl_->window != nullptr; }
+
+void Window::PollEvents(std::vector<InputEvent>& out) {
+  if (!impl_->sdlStarted) return;
+  Impl& im = *impl_;
+
+  // Mouse positions come in window points; the game works in drawable pixels.
+  int winW = 0, winH = 0, pixW = 0, pixH = 0;
+  if (im.window) SDL_GetWindowSize(im.window, &winW, &winH);
+  im.PixelSize(pixW, pixH);
+  const float sx = winW > 0 ? float(pixW) / float(winW) : 1.0f;
+  const float sy = winH > 0 ? float(pixH) / float(winH) : 1.0f;
+
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    InputEvent ev;
+    switch (e.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING:
+        ev.type = InputEvent::Type::Quit;
+        out.push_back(ev);
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        im.EnterBackground(out);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        im.EnterForeground(out);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        ev.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+        ev.key = int(e.key.keysym.scancode);
+        ev.repeat = e.key.repeat != 0;
+        out.push_back(ev);
+        break;
+      case SDL_TEXTINPUT:
+        ev.type = InputEvent::Type::TextInput;
+        static_assert(sizeof(ev.text) >= sizeof(e.text.text));
+        std::memcpy(ev.text, e.text.text, sizeof(e.text.text));
+        ev.text[sizeof(ev.text) - 1] = '\0';
+        out.push_back(ev);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        // Touch already arrives as fingers; skip SDL's mouse copy of it.
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
+                                                : InputEvent::Type::PointerUp;
+        ev.x = float(e.button.x) * sx;
+        ev.y = float(e.button.y) * sy;
+        out.push_back(ev);
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        ev.type = InputEvent::Type::PointerMove;
+        ev.x = float(e.motion.x) * sx;
+        ev.y = float(e.motion.y) * sy;
+        out.push_back(ev);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+        int slot = e.type == SDL_FINGERDOWN ? im.TakeFingerSlot(e.tfinger.fingerId)
+                                            : im.FingerSlot(e.tfinger.fingerId);
+        if (slot < 0) break;  // more fingers than we track, or a finger we never saw go down
+        ev.type = e.type == SDL_FINGERDOWN   ? InputEvent::Type::PointerDown
+                  : e.type == SDL_FINGERUP   ? InputEvent::Type::PointerUp
+                                             : InputEvent::Type::PointerMove;
+        ev.pointerId = slot;
+        ev.x = e.tfinger.x * float(pixW);
+        ev.y = e.tfinger.y * float(pixH);
+        if (e.type == SDL_FINGERUP) im.fingerUsed[slot] = false;
+        out.push_back(ev);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_MINIMIZED:
+            im.EnterBackground(out);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_SHOWN:
+            im.EnterForeground(out);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            ev.type = InputEvent::Type::FocusLost;
+            out.push_back(ev);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            ev.type = InputEvent::Type::FocusGained;
+            out.push_back(ev);
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            ev.type = InputEvent::Type::Exposed;
+            out.push_back(ev);
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // a new pixel density changes the pixel size
+#endif
+            ev.type = InputEvent::Type::Resized;
+            im.PixelSize(ev.width, ev.height);
+            out.push_back(ev);
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        // Texture contents are gone; everything must be drawn again.
+        ev.type = InputEvent::Type::Exposed;
+        out.push_back(ev);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool Window::WaitEvent(int timeoutMs) {
+  if (!impl_->sdlStarted) {
+    // No queue to wait on; still sleep so a caller's loop does not spin.
+    if (timeoutMs > 0) SDL_Delay(Uint32(timeoutMs));
+    return false;
+  }
+  // A null event only peeks, so the event stays queued for PollEvents.
+  return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+}
+
+int Window::Width() const {
+  int w, h;
+  impl_->PixelSize(w, h);
+  return w;
+}
+
+int Window::Height() const {
+  int w, h;
+  impl_->PixelSize(w, h);
+  return h;
+}
+
+void Window::SetTitle(std::string_view title) {
+  if (!impl_->window) return;
+  std::string t(title);
+  SDL_SetWindowTitle(impl_->window, t.c_str());
+}
+
+bool Window::IsMinimized() const {
+  return impl_->window && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void Window::SetFullscreen(bool on) {
+  if (!impl_->window) return;
+  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    LogSdlError("Window: cannot change fullscreen");
+}
+
+bool Window::SetIcon(const std::string& imagePath) {
+  if (!impl_->window) return false;
+  SDL_Surface* icon = IMG_Load(imagePath.c_str());
+  if (!icon) {
+    Log::Error("Window: cannot load icon " + imagePath + ": " + IMG_GetError());
+    return false;
+  }
+  SDL_SetWindowIcon(impl_->window, icon);
+  SDL_FreeSurface(icon);
+  return true;
+}
+
+void Window::SetTextInput(bool on) {
+  if (!impl_->sdlStarted) return;
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
+bool Window::SetClipboardText(std::string_view text) {
+  if (!impl_->sdlStarted) {
+    Log::Error("Window: clipboard needs an open window");
+    return false;
+  }
+  std::string t(text);
+  if (SDL_SetClipboardText(t.c_str()) != 0) {
+    LogSdlError("Window: cannot set the clipboard");
+    return false;
+  }
+  return true;
+}
+
+std::string Window::ClipboardText() const {
+  if (!impl_->sdlStarted) return {};
+  char* raw = SDL_GetClipboardText();
+  std::string text = raw ? raw : "";
+  SDL_free(raw);
+  return text;
+}
+
+bool Window::OpenURL(std::string_view url) {
+  std::string u(url);
+  if (SDL_OpenURL(u.c_str()) != 0) {
+    LogSdlError("Window: cannot open " + u);
+    return false;
+  }
+  return true;
+}
+
+void* Window::Native() const { return impl_->window; }
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/InputEvent.h"
+
+namespace engine {
+
+// The one desktop/phone window and its event queue. Close the Graphics drawing into it first.
+class Window {
+ public:
+  Window();
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Brings up SDL video and events on first use. High-DPI aware: sizes below are in pixels.
+  bool Open(std::string_view title, int width, int height, bool resizable = true);
+  void Close();
+  bool IsOpen() const;
+
+  // Appends the translated pending events; never blocks.
+  void PollEvents(std::vector<InputEvent>& out);
+  // Sleeps until an event is queued or the timeout passes; leaves the event in the queue.
+  bool WaitEvent(int timeoutMs);
+
+  // Drawable size in pixels (what the renderer outputs), not window points.
+  int Width() const;
+  int Height() const;
+
+  void SetTitle(std::string_view title);
+  bool IsMinimized() const;
+  void SetFullscreen(bool on);
+  bool SetIcon(const std::string& imagePath);
+  // On-screen keyboard / IME; desktop SDL starts with it on.
+  void SetTextInput(bool on);
+
+  bool SetClipboardText(std::string_view text);
+  std::string ClipboardText() const;
+  // Hands the address to the system browser; needs no open window.
+  static bool OpenURL(std::string_view url);
+
+  // The SDL_Window*, for Graphics::InitWindow only.
+  void* Native() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

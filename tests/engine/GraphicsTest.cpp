@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/Graphics.h"
+#include "engine/Log.h"
+#include "engine/Window.h"
+
+using namespace engine;
+
+namespace {
+
+struct RGB {
+  int r, g, b;
+};
+
+class Offscreen : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(gfx.InitOffscreen(outW, outH)); }
+
+  void Read() { ASSERT_TRUE(gfx.ReadPixelsRGB(pixels, w, h)); }
+  RGB At(int x, int y) const {
+    const std::size_t i = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3;
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+  }
+  static void ExpectNear(RGB got, RGB want, int tolerance, const char* where) {
+    EXPECT_NEAR(got.r, want.r, tolerance) << where;
+    EXPECT_NEAR(got.g, want.g, tolerance) << where;
+    EXPECT_NEAR(got.b, want.b, tolerance) << where;
+  }
+  std::filesystem::path TempFile(const char* name) const {
+    return std::filesystem::temp_directory_path() /
+           (std::string("stackwell_gfx_") + std::to_string(::getpid()) + "_" + name);
+  }
+
+  int outW = 64, outH = 100;
+  Graphics gfx;
+  std::vector<std::uint8_t> pixels;
+  int w = 0, h = 0;
+};
+
+const Color kBlack{0, 0, 0, 1};
+const Color kRed{1, 0, 0, 1};
+const Color kBlue{0, 0, 1, 1};
+const Color kGreen{0, 1, 0, 1};
+
+TEST(ColorTest, EightBitChannelsAndRectEdges) {
+  EXPECT_EQ(FromRGBA8(255, 0, 51), (Color{1, 0, 0.2f, 1}));
+  EXPECT_EQ(FromRGBA8(0, 0, 0, 0).a, 0.0f);
+  // Half-open: neighbouring rects never both claim their shared edge.
+  const RectF r{10, 20, 5, 5};
+  EXPECT_TRUE(r.Contains(10, 20));
+  EXPECT_TRUE(r.Contains(14.9f, 24.9f));
+  EXPECT_FALSE(r.Contains(15, 22));
+  EXPECT_FALSE(r.Contains(12, 25));
+  EXPECT_EQ((Vec2{1, 2} + Vec2{3, 4}) * 2.0f, (Vec2{8, 12}));
+  EXPECT_EQ((Vec3{1, 2, 3} - Vec3{1, 1, 1}), (Vec3{0, 1, 2}));
+}
+
+TEST_F(Offscreen, ShapesLandOnTheirPixels) {
+  EXPECT_EQ(gfx.Width(), 64);
+  EXPECT_EQ(gfx.Height(), 100);
+  gfx.Clear(kBlack);
+  gfx.FillRect({10, 10, 20, 10}, kRed);
+  gfx.DrawRect({40, 10, 20, 20}, kBlue, 3);
+  gfx.FillRect({0, 40, 10, 10}, Color{1, 1, 1, 0.5f});  // blends over black
+  gfx.FillCircle(20, 70, 10, kGreen);
+  gfx.FillRoundedRect({40, 50, 20, 40}, 8, kRed);
+  Read();
+  ASSERT_EQ(w, 64);
+  ASSERT_EQ(h, 100);
+
+  struct Case {
+    int x, y;
+    RGB want;
+    const char* where;
+  } cases[] = {
+      {10, 10, {255, 0, 0}, "fill top-left"},
+      {29, 19, {255, 0, 0}, "fill bottom-right"},
+      {30, 15, {0, 0, 0}, "just right of the fill"},
+      {15, 20, {0, 0, 0}, "just below the fill"},
+      {40, 10, {0, 0, 255}, "stroke corner"},
+      {42, 20, {0, 0, 255}, "stroke left side, inside the rect"},
+      {43, 20, {0, 0, 0}, "hole of the stroke"},
+      {50, 20, {0, 0, 0}, "middle of the stroke"},
+      {5, 45, {128, 128, 128}, "half-alpha white over black"},
+      {20, 70, {0, 255, 0}, "circle centre"},
+      {27, 70, {0, 255, 0}, "inside the circle's edge"},
+      {12, 62, {0, 0, 0}, "circle's bounding box corner"},
+      {50, 70, {255, 0, 0}, "rounded rect centre"},
+      {40, 70, {255, 0, 0}, "rounded rect straight side"},
+      {40, 50, {0, 0, 0}, "rounded rect cut corner"},
+      {59, 89, {0, 0, 0}, "rounded rect cut corner, bottom-right"},
+  };
+  for (const Case& c : cases) ExpectNear(At(c.x, c.y), c.want, 2, c.where);
+}
+
+TEST_F(Offscreen, GradientRunsFromTopColourToBottomColour) {
+  gfx.Clear(kBlack);
+  gfx.FillVerticalGradient({0, 0, 64, 100}, FromRGBA8(0, 40, 200), FromRGBA8(200, 40, 0));
+  Read();
+  ExpectNear(At(32, 0), {0, 40, 200}, 6, "top row");
+  ExpectNear(At(32, 99), {200, 40, 0}, 6, "bottom row");
+  ExpectNear(At(5, 50), {100, 40, 100}, 8, "middle");
+  ExpectNear(At(60, 50), {100, 40, 100}, 8, "middle, other triangle");
+  EXPECT_LT(At(32, 25).r, At(32, 75).r);
+}
+
+TEST_F(Offscreen, RenderTargetAndUploadedTextureDrawBack) {
+  Texture target = gfx.CreateRenderTarget(8, 4);
+  ASSERT_TRUE(target.Valid());
+  ASSERT_TRUE(gfx.SetRenderTarget(&target));
+  gfx.Clear(kGreen);
+  Read();
+  EXPECT_EQ(w, 8);  // reads the bound target, not the screen
+  EXPECT_EQ(h, 4);
+  ExpectNear(At(7, 3), {0, 255, 0}, 0, "target");
+  EXPECT_EQ(gfx.Width(), 64);  // the screen size does not follow the target
+  ASSERT_TRUE(gfx.SetRenderTarget(nullptr));
+
+  Texture rgb = gfx.CreateTextureRGB(2, 1);
+  const std::uint8_t redBlue[] = {255, 0, 0, 0, 0, 255};
+  ASSERT_TRUE(gfx.UploadRGB(rgb, redBlue, 2, 1));
+  {
+    LogCapture log;
+    EXPECT_FALSE(gfx.UploadRGB(rgb, redBlue, 1, 2));
+    EXPECT_FALSE(log.Lines().empty());
+  }
+
+  gfx.Clear(kBlack);
+  gfx.DrawTexture(target, {0, 0, 16, 8}, Color{1, 1, 1, 1});
+  gfx.DrawTexture(target, {0, 10, 16, 8}, Color{1, 0, 1, 1});  // tint removes the green
+  gfx.DrawTexture(rgb, {20, 0, 20, 10}, Color{});
+  Read();
+  ExpectNear(At(15, 7), {0, 255, 0}, 0, "scaled target");
+  ExpectNear(At(16, 7), {0, 0, 0}, 0, "beside the target");
+  ExpectNear(At(5, 15), {0, 0, 0}, 0, "tinted target");
+  ExpectNear(At(22, 5), {255, 0, 0}, 0, "left texel");
+  ExpectNear(At(37, 5), {0, 0, 255}, 0, "right texel");
+}
+
+TEST_F(Offscreen, SavedImagesLoadBack) {
+  gfx.Clear(kBlack);
+  gfx.FillRect({0, 0, 32, 100}, FromRGBA8(200, 100, 50));
+  const auto png = TempFile("frame.png");
+  const auto jpg = TempFile("frame.jpg");
+  ASSERT_TRUE(gfx.SavePNG(png.string()));
+  ASSERT_TRUE(gfx.SaveJPG(jpg.string(), 75));
+
+  struct Case {
+    std::filesystem::path path;
+    int tolerance;
+  } cases[] = {{png, 0}, {jpg, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    Texture loaded = gfx.LoadTexture(c.path.string());
+    ASSERT_TRUE(loaded.Valid());
+    EXPECT_EQ(loaded.Width(), 64);
+    EXPECT_EQ(loaded.Height(), 100);
+    gfx.Clear(kBlue);
+    gfx.DrawTexture(loaded, {0, 0, 64, 100});
+    Read();
+    ExpectNear(At(10, 50), {200, 100, 50}, c.tolerance, "painted half");
+    ExpectNear(At(50, 50), {0, 0, 0}, c.tolerance, "cleared half");
+    std::filesystem::remove(c.path);
+  }
+
+  LogCapture log;
+  EXPECT_FALSE(gfx.LoadTexture(TempFile("missing.png").string()).Valid());
+  EXPECT_TRUE(log.Contains("missing.png"));
+  EXPECT_FALSE(Graphics::SaveTextureJPG(std::vector<std::uint8_t>(5), 2, 2, jpg.string(), 75));
+}
+
+TEST_F(Offscreen, TexturesDieWithTheirRenderer) {
+  Texture t = gfx.CreateTextureRGB(4, 4);
+  Texture target = gfx.CreateRenderTarget(4, 4);
+  ASSERT_TRUE(t.Valid());
+  gfx.Resize(32, 20);
+  EXPECT_EQ(gfx.Width(), 32);
+  EXPECT_EQ(gfx.Height(), 20);
+  EXPECT_FALSE(t.Valid());
+  EXPECT_FALSE(gfx.SetRenderTarget(&target));
+  gfx.DrawTexture(t, {0, 0, 4, 4});  // ignored, not a use of freed memory
+
+  Texture moved = gfx.CreateTextureRGB(4, 4);
+  Texture other = std::move(moved);
+  EXPECT_FALSE(moved.Valid());
+  EXPECT_TRUE(other.Valid());
+  gfx.Shutdown();
+  EXPECT_FALSE(other.Valid());
+  // The destructors of t, target and other run after the renderer is gone.
+}
+
+TEST(FindFontTest, FindsInstalledFamiliesByStem) {
+  struct Case {
+    const char* family;
+    const char* file;
+  } cases[] = {
+      {"DSEG7Classic-Regular", "DSEG7Classic-Regular.ttf"},
+      {"DSEG7Classic-Bold", "DSEG7Classic-Bold.ttf"},
+      {"DejaVuSans", "DejaVuSans.ttf"},
+      {"DejaVuSans-Bold", "DejaVuSans-Bold.ttf"},
+      {"NotoSans", "NotoSans-Regular.ttf"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Graphics::FindFont(c.family);
+    EXPECT_EQ(std::filesystem::path(path).filename(), c.file) << c.family;
+    EXPECT_TRUE(std::filesystem::exists(path)) << c.family;
+  }
+  LogCapture log;
+  EXPECT_EQ(Graphics::FindFont("NoSuchFamily-Anywhere"), "");
+  EXPECT_TRUE(log.Contains("NoSuchFamily-Anywhere"));
+}
+
+class TextTest : public Offscreen {
+ protected:
+  void SetUp() override {
+    outW = 200;
+    Offscreen::SetUp();
+    digits = gfx.LoadFont(Graphics::FindFont("DSEG7Classic-Regular"), 40);
+    ASSERT_TRUE(digits.Valid());
+    gfx.Clear(kPanel);
+  }
+  static bool Dark(RGB p) { return p.r + p.g + p.b < 200; }
+  // Bounding box of the dark pixels, or nothing.
+  std::optional<RectF> InkBox() const {
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (Dark(At(x, y))) {
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    if (x1 < 0) return std::nullopt;
+    return RectF{float(x0), float(y0), float(x1 - x0 + 1), float(y1 - y0 + 1)};
+  }
+
+  const Color kPanel = FromRGBA8(158, 173, 134);
+  const Color kInk = FromRGBA8(20, 24, 20);
+  Font digits;
+};
+
+TEST_F(TextTest, SegmentEightInksAllThreeBarsInsideItsMeasuredBox) {
+  const Vec2 size = gfx.MeasureText(digits, "8");
+  EXPECT_GT(size.x, 10);
+  EXPECT_LT(size.x, size.y);  // a digit cell is taller than wide
+  EXPECT_NEAR(size.y, digits.LineHeight(), 1);
+  EXPECT_NEAR(gfx.MeasureText(digits, "88").x, 2 * size.x, 2);
+
+  gfx.DrawText(digits, "8", 20, 10, kInk);
+  Read();
+  const auto ink = InkBox();
+  ASSERT_TRUE(ink);
+  EXPECT_GE(ink->x, 20);
+  EXPECT_GE(ink->y, 10);
+  EXPECT_LE(ink->x + ink->w, 20 + size.x);
+  EXPECT_LE(ink->y + ink->h, 10 + size.y);
+  EXPECT_GT(ink->h, size.y / 2);
+
+  // Down the middle column an "8" crosses the top, middle and bottom bars.
+  const int cx = int(ink->x + ink->w / 2);
+  int bars = 0;
+  bool inBar = false;
+  for (int y = 0; y < h; ++y) {
+    const bool d = Dark(At(cx, y));
+    if (d && !inBar) ++bars;
+    inBar = d;
+  }
+  EXPECT_EQ(bars, 3);
+}
+
+TEST_F(TextTest, AlignmentPlacesTheLineAgainstX) {
+  const Vec2 size = gfx.MeasureText(digits, "12");
+  struct Case {
+    Align align;
+    float left;  // where the line box starts for x = 100
+  } cases[] = {{Align::Left, 100}, {Align::Center, 100 - size.x / 2}, {Align::Right, 100 - size.x}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.align));
+    gfx.Clear(kPanel);
+    gfx.DrawText(digits, "12", 100, 20, kInk, c.align);
+    Read();
+    const auto ink = InkBox();
+    ASSERT_TRUE(ink);
+    EXPECT_GE(ink->x, c.left - 1);
+    EXPECT_LE(ink->x + ink->w, c.left + size.x + 1);
+  }
+  const Font sans = gfx.LoadFont(Graphics::FindFont("DejaVuSans"), 16);
+  const Vec2 one = gfx.MeasureText(sans, "SCORE");
+  const Vec2 two = gfx.MeasureText(sans, "SCORE\nHI-SCORE");
+  EXPECT_GT(two.y, 1.5f * one.y);
+  EXPECT_GT(two.x, one.x);
+}
+
+TEST_F(TextTest, CachedLinesAreReusedAndTinted) {
+  const std::size_t before = gfx.TextTexturesCreated();
+  gfx.DrawText(digits, "1230", 0, 0, kInk);
+  gfx.DrawText(digits, "1230", 0, 50, FromRGBA8(200, 0, 0));
+  EXPECT_EQ(gfx.TextTexturesCreated(), before + 1);
+  EXPECT_EQ(gfx.TextCacheSize(), 1u);
+  Read();
+  const auto top = InkBox();  // only the dark copy counts as ink
+  ASSERT_TRUE(top);
+  EXPECT_LT(top->y + top->h, 50);
+  bool redSeen = false;
+  for (int y = 50; y < h && !redSeen; ++y)
+    for (int x = 0; x < w && !redSeen; ++x) redSeen = At(x, y).r > 190 && At(x, y).g < 40;
+  EXPECT_TRUE(redSeen);
+
+  // Least recently drawn lines go first once the cache is full.
+  for (int i = 0; i < int(Graphics::kTextCacheCapacity) + 40; ++i)
+    gfx.DrawText(digits, std::to_string(i), 0, 0, kInk);
+  EXPECT_EQ(gfx.TextCacheSize(), Graphics::kTextCacheCapacity);
+  std::size_t created = gfx.TextTexturesCreated();
+  gfx.DrawText(digits, std::to_string(Graphics::kTextCacheCapacity + 39), 0, 0, kInk);
+  EXPECT_EQ(gfx.TextTexturesCreated(), created);
+  gfx.DrawText(digits, "1230", 0, 0, kInk);
+  EXPECT_EQ(gfx.TextTexturesCreated(), created + 1);
+}
+
+TEST(WindowTest, OpensUnderTheDummyDriverAndPolls) {
+  const char* previous = std::getenv("SDL_VIDEODRIVER");
+  const std::string saved = previous ? previous : "";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  {
+    Window window;
+    if (!window.Open("Stackwell test", 120, 200, true)) {
+      if (previous) setenv("SDL_VIDEODRIVER", saved.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
+      GTEST_SKIP() << "no window could be opened";
+    }
+    EXPECT_EQ(window.Width(), 120);
+    EXPECT_EQ(window.Height(), 200);
+    EXPECT_NE(window.Native(), nullptr);
+
+    Graphics gfx;
+    ASSERT_TRUE(gfx.InitWindow(window));
+    EXPECT_FALSE(gfx.IsOffscreen());
+    EXPECT_EQ(gfx.Width(), 120);
+    gfx.Clear(kRed);
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(gfx.ReadPixelsRGB(px, w, h));
+    EXPECT_EQ(px[0], 255);
+    EXPECT_TRUE(gfx.Present());
+
+    std::vector<InputEvent> events;
+    window.PollEvents(events);
+    for (const InputEvent& e : events) EXPECT_NE(e.type, InputEvent::Type::Quit);
+    window.WaitEvent(0);  // returns at once, keeping any event queued
+    window.PollEvents(events);
+    gfx.Shutdown();
+    window.Close();
+    EXPECT_FALSE(window.IsOpen());
+  }
+  if (previous) setenv("SDL_VIDEODRIVER", saved.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
