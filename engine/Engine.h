@@ -48,6 +48,8 @@ class Engine {
   void SetRenderer(std::function<void()> render) { render_ = std::move(render); }
 
   void Frame(double realDelta);
+  // Delivers one event now, between frames (app notifications that must not wait a frame).
+  void Deliver(const InputEvent& event);
 
   // The application asked to quit (the exit dialog, a quit event); drivers stop their loop.
   void Quit() { quitRequested_ = true; }
@@ -55,8 +57,6 @@ class Engine {
   bool paused() const { return appPaused_; }
 
  private:
-  void Deliver(const InputEvent& event);
-
   static inline Engine* active_ = nullptr;
   Scene& scene_;
   std::vector<InputEvent> queue_;

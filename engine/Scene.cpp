@@ -36,6 +36,16 @@ GameObject* Scene::Adopt(std::unique_ptr<GameObject> object, GameObject* parent)
   return raw;
 }
 
+void Scene::MoveRoot(GameObject* root, size_t index) {
+  auto it = std::find_if(roots_.begin(), roots_.end(), [root](auto& r) { return r.get() == root; });
+  if (it == roots_.end()) return;
+  std::unique_ptr<GameObject> owned = std::move(*it);
+  roots_.erase(it);
+  index = std::min(index, roots_.size());
+  roots_.insert(roots_.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+  Redraw::Mark();
+}
+
 void Scene::Register(Component* c) {
   components_.push_back(c);
   unstarted_.push_back(c);

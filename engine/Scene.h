@@ -24,6 +24,8 @@ class Scene {
   // Takes ownership of an object built elsewhere (templates) and places it.
   GameObject* Adopt(std::unique_ptr<GameObject> object, GameObject* parent);
 
+  // Roots draw in order; content adopts them in wake-up order and then arranges them.
+  void MoveRoot(GameObject* root, size_t index);
   size_t rootCount() const { return roots_.size(); }
   GameObject* GetRoot(size_t i) const { return roots_[i].get(); }
 
