@@ -51,6 +51,15 @@ void Engine::Deliver(const InputEvent& event) {
       }
       quitRequested_ = true;
       return;
+    case T::KeyDown:
+      if (event.key >= 0 && event.key < kKeys) {
+        if (!event.repeat) keyDown_[event.key] = true;
+        keyHeld_[event.key] = true;
+      }
+      break;
+    case T::KeyUp:
+      if (event.key >= 0 && event.key < kKeys) keyHeld_[event.key] = false;
+      break;
     default:
       break;
   }
@@ -61,6 +70,7 @@ void Engine::Deliver(const InputEvent& event) {
 void Engine::Frame(double realDelta) {
   Time::Advance(realDelta);
 
+  std::fill(std::begin(keyDown_), std::end(keyDown_), false);
   delivering_.swap(queue_);  // events pushed by handlers wait for the next frame
   for (const InputEvent& e : delivering_) Deliver(e);
   delivering_.clear();

@@ -56,8 +56,15 @@ class Engine {
   bool quitRequested() const { return quitRequested_; }
   bool paused() const { return appPaused_; }
 
+  // Keys pressed during this frame's delivery, and keys held down.
+  bool KeyDownThisFrame(int key) const { return key >= 0 && key < kKeys && keyDown_[key]; }
+  bool KeyHeld(int key) const { return key >= 0 && key < kKeys && keyHeld_[key]; }
+
  private:
+  static constexpr int kKeys = 512;
   static inline Engine* active_ = nullptr;
+  bool keyDown_[kKeys] = {};
+  bool keyHeld_[kKeys] = {};
   Scene& scene_;
   std::vector<InputEvent> queue_;
   std::vector<InputEvent> delivering_;

@@ -1,0 +1,104 @@
+#include <cmath>
+
+#include "EngineFixture.h"
+#include "engine/EventSystem.h"
+#include "engine/GameObject.h"
+#include "engine/Screen.h"
+#include "engine/Tween.h"
+
+using namespace engine;
+
+namespace {
+
+class Recorder : public Component, public PointerHandler {
+ public:
+  Recorder(std::vector<std::string>& log, std::string tag) : log_(log), tag_(std::move(tag)) {}
+  void OnPointerDown(const PointerEvent&) override { log_.push_back(tag_ + ".down"); }
+  void OnPointerUp(const PointerEvent&) override { log_.push_back(tag_ + ".up"); }
+  void OnPointerClick(const PointerEvent&) override { log_.push_back(tag_ + ".click"); }
+  void OnPointerEnter(const PointerEvent&) override { log_.push_back(tag_ + ".enter"); }
+  void OnPointerExit(const PointerEvent&) override { log_.push_back(tag_ + ".exit"); }
+  void OnBeginDrag(const PointerEvent&) override { log_.push_back(tag_ + ".begin"); }
+  void OnDrag(const PointerEvent&) override { log_.push_back(tag_ + ".drag"); }
+  void OnEndDrag(const PointerEvent&) override { log_.push_back(tag_ + ".end"); }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string tag_;
+};
+
+class EventSystemTest : public EngineTest {
+ protected:
+  EventSystemTest() : events_(*loop, View2D{100.f, 100.f}) { Screen::Set(100, 100); }
+  // A 20x20 target centred at design (x, y), y up.
+  GameObject* Target(const char* name, float x, float y, GameObject* parent = nullptr) {
+    GameObject* o = parent ? parent->CreateChild(name) : scene->CreateObject(name);
+    o->localPosition({x, y, 0.f});
+    auto* shape = o->AddComponent<ShapeRenderer>();
+    shape->size = {20.f, 20.f};
+    shape->raycastTarget = true;
+    return o;
+  }
+  void Pointer(InputEvent::Type type, float x, float y) {
+    InputEvent e{};
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    loop->PushEvent(e);
+    Step(1);
+  }
+  EventSystem events_;
+};
+
+TEST_F(EventSystemTest, TopmostTargetGetsPressAndClickAndParentsHandleForChildren) {
+  GameObject* under = Target("under", 50.f, 50.f);
+  under->AddComponent<Recorder>(events, "under");
+  GameObject* parent = scene->CreateObject("parent");
+  parent->AddComponent<Recorder>(events, "parent");
+  Target("over", 50.f, 50.f, parent);  // drawn later, no handler of its own
+  Pointer(InputEvent::Type::PointerDown, 50.f, 50.f);
+  Pointer(InputEvent::Type::PointerUp, 52.f, 50.f);
+  EXPECT_EQ(events, (std::vector<std::string>{"parent.enter", "parent.down", "parent.up", "parent.click"}));
+}
+
+TEST_F(EventSystemTest, DragPastTheThresholdIsNoClickAndLeavingSendsExit) {
+  Target("t", 50.f, 50.f)->AddComponent<Recorder>(events, "t");
+  Pointer(InputEvent::Type::PointerDown, 50.f, 50.f);
+  Pointer(InputEvent::Type::PointerMove, 55.f, 50.f);  // under the threshold
+  Pointer(InputEvent::Type::PointerMove, 75.f, 50.f);  // past it, and off the target
+  Pointer(InputEvent::Type::PointerUp, 75.f, 50.f);
+  EXPECT_EQ(events, (std::vector<std::string>{"t.enter", "t.down", "t.exit", "t.begin", "t.drag", "t.up", "t.end"}));
+}
+
+TEST_F(EventSystemTest, KeysPressedAreSeenForOneFrame) {
+  InputEvent e{};
+  e.type = InputEvent::Type::KeyDown;
+  e.key = Key::Escape;
+  loop->PushEvent(e);
+  Step(1);
+  EXPECT_TRUE(Input::GetKeyDown(Key::Escape));
+  EXPECT_TRUE(Input::GetKey(Key::Escape));
+  Step(1);
+  EXPECT_FALSE(Input::GetKeyDown(Key::Escape));
+  EXPECT_TRUE(Input::GetKey(Key::Escape));
+}
+
+TEST_F(EventSystemTest, PathTweenRunsAtConstantSpeedAndRestsAtTheEnd) {
+  Tweens& tweens = Tweens::Get();
+  tweens.Attach(*loop);
+  GameObject* o = scene->CreateObject("shaken");
+  // start, end-side control, start-side control, end: a dip straight down and back.
+  tweens.MovePath(o, {Vec3{0, 0, 0}, Vec3{0, -10, 0}, Vec3{0, -20, 0}, Vec3{0, 0, 0}}, 0.1f, Ease::Linear);
+  float lowest = 0.f;
+  for (int i = 0; i < 6; ++i) {
+    Step(1);
+    lowest = std::min(lowest, o->localPosition().y);
+    EXPECT_NEAR(o->localPosition().x, 0.f, 1e-4f);
+  }
+  EXPECT_NEAR(lowest, -11.547f, 0.6f);  // the curve's lowest point, passed through at mid-way
+  EXPECT_EQ(o->localPosition(), (Vec3{0, 0, 0}));
+  EXPECT_EQ(tweens.Active(), 0u);
+  tweens.Detach();
+}
+
+}  // namespace
