@@ -100,6 +100,8 @@ void DrawTree(const GameObject& o, const DrawContext& ctx) {
 }
 }  // namespace
 
+void RenderTree(const GameObject& root, const DrawContext& ctx) { DrawTree(root, ctx); }
+
 void RenderScene(const Scene& scene, const DrawContext& ctx) {
   for (size_t i = 0; i < scene.rootCount(); ++i) DrawTree(*scene.GetRoot(i), ctx);
 }

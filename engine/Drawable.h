@@ -92,5 +92,7 @@ class Text : public Drawable {
 
 // Draws the scene's active drawables in hierarchy order: parents before children, siblings in order.
 void RenderScene(const class Scene& scene, const DrawContext& ctx);
+// The same for one subtree.
+void RenderTree(const GameObject& root, const DrawContext& ctx);
 
 }  // namespace engine

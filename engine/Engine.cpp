@@ -5,6 +5,7 @@
 
 #include "engine/Routine.h"
 #include "engine/Time.h"
+#include "engine/Tween.h"
 
 namespace engine {
 
@@ -15,10 +16,12 @@ Engine::Engine(Scene& scene) : scene_(scene) {
 }
 
 Engine::~Engine() {
+  Tweens::Get().Clear();  // tweens hold objects of this loop's scene
   if (active_ == this) active_ = nullptr;
 }
 
 void Engine::PushEvent(const InputEvent& event) { queue_.push_back(event); }
+void Engine::PostAction(std::function<void()> action) { actions_.push_back(std::move(action)); }
 
 void Engine::AddListener(InputListener* listener) { listeners_.push_back(listener); }
 void Engine::RemoveListener(InputListener* listener) {
@@ -58,7 +61,10 @@ void Engine::Deliver(const InputEvent& event) {
       }
       break;
     case T::KeyUp:
-      if (event.key >= 0 && event.key < kKeys) keyHeld_[event.key] = false;
+      if (event.key >= 0 && event.key < kKeys) {
+        keyHeld_[event.key] = false;
+        keyUp_[event.key] = true;
+      }
       break;
     default:
       break;
@@ -71,13 +77,18 @@ void Engine::Frame(double realDelta) {
   Time::Advance(realDelta);
 
   std::fill(std::begin(keyDown_), std::end(keyDown_), false);
+  std::fill(std::begin(keyUp_), std::end(keyUp_), false);
   delivering_.swap(queue_);  // events pushed by handlers wait for the next frame
   for (const InputEvent& e : delivering_) Deliver(e);
   delivering_.clear();
+  runningActions_.swap(actions_);
+  for (auto& action : runningActions_) action();
+  runningActions_.clear();
 
   scene_.StartPending();
   scene_.UpdateAll();
   Scheduler::Get().ResumeDue();
+  Tweens::Get().Tick();
   for (size_t i = 0; i < tickers_.size(); ++i)
     if (tickers_[i]) tickers_[i]->Tick();
   if (render_) render_();

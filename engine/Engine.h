@@ -28,7 +28,7 @@ class FrameTicker {
 //   3. Start of components that have not started
 //   4. Update
 //   5. resume routines whose wait is over, in start order
-//   6. tickers (tweens)
+//   6. tweens, then other tickers
 //   7. render
 //   8. end-of-frame destroys
 class Engine {
@@ -41,6 +41,8 @@ class Engine {
 
   // Queued until the next frame's delivery phase.
   void PushEvent(const InputEvent& event);
+  // Runs in the next frame's delivery phase, after the queued events (scripted presses).
+  void PostAction(std::function<void()> action);
   void AddListener(InputListener* listener);
   void RemoveListener(InputListener* listener);
   void AddTicker(FrameTicker* ticker);
@@ -59,15 +61,19 @@ class Engine {
   // Keys pressed during this frame's delivery, and keys held down.
   bool KeyDownThisFrame(int key) const { return key >= 0 && key < kKeys && keyDown_[key]; }
   bool KeyHeld(int key) const { return key >= 0 && key < kKeys && keyHeld_[key]; }
+  bool KeyUpThisFrame(int key) const { return key >= 0 && key < kKeys && keyUp_[key]; }
 
  private:
   static constexpr int kKeys = 512;
   static inline Engine* active_ = nullptr;
   bool keyDown_[kKeys] = {};
   bool keyHeld_[kKeys] = {};
+  bool keyUp_[kKeys] = {};
   Scene& scene_;
   std::vector<InputEvent> queue_;
   std::vector<InputEvent> delivering_;
+  std::vector<std::function<void()>> actions_;
+  std::vector<std::function<void()>> runningActions_;
   std::vector<InputListener*> listeners_;
   std::vector<FrameTicker*> tickers_;
   std::function<void()> render_;

@@ -166,4 +166,6 @@ void Button::OnPointerClick(const PointerEvent&) {
 bool Input::GetKeyDown(int key) { return Engine::Active() && Engine::Active()->KeyDownThisFrame(key); }
 bool Input::GetKey(int key) { return Engine::Active() && Engine::Active()->KeyHeld(key); }
 
+bool Input::GetKeyUp(int key) { return Engine::Active() && Engine::Active()->KeyUpThisFrame(key); }
+
 }  // namespace engine

@@ -98,6 +98,7 @@ class Input {
  public:
   static bool GetKeyDown(int key);
   static bool GetKey(int key);
+  static bool GetKeyUp(int key);
 };
 
 }  // namespace engine

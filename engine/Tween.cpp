@@ -34,19 +34,6 @@ Tweens& Tweens::Get() {
   return tweens;
 }
 
-void Tweens::Attach(Engine& engine) {
-  Detach();
-  engine_ = &engine;
-  engine.AddTicker(this);
-  tweens_.reserve(8);
-}
-
-void Tweens::Detach() {
-  if (engine_) engine_->RemoveTicker(this);
-  engine_ = nullptr;
-  Clear();
-}
-
 Vec3 Tweens::At(const PathTween& t, float u) {
   float v = 1.f - u;
   float a = v * v * v, b = 3.f * v * v * u, c = 3.f * v * u * u, d = u * u * u;

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "engine/Color.h"
-#include "engine/Engine.h"
 #include "engine/Ref.h"
 
 namespace engine {
@@ -14,13 +13,11 @@ enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCu
 float Evaluate(Ease ease, float t);
 
 // Moves objects along cubic Bézier paths in their parent's space, at constant speed along the
-// curve with the eased progress mapped to distance. Runs in the loop's tween phase, scaled time.
-class Tweens : public FrameTicker {
+// curve with the eased progress mapped to distance. The loop ticks it in its tween phase, on
+// scaled time.
+class Tweens {
  public:
   static Tweens& Get();
-  // Attaches to the loop; call once per engine.
-  void Attach(Engine& engine);
-  void Detach();
 
   // points: start, end-side control, start-side control, end.
   void MovePath(GameObject* target, const std::array<Vec3, 4>& points, float duration, Ease ease);
@@ -28,7 +25,7 @@ class Tweens : public FrameTicker {
   void Clear();
   size_t Active() const;
 
-  void Tick() override;
+  void Tick();
 
  private:
   static constexpr int kSamples = 32;
@@ -41,7 +38,6 @@ class Tweens : public FrameTicker {
     bool live = false;
   };
   static Vec3 At(const PathTween& t, float u);
-  Engine* engine_ = nullptr;
   std::vector<PathTween> tweens_;
 };
 

@@ -85,7 +85,6 @@ TEST_F(EventSystemTest, KeysPressedAreSeenForOneFrame) {
 
 TEST_F(EventSystemTest, PathTweenRunsAtConstantSpeedAndRestsAtTheEnd) {
   Tweens& tweens = Tweens::Get();
-  tweens.Attach(*loop);
   GameObject* o = scene->CreateObject("shaken");
   // start, end-side control, start-side control, end: a dip straight down and back.
   tweens.MovePath(o, {Vec3{0, 0, 0}, Vec3{0, -10, 0}, Vec3{0, -20, 0}, Vec3{0, 0, 0}}, 0.1f, Ease::Linear);
@@ -98,7 +97,6 @@ TEST_F(EventSystemTest, PathTweenRunsAtConstantSpeedAndRestsAtTheEnd) {
   EXPECT_NEAR(lowest, -11.547f, 0.6f);  // the curve's lowest point, passed through at mid-way
   EXPECT_EQ(o->localPosition(), (Vec3{0, 0, 0}));
   EXPECT_EQ(tweens.Active(), 0u);
-  tweens.Detach();
 }
 
 }  // namespace

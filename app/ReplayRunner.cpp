@@ -1,0 +1,292 @@
+#include "app/ReplayRunner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/Script.h"
+#include "app/Setup.h"
+#include "app/StateDump.h"
+#include "content/Look.h"
+#include "content/SceneBuilder.h"
+#include "engine/EventSystem.h"
+#include "engine/Tween.h"
+#include "content/MainScene.h"
+#include "engine/Audio.h"
+#include "engine/Camera.h"
+#include "engine/Device.h"
+#include "engine/Drawable.h"
+#include "engine/Engine.h"
+#include "engine/Graphics.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
+#include "engine/Screen.h"
+#include "services/AdSdk.h"
+#include "services/ScriptedAdSdk.h"
+
+namespace {
+
+// A failure in the arguments or the script: reported once, exit status 2.
+struct RunError {
+  std::string message;
+};
+
+class Runner {
+ public:
+  explicit Runner(const Options& options) : options_(options) {}
+
+  int Run() {
+    std::string error;
+    if (!Prepare(error)) return Fail(error);
+    std::vector<ScriptLine> script;
+    if (!options_.script.empty()) {
+      auto read = ReadScript(options_.script, error);
+      if (!read) return Fail(error);
+      script = std::move(*read);
+    }
+    scene_ = std::make_unique<engine::Scene>();
+    loop_ = std::make_unique<engine::Engine>(*scene_);
+    driver_ = std::make_unique<engine::HeadlessDriver>(*loop_);
+    AdSdk::SetCurrent(&ads_);  // the script decides how every ad load ends
+    BuildMainScene(*scene_, &graphics_);
+    events_ = std::make_unique<engine::EventSystem>(*loop_, engine::View2D{look::kDesignWidth, look::kDesignHeight});
+
+    if (options_.script.empty()) {
+      driver_->Step(options_.frames);
+    } else {
+      for (const ScriptLine& line : script) {
+        std::string why;
+        if (!Execute(line, why)) return Fail(options_.script + ":" + std::to_string(line.number) + ": " + why);
+        if (quit_) break;
+      }
+    }
+    if (!options_.stateFile.empty() && !WriteState(options_.stateFile, error)) return Fail(error);
+    if (!options_.screenshotFile.empty() && !WriteScreenshot(options_.screenshotFile, error)) return Fail(error);
+    Shutdown();
+    return 0;
+  }
+
+ private:
+  int Fail(const std::string& message) {
+    std::fprintf(stderr, "stackwell: %s\n", message.c_str());
+    Shutdown();
+    return 2;
+  }
+
+  void Shutdown() {
+    events_.reset();
+    driver_.reset();
+    loop_.reset();
+    scene_.reset();
+    AdSdk::SetCurrent(nullptr);
+    engine::Prefs::Current().Close();
+    engine::Audio::Get().Close();
+    engine::RenderTexture::active(nullptr);
+    engine::RenderContext::Set(nullptr, {});
+  }
+
+  bool Prepare(std::string& error) {
+    engine::Log::SetRecording(true);
+    engine::Device::SetRecordOnly(true);
+    if (options_.width <= 0 || options_.height <= 0) {
+      error = "--size must be WxH with positive numbers";
+      return false;
+    }
+    engine::Screen::Set(options_.width, options_.height);
+    if (!graphics_.InitOffscreen(options_.width, options_.height)) {
+      error = "cannot make an offscreen surface of the given size";
+      return false;
+    }
+    engine::RenderContext::Set(&graphics_, engine::View2D{look::kDesignWidth, look::kDesignHeight});
+    engine::Audio::Get().Open(true);
+    if (options_.seed) engine::Random::Seed(*options_.seed);
+    return ApplyCommonOptions(options_, error);
+  }
+
+  bool Execute(const ScriptLine& line, std::string& why) {
+    const std::string& c = line.command;
+    auto needArgs = [&](size_t n) {
+      if (line.args.size() == n) return true;
+      why = c + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s");
+      return false;
+    };
+    if (c == "frames") {
+      if (!needArgs(1)) return false;
+      auto n = ParseInt(line.args[0]);
+      if (!n || *n < 0) return (why = "frames needs a whole number of frames", false);
+      driver_->Step(*n);
+    } else if (c == "wait") {
+      if (!needArgs(1)) return false;
+      auto seconds = ParseDouble(line.args[0]);
+      if (!seconds || *seconds < 0) return (why = "wait needs a number of seconds", false);
+      driver_->Step(static_cast<int>(std::lround(*seconds * 60.0)));
+    } else if (c == "background" || c == "foreground" || c == "quit") {
+      if (!needArgs(0)) return false;
+      engine::InputEvent e{};
+      e.type = c == "background" ? engine::InputEvent::Type::Background
+               : c == "foreground" ? engine::InputEvent::Type::Foreground
+                                   : engine::InputEvent::Type::Quit;
+      loop_->Deliver(e);
+      quit_ = c == "quit";
+    } else if (c == "set") {
+      if (!needArgs(1)) return false;
+      return SetStoreKey(line.args[0], why);
+    } else if (c == "state") {
+      if (!needArgs(1)) return false;
+      return WriteState(line.args[0], why);
+    } else if (c == "screenshot") {
+      if (!needArgs(1)) return false;
+      return WriteScreenshot(line.args[0], why);
+    } else if (c == "press" || c == "release" || c == "click") {
+      if (!needArgs(1)) return false;
+      engine::GameObject* button = FindButton(line.args[0]);
+      if (!button) return (why = "no button named '" + line.args[0] + "'", false);
+      engine::Ref<engine::GameObject> target(button);
+      bool down = c != "release", up = c != "press";
+      loop_->PostAction([target, down, up] {
+        if (down) engine::EventSystem::PressObject(target.get());
+        if (up) engine::EventSystem::ReleaseObject(target.get());
+      });
+      if (c == "click") driver_->Step(1);
+    } else if (c == "key") {
+      if (!needArgs(1)) return false;
+      auto key = KeyByName(line.args[0]);
+      if (!key) return (why = "unknown key '" + line.args[0] + "'", false);
+      engine::InputEvent e{};
+      e.key = *key;
+      e.type = engine::InputEvent::Type::KeyDown;
+      loop_->PushEvent(e);
+      e.type = engine::InputEvent::Type::KeyUp;
+      loop_->PushEvent(e);
+    } else if (c == "pointer") {
+      if (!needArgs(3)) return false;
+      auto x = ParseDouble(line.args[1]), y = ParseDouble(line.args[2]);
+      const std::string& phase = line.args[0];
+      if (!x || !y || (phase != "down" && phase != "move" && phase != "up"))
+        return (why = "pointer takes down|move|up X Y", false);
+      engine::InputEvent e{};
+      e.type = phase == "down" ? engine::InputEvent::Type::PointerDown
+               : phase == "move" ? engine::InputEvent::Type::PointerMove
+                                 : engine::InputEvent::Type::PointerUp;
+      e.x = static_cast<float>(*x);
+      e.y = static_cast<float>(*y);
+      loop_->PushEvent(e);
+    } else if (c == "drag") {
+      if (!needArgs(2)) return false;
+      auto x = ParseDouble(line.args[0]), y = ParseDouble(line.args[1]);
+      if (!x || !y) return (why = "drag takes X Y", false);
+      float fx = static_cast<float>(*x), fy = static_cast<float>(*y);
+      loop_->PostAction([fx, fy] {
+        if (auto* events = engine::EventSystem::Current()) events->Drag(fx, fy);
+      });
+    } else if (c == "widget") {
+      if (line.args.size() < 2) return (why = "widget takes NAME click or NAME value V", false);
+      return Widget(line, why);
+    } else if (c == "network") {
+      if (!needArgs(1)) return false;
+      if (line.args[0] != "on" && line.args[0] != "off") return (why = "network takes on or off", false);
+      engine::Device::OverrideReachability(line.args[0] == "on");
+    } else if (c == "ads") {
+      if (!needArgs(1)) return false;
+      const std::string& what = line.args[0];
+      if (what == "loaded") {
+        ads_.SetFill(ScriptedAdSdk::Fill::Loaded);
+      } else if (what == "fail") {
+        ads_.SetFill(ScriptedAdSdk::Fill::Fail);
+      } else if (what == "close") {
+        if (!ads_.CloseShown()) return (why = "ads close: no ad is on screen", false);
+      } else {
+        return (why = "ads takes loaded, fail or close", false);
+      }
+    } else {
+      why = "unknown command '" + c + "'";
+      return false;
+    }
+    return true;
+  }
+
+  engine::GameObject* FindButton(const std::string& name) {
+    static const char* const kButtons[] = {"left",  "right", "down",    "up",   "rotate",
+                                           "reset", "sound", "pause", "options", "share"};
+    bool known = false;
+    for (const char* b : kButtons) known = known || name == b;
+    if (!known) return nullptr;
+    for (size_t i = 0; i < scene_->rootCount(); ++i)
+      if (engine::GameObject* o = build::FindDeep(scene_->GetRoot(i), name)) return o;
+    return nullptr;
+  }
+
+  bool Widget(const ScriptLine& line, std::string& why) {
+    engine::GameObject* target = nullptr;
+    for (size_t i = 0; i < scene_->rootCount() && !target; ++i)
+      target = build::FindDeep(scene_->GetRoot(i), line.args[0]);
+    if (!target) return (why = "no widget named '" + line.args[0] + "'", false);
+    if (line.args[1] == "click" && line.args.size() == 2) {
+      if (!target->GetComponent<engine::Button>()) return (why = "'" + line.args[0] + "' is not clickable", false);
+      engine::Ref<engine::GameObject> ref(target);
+      loop_->PostAction([ref] {
+        engine::EventSystem::PressObject(ref.get());
+        engine::EventSystem::ReleaseObject(ref.get());
+      });
+      driver_->Step(1);
+      return true;
+    }
+    why = "widget " + line.args[1] + " is not available for '" + line.args[0] + "'";
+    return false;
+  }
+
+  static std::optional<int> KeyByName(const std::string& name) {
+    static const std::map<std::string, int> keys = {
+        {"Escape", engine::Key::Escape}, {"Back", engine::Key::AcBack}, {"Left", engine::Key::Left},
+        {"Right", engine::Key::Right},   {"Up", engine::Key::Up},       {"Down", engine::Key::Down},
+        {"Space", engine::Key::Space},   {"Return", engine::Key::Return}, {"Enter", engine::Key::Return},
+        {"Tab", engine::Key::Tab},       {"Backspace", engine::Key::Backspace},
+    };
+    if (auto it = keys.find(name); it != keys.end()) return it->second;
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return engine::Key::A + (name[0] - 'A');
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return engine::Key::A + (name[0] - 'a');
+    return std::nullopt;
+  }
+
+  bool WriteState(const std::string& path, std::string& error) {
+    std::ofstream out(path);
+    if (!out) {
+      error = path + ": cannot be written";
+      return false;
+    }
+    out << DumpState().dump(2) << "\n";
+    return true;
+  }
+
+  bool WriteScreenshot(const std::string& path, std::string& error) {
+    engine::View2D view{look::kDesignWidth, look::kDesignHeight};
+    view.Fit(graphics_.Width(), graphics_.Height());
+    graphics_.Clear({0.f, 0.f, 0.f, 1.f});
+    engine::RenderScene(*scene_, engine::DrawContext{graphics_, view});
+    graphics_.Present();
+    if (!graphics_.SavePNG(path)) {
+      error = path + ": cannot be written";
+      return false;
+    }
+    return true;
+  }
+
+  const Options& options_;
+  engine::Graphics graphics_;
+  ScriptedAdSdk ads_;
+  std::unique_ptr<engine::Scene> scene_;
+  std::unique_ptr<engine::Engine> loop_;
+  std::unique_ptr<engine::HeadlessDriver> driver_;
+  std::unique_ptr<engine::EventSystem> events_;
+  bool quit_ = false;
+};
+
+}  // namespace
+
+int RunHeadless(const Options& options) { return Runner(options).Run(); }

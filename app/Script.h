@@ -1,0 +1,14 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+// One line of a replay script, split into its command and arguments.
+struct ScriptLine {
+  int number = 0;
+  std::string command;
+  std::vector<std::string> args;
+};
+
+// Reads a script file; comments and blank lines dropped. On failure, `error` names the file and line.
+std::optional<std::vector<ScriptLine>> ReadScript(const std::string& path, std::string& error);

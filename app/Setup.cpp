@@ -1,0 +1,110 @@
+#include "app/Setup.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+
+#include "engine/Device.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "session/GameConfig.h"
+#include "session/StoreKeys.h"
+
+std::optional<long long> ParseInt(const std::string& text) {
+  long long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseDouble(const std::string& text) {
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool SetStoreKey(const std::string& assignment, std::string& error) {
+  auto eq = assignment.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    error = "'" + assignment + "' is not KEY=VALUE";
+    return false;
+  }
+  std::string key = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+  const StoreKey* entry = FindStoreKey(key);
+  if (!entry) {
+    error = "unknown store key '" + key + "'";
+    return false;
+  }
+  engine::Prefs& prefs = engine::Prefs::Current();
+  switch (entry->type) {
+    case StoreKey::Type::Int: {
+      auto v = ParseInt(value);
+      if (!v || *v < INT32_MIN || *v > INT32_MAX) {
+        error = "store key '" + key + "' takes an integer, not '" + value + "'";
+        return false;
+      }
+      prefs.SetInt(key, static_cast<int>(*v));
+      break;
+    }
+    case StoreKey::Type::Float: {
+      auto v = ParseDouble(value);
+      if (!v) {
+        error = "store key '" + key + "' takes a number, not '" + value + "'";
+        return false;
+      }
+      prefs.SetFloat(key, static_cast<float>(*v));
+      break;
+    }
+    case StoreKey::Type::String: prefs.SetString(key, value); break;
+  }
+  return true;
+}
+
+namespace {
+// Device language names, as a phone reports them, to the codes the game compares.
+std::optional<std::string> LanguageCode(const std::string& name) {
+  static const std::map<std::string, std::string> codes = {
+      {"English", "en"},    {"Vietnamese", "vi"}, {"Thai", "th"},       {"Arabic", "ar"},
+      {"Indonesian", "id"}, {"Japanese", "ja"},   {"Korean", "ko"},     {"Chinese", "zh"},
+      {"ChineseSimplified", "zh"}, {"ChineseTraditional", "zh-TW"},    {"French", "fr"},
+      {"German", "de"},     {"Spanish", "es"},    {"Portuguese", "pt"}, {"Russian", "ru"},
+      {"Italian", "it"},    {"Turkish", "tr"},    {"Hindi", "hi"},      {"Malay", "ms"},
+      {"Dutch", "nl"},      {"Polish", "pl"},     {"Unknown", "unknown"},
+  };
+  auto it = codes.find(name);
+  if (it == codes.end()) return std::nullopt;
+  return it->second;
+}
+}  // namespace
+
+bool ApplyCommonOptions(const Options& options, std::string& error) {
+  if (!options.dataDir.empty() && !engine::Device::SetPersistentDataPath(options.dataDir)) {
+    error = "--data-dir " + options.dataDir + ": cannot be created";
+    return false;
+  }
+  std::string folder = engine::Device::PersistentDataPath();
+  if (!engine::Prefs::Current().Open((std::filesystem::path(folder) / "store.db").string())) {
+    error = "the store in " + folder + " cannot be opened";
+    return false;
+  }
+  for (const std::string& assignment : options.sets) {
+    std::string why;
+    if (!SetStoreKey(assignment, why)) {
+      error = "--set " + why;
+      return false;
+    }
+  }
+  if (!options.apiBaseUrl.empty()) GameConfig::API_BASE_URL() = options.apiBaseUrl;
+  if (!options.deviceLanguage.empty()) {
+    auto code = LanguageCode(options.deviceLanguage);
+    if (!code) {
+      error = "--device-language: unknown language '" + options.deviceLanguage + "'";
+      return false;
+    }
+    engine::Device::OverrideSystemLanguage(*code);
+  }
+  return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "app/Options.h"
+
+// Set-up shared by the window and the replay runner: data folder, store, settings from the
+// command line. False with `error` filled when an argument is wrong.
+bool ApplyCommonOptions(const Options& options, std::string& error);
+
+// Writes KEY=VALUE into the store with the key's own type; unknown keys and wrong types fail.
+bool SetStoreKey(const std::string& assignment, std::string& error);
+
+std::optional<long long> ParseInt(const std::string& text);
+std::optional<double> ParseDouble(const std::string& text);

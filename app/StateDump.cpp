@@ -1,0 +1,134 @@
+#include "app/StateDump.h"
+
+#include <cmath>
+
+#include "board/BaseTile.h"
+#include "board/BoardMamager.h"
+#include "engine/Device.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Time.h"
+#include "screen/GUIManager.h"
+#include "screen/NumberScore.h"
+#include "services/AudioManager.h"
+#include "session/GameManager.h"
+#include "session/GameManagerProbe.h"
+#include "session/StoreKeys.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json Cells(const BaseTile& tile) {
+  ordered_json cells = ordered_json::array();
+  for (const Location& c : tile.Cells()) cells.push_back({tile.location.x + c.x, tile.location.y + c.y});
+  return cells;
+}
+
+bool Visible(const engine::Ref<engine::GameObject>& o) { return o && o->activeInHierarchy(); }
+
+std::string Displayed(const engine::Ref<NumberScore>& d) { return d ? d->Displayed() : std::string(); }
+
+ordered_json Store() {
+  ordered_json store = ordered_json::object();
+  engine::Prefs& prefs = engine::Prefs::Current();
+  for (const StoreKey& key : StoreKeys()) {
+    if (!prefs.HasKey(key.name)) continue;
+    switch (key.type) {
+      case StoreKey::Type::Int: store[key.name] = prefs.GetInt(key.name); break;
+      case StoreKey::Type::Float: store[key.name] = prefs.GetFloat(key.name); break;
+      case StoreKey::Type::String: store[key.name] = prefs.GetString(key.name); break;
+    }
+  }
+  return store;
+}
+
+}  // namespace
+
+ordered_json DumpState() {
+  GameManager& game = *GameManager::instance();
+  GUIManager& gui = *GUIManager::instance();
+  ordered_json s;
+  s["frame"] = engine::Time::frameCount();
+  s["time"] = engine::Time::time();
+  s["realtime"] = engine::Time::realtimeSinceStartup();
+  s["timeScale"] = engine::Time::timeScale();
+  s["gameState"] = GameStateName(game.gameState);
+  s["score"] = game.Score();
+  s["hightScore"] = game.HightScore();
+  s["level"] = game.Level();
+  s["levelSpeed"] = game.LevelSpeed();
+  s["speed"] = game.speed;
+  s["autoLevelUp"] = game.AutoLevelUp();
+  s["scoreToLevelUp"] = game.ScoreToLevelUp();
+  s["curScoreLevelUp"] = game.CurScoreLevelUp();
+  s["isMatch"] = game.isMatch;
+  s["isFastMoveDown"] = game.IsFastMoveDown;
+  s["isPause"] = game.IsPause();
+  s["isSound"] = game.IsSound();
+  s["isQuickDown"] = game.isQuickDown;
+  s["isGesture"] = game.isGesture;
+  s["nextTileType"] = TileTypeName(game.NextTileType());
+  s["directionIndex"] = game.DirectionIndex();
+
+  if (BaseTile* t = game.currentTile.get()) {
+    ordered_json current;
+    current["type"] = TileTypeName(t->type);
+    current["x"] = t->location.x;
+    current["y"] = t->location.y;
+    current["rostateIndex"] = t->rostateIndex;
+    current["locked"] = t->isLockLeftAndRight;
+    current["cells"] = Cells(*t);
+    ordered_json shown = ordered_json::array();
+    for (size_t i = 0; i < t->gameObject()->childCount(); ++i) shown.push_back(t->gameObject()->GetChild(i)->activeSelf());
+    current["shown"] = std::move(shown);
+    s["current"] = std::move(current);
+  } else {
+    s["current"] = nullptr;
+  }
+
+  ordered_json tiles = ordered_json::array();
+  for (const auto& ref : game.tiles)
+    if (const BaseTile* t = ref.get()) tiles.push_back({{"type", TileTypeName(t->type)}, {"cells", Cells(*t)}});
+  s["tiles"] = std::move(tiles);
+
+  ordered_json filled = ordered_json::array();
+  for (int y = 0; y < 25; ++y) {
+    std::string row(10, '.');
+    for (int x = 0; x < 10; ++x)
+      if (game.tileFilled[x][y]) row[x] = '#';
+    filled.push_back(row);
+  }
+  s["filled"] = std::move(filled);
+
+  ordered_json preview = ordered_json::array();
+  for (const auto& cell : game.tileNext)
+    if (cell) {
+      engine::Vec3 p = cell->localPosition();
+      preview.push_back({std::lround(p.x / 0.25f), std::lround(p.y / 0.25f)});
+    }
+  s["preview"] = std::move(preview);
+
+  s["displays"] = {{"score", Displayed(gui.score)}, {"level", Displayed(gui.level)}, {"speed", Displayed(gui.speed)},
+                   {"hour", Displayed(gui.hour)},   {"minute", Displayed(gui.minute)}};
+  s["labels"] = {{"scoreLabel", gui.scoreLabel ? gui.scoreLabel->text() : std::string()},
+                 {"textLevelUp", gui.textLevelUp ? gui.textLevelUp->text() : std::string()}};
+  BoardMamager& board = *BoardMamager::instance();
+  s["visible"] = {{"pause", Visible(gui.pause)},
+                  {"sound", Visible(gui.sound)},
+                  {"mainView", Visible(gui.mainView)},
+                  {"mainViewGrid", Visible(board.mainViewGrid)},
+                  {"option", Visible(gui.option)},
+                  {"exitGame", Visible(gui.exitGame)},
+                  {"ratePrompt", Visible(gui.ratePrompt)},
+                  {"levelUpIndicator", Visible(gui.levelUpIndicator)}};
+  s["audio"] = AudioManager::instance()->StateJson();
+  s["vibrations"] = engine::Device::VibrationCount();
+  s["opened"] = engine::Device::Opened();
+  ordered_json shared = ordered_json::array();
+  for (const auto& r : engine::Device::Shared()) shared.push_back({{"text", r.text}, {"file", r.file}});
+  s["shared"] = std::move(shared);
+  s["log"] = engine::Log::Recorded();
+  s["store"] = Store();
+  return s;
+}

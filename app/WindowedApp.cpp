@@ -1,0 +1,112 @@
+#include "app/WindowedApp.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/Setup.h"
+#include "content/Look.h"
+#include "content/MainScene.h"
+#include "engine/Audio.h"
+#include "engine/Camera.h"
+#include "engine/Device.h"
+#include "engine/Drawable.h"
+#include "engine/Engine.h"
+#include "engine/EventSystem.h"
+#include "engine/Graphics.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Redraw.h"
+#include "engine/Scene.h"
+#include "engine/Screen.h"
+#include "engine/Time.h"
+#include "engine/Tween.h"
+#include "engine/Window.h"
+
+namespace {
+
+std::atomic<bool> g_signalled{false};
+void OnSignal(int) { g_signalled = true; }
+
+}  // namespace
+
+int RunWindowed(const Options& options) {
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  std::string error;
+  if (!ApplyCommonOptions(options, error)) {
+    std::fprintf(stderr, "stackwell: %s\n", error.c_str());
+    return 2;
+  }
+  engine::Window window;
+  // Half the design size fits most desktop screens; the window is resizable.
+  if (!window.Open("Stackwell", options.width / 2, options.height / 2)) {
+    engine::Log::Error("The game window could not be opened");
+    return 1;
+  }
+  engine::Graphics graphics;
+  if (!graphics.InitWindow(window)) {
+    engine::Log::Error("No renderer for the game window");
+    return 1;
+  }
+  engine::Screen::Set(graphics.Width(), graphics.Height());
+  engine::RenderContext::Set(&graphics, engine::View2D{look::kDesignWidth, look::kDesignHeight});
+  engine::Audio::Get().Open(false);
+
+  {
+    engine::Scene scene;
+    engine::Engine loop(scene);
+    BuildMainScene(scene, &graphics);
+    engine::View2D view{look::kDesignWidth, look::kDesignHeight};
+    engine::EventSystem eventSystem(loop, view);
+    std::vector<engine::InputEvent> events;
+    events.reserve(64);
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    uint64_t drawnVersion = 0;
+    bool exposed = true;
+
+    while (!loop.quitRequested()) {
+      events.clear();
+      window.PollEvents(events);
+      if (g_signalled.exchange(false)) events.push_back(engine::InputEvent{engine::InputEvent::Type::Quit});
+      for (const engine::InputEvent& e : events) {
+        if (e.type == engine::InputEvent::Type::Resized) engine::Screen::Set(e.width, e.height);
+        if (e.type == engine::InputEvent::Type::Exposed || e.type == engine::InputEvent::Type::Resized) exposed = true;
+        loop.PushEvent(e);
+      }
+      auto now = Clock::now();
+      double dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+      // A long stall (a dragged window, a debugger) must not fast-forward the game.
+      loop.Frame(dt > 0.25 ? 0.25 : dt);
+
+      if (!window.IsMinimized() && (exposed || engine::Redraw::Version() != drawnVersion)) {
+        drawnVersion = engine::Redraw::Version();
+        exposed = false;
+        view.Fit(graphics.Width(), graphics.Height());
+        graphics.Clear(look::kBodyBottom);
+        engine::RenderScene(scene, engine::DrawContext{graphics, view});
+        graphics.Present();
+      }
+
+      // Idle until the next frame is due, waking early for input.
+      int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
+      auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+      if (left > 0) window.WaitEvent(static_cast<int>(left));
+    }
+  }
+  engine::Prefs::Current().Save();
+  engine::Prefs::Current().Close();
+  engine::Audio::Get().Close();
+  engine::RenderTexture::active(nullptr);
+  engine::RenderContext::Set(nullptr, {});
+  graphics.Shutdown();
+  window.Close();
+  return 0;
+}

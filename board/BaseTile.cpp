@@ -1,0 +1,404 @@
+#include "board/BaseTile.h"
+
+#include <algorithm>
+
+#include "board/BoardMamager.h"
+#include "engine/Drawable.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "services/AudioManager.h"
+#include "session/GameManager.h"
+
+namespace {
+
+void PlaySFX(SFXType type) { AudioManager::instance()->PlaySFX(type); }
+
+engine::Vec3 At(const Location& l) {
+  engine::Vec2 p = BoardMamager::CalculatePosition(l);
+  return {p.x, p.y, 0.f};
+}
+
+// Occupancy of a cell known to be on the logical board.
+bool Filled(int x, int y) { return GameManager::instance()->tileFilled[x][y]; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- shape and placement
+
+void BaseTile::SetShape(std::initializer_list<std::initializer_list<Location>> states) {
+  childRostates.clear();
+  for (const auto& state : states) childRostates.emplace_back(state);
+  childs = childRostates.empty() ? std::vector<Location>{} : childRostates.front();
+}
+
+void BaseTile::Init(Location at) {
+  SetLocation(at);
+  InitShape();
+  for (size_t i = 0; i < childs.size(); ++i) {
+    engine::GameObject* cell = engine::Instantiate(BoardMamager::instance()->baseTileOrginal, gameObject());
+    if (!cell) return;  // no block cell template: nothing to draw with
+    tileTransform = cell;
+    cell->localPosition(At(childs[i]));
+    cell->localScale({1.f, 1.f, 1.f});
+    ApplyHiddenRow(i);
+  }
+}
+
+void BaseTile::SetLocation(Location at) {
+  location = at;
+  if (gameObject()) gameObject()->localPosition(At(at));
+}
+
+void BaseTile::PlaceCell(size_t i) {
+  engine::GameObject* o = gameObject();
+  if (o && i < o->childCount()) o->GetChild(i)->localPosition(At(childs[i]));
+}
+
+void BaseTile::Refresh() {
+  for (size_t i = 0; i < childs.size(); ++i) PlaceCell(i);
+}
+
+// Cells that have not yet come down into the well stay hidden.
+void BaseTile::ApplyHiddenRow(size_t i) {
+  if (location.y < 16) return;
+  engine::GameObject* o = gameObject();
+  if (!o || i >= o->childCount() || i >= childs.size()) return;
+  engine::GameObject* cell = o->GetChild(i);
+  bool shown = location.y + childs[i].y < 20;
+  if (cell->activeSelf() != shown) cell->SetActive(shown);
+}
+
+void BaseTile::ApplyHiddenRows() {
+  for (size_t i = 0; i < childs.size(); ++i) ApplyHiddenRow(i);
+}
+
+void BaseTile::Redraw() {
+  for (size_t i = 0; i < childs.size(); ++i) {
+    PlaceCell(i);
+    ApplyHiddenRow(i);
+  }
+}
+
+bool BaseTile::IsFree(int x, int y) const { return BoardMamager::IsValidLocationOfTile(x, y) && !Filled(x, y); }
+
+int BaseTile::FirstBlocked() const {
+  for (size_t i = 0; i < childs.size(); ++i)
+    if (!IsFreeOffset(childs[i])) return static_cast<int>(i);
+  return -1;
+}
+
+void BaseTile::StepForward() {
+  rostateIndex = rostateIndex == 3 ? 0 : rostateIndex + 1;
+  childs = childRostates[static_cast<size_t>(rostateIndex)];  // same size: no allocation
+}
+
+void BaseTile::StepBack() {
+  rostateIndex = rostateIndex == 0 ? 3 : rostateIndex - 1;
+  childs = childRostates[static_cast<size_t>(rostateIndex)];
+}
+
+bool BaseTile::CanRostate() {
+  if (childRostates.size() < 4) return false;  // cell groups do not turn
+  StepForward();
+  if (FirstBlocked() >= 0) {
+    StepBack();
+    return false;
+  }
+  Redraw();
+  return true;
+}
+
+void BaseTile::Rostate() {
+  if (isLockLeftAndRight || childRostates.size() < 4) return;
+  StepForward();
+  int blocked = FirstBlocked();
+  if (blocked < 0) {
+    Redraw();
+    return;
+  }
+  // Only the first blocked cell decides whether a shift away from a wall is worth trying.
+  const Location offset = childs[static_cast<size_t>(blocked)];
+  StepBack();
+  const int x = location.x;
+  const int y = location.y;
+  const int over = x + offset.x - 9;
+  if (over >= 1 && canMoveLeft()) {
+    SetLocation({x - over, y});
+    if (CanRostate()) return;
+    if (type == TileType::I && canMoveLeft()) {
+      SetLocation({x - over - 1, y});
+      if (CanRostate()) return;
+    }
+    SetLocation({x, y});
+  } else if (x + offset.x < 0 && canMoveRight()) {
+    SetLocation({x + 1, y});
+    if (!CanRostate()) SetLocation({x, y});
+  }
+}
+
+void BaseTile::SetRostate(int k) {
+  if (k < 0 || static_cast<size_t>(k) >= childRostates.size()) return;
+  rostateIndex = k;
+  childs = childRostates[static_cast<size_t>(k)];
+  for (size_t i = 0; i < childs.size(); ++i) {
+    const Location offset = childs[i];
+    if (location.x + offset.x - 9 >= 1 && canMoveLeft()) SetLocation({9 - offset.x, location.y});
+    if (!IsFreeOffset(offset)) {
+      // The previous state's offsets, with the index left at k.
+      childs = childRostates[k == 0 ? childRostates.size() - 1 : static_cast<size_t>(k - 1)];
+      return;
+    }
+  }
+  Refresh();  // shown flags are the fall loop's first step
+}
+
+// ---------------------------------------------------------------- movement
+
+bool BaseTile::canMoveLeft() const {
+  for (const Location& c : childs)
+    if (!IsFree(location.x + c.x - 1, location.y + c.y)) return false;
+  return true;
+}
+
+bool BaseTile::canMoveRight() const {
+  for (const Location& c : childs) {
+    int x = location.x + c.x + 1, y = location.y + c.y;
+    // Off the board counts as blocked, so the grid is never read outside it.
+    if (x > 9 || !BoardMamager::IsValidLocationOfTile(x, y) || Filled(x, y)) return false;
+  }
+  return true;
+}
+
+bool BaseTile::canMoveDown() const {
+  for (const Location& c : childs) {
+    int x = location.x + c.x, y = location.y + c.y - 1;
+    if (y < 0 || !BoardMamager::IsValidLocationOfTile(x, y) || Filled(x, y)) return false;
+  }
+  return true;
+}
+
+engine::Routine BaseTile::Sideways(int step, const char* name, double firstDelay, bool BaseTile::*pressed) {
+  if (isLockLeftAndRight) co_return;
+  bool isSpeed = false;
+  for (;;) {
+    if (!(step < 0 ? canMoveLeft() : canMoveRight())) break;
+    SetLocation({location.x + step, location.y});
+    PlaySFX(SFXType::Move);
+    if (isSpeed) {
+      co_await engine::WaitForSeconds(speedMoveLeftRight);
+    } else {
+      isSpeed = true;
+      co_await engine::WaitForSeconds(firstDelay);
+    }
+  }
+  if (!(this->*pressed)) co_return;
+  co_await engine::NextFrame();
+  if (!isStart) {
+    // Held against a wall or a stack: the fall goes on once per press, one interval from now.
+    isStart = true;
+    StartCoroutine(StartB(speed * GameManager::instance()->speed));
+  }
+  // A fresh routine tries again next frame and waits the first delay when it gets through.
+  StartCoroutine(name, step < 0 ? Left() : Right());
+}
+
+engine::Routine BaseTile::Left() { return Sideways(-1, kLeft, 0.15, &BaseTile::IsPressBtnLeft); }
+engine::Routine BaseTile::Right() { return Sideways(+1, kRight, 0.2, &BaseTile::IsPressBtnRight); }
+
+void BaseTile::MoveLeft() {
+  if (isLockLeftAndRight) return;
+  IsPressBtnLeft = true;
+  isStart = false;
+  StopAllCoroutines();
+  StartCoroutine(kLeft, Left());
+}
+
+void BaseTile::StopMoveLeft() {
+  if (isLockLeftAndRight) return;
+  IsPressBtnLeft = false;
+  StopAllCoroutines();
+  StartCoroutine(StartB(0.1f));
+}
+
+void BaseTile::MoveRight() {
+  if (isLockLeftAndRight) return;
+  IsPressBtnRight = true;
+  isStart = false;
+  StopAllCoroutines();
+  StartCoroutine(kRight, Right());
+}
+
+void BaseTile::StopMoveRight() {
+  if (isLockLeftAndRight) return;
+  IsPressBtnRight = false;
+  StopAllCoroutines();
+  StartCoroutine(StartB(0.1f));
+}
+
+void BaseTile::MoveDown() {
+  if (isLockLeftAndRight) return;
+  StopAllCoroutines();
+  float fall = GameManager::instance()->speed;
+  // At 0.04 s a row and faster the soft drop only restarts the fall.
+  if (fall > SPEED_FAST) speed = SPEED_FAST / fall;
+  PlaySFX(SFXType::Move);
+  StartCoroutine(kStartA, StartA());
+}
+
+void BaseTile::StopMoveDown() { speed = SPEED_DEFAULT; }
+
+void BaseTile::FastMoveDown() {
+  if (isLockLeftAndRight) return;
+  GameManager::instance()->IsFastMoveDown = true;
+  StopAllCoroutines();
+  speed = 0.f;
+  PlaySFX(SFXType::InGround);
+  StartCoroutine(kStartA, StartA());  // descends and lands inside this call
+}
+
+void BaseTile::UpdateFilledFlag() {
+  if (childs.empty()) return;
+  GameManager* game = GameManager::instance();
+  for (const Location& c : childs) {
+    int x = location.x + c.x, y = location.y + c.y;
+    if (y < 20) {
+      if (x >= 0 && x <= 9 && y >= 0) game->tileFilled[x][y] = true;
+    } else {
+      game->GameOver();  // ends the game only when row 19 is taken
+    }
+  }
+  game->tiles.emplace_back(this);
+}
+
+// ---------------------------------------------------------------- the fall loop
+
+void BaseTile::Start() {
+  // A command delivered before this first frame has already taken the piece over (and a quick
+  // drop has already landed it); a second fall loop would land it twice.
+  if (isLockLeftAndRight || engine::Scheduler::Get().Count(this) > 0) return;
+  StartCoroutine(kStartA, StartA());
+}
+
+engine::Routine BaseTile::StartB(float timeWait) {
+  co_await engine::WaitForSeconds(timeWait);
+  StopCoroutine(kStartA);
+  StartCoroutine(kStartA, StartA());
+}
+
+void BaseTile::CalculateRowMatch() {
+  rowMatch.clear();
+  const auto& filled = GameManager::instance()->tileFilled;
+  for (int y = 0; y < 20; ++y) {
+    bool full = true;
+    for (int x = 0; x < 10 && full; ++x) full = filled[x][y];
+    if (full) rowMatch.push_back(y);
+  }
+}
+
+int BaseTile::PointsForRows(size_t rows) {
+  static constexpr int kPoints[] = {10, 100, 300, 700, 1500};
+  return rows < std::size(kPoints) ? kPoints[rows] : 0;
+}
+
+void BaseTile::TintRows(float alpha) {
+  GameManager* game = GameManager::instance();
+  for (size_t r = rowMatch.size(); r-- > 0;) {
+    const int row = rowMatch[r];
+    for (const auto& ref : game->tiles) {
+      BaseTile* t = ref.get();
+      if (!t) continue;
+      engine::GameObject* o = t->gameObject();
+      for (size_t i = std::min(t->childs.size(), o->childCount()); i-- > 0;) {
+        if (t->location.y + t->childs[i].y != row) continue;
+        if (auto* sprite = o->GetChild(i)->GetComponent<engine::SpriteRenderer>())
+          sprite->color({1.f, 1.f, 1.f, alpha});
+      }
+    }
+  }
+}
+
+// Highest row first, so the lower full rows keep their indices.
+void BaseTile::RemoveFullRows() {
+  for (size_t r = rowMatch.size(); r-- > 0;) {
+    const int row = rowMatch[r];
+    GameManager* game = GameManager::instance();
+    for (size_t k = game->tiles.size(); k-- > 0;) {
+      BaseTile* t = game->tiles[k].get();
+      if (!t) continue;
+      engine::GameObject* o = t->gameObject();
+      for (size_t i = t->childs.size(); i-- > 0;) {
+        if (t->location.y + t->childs[i].y != row) continue;
+        if (i < o->childCount()) engine::DestroyImmediate(o->GetChild(i));
+        t->childs.erase(t->childs.begin() + static_cast<std::ptrdiff_t>(i));  // cell and offset leave together
+      }
+    }
+    game->DeleteRow(row);
+  }
+}
+
+engine::Routine BaseTile::StartA() {
+  ApplyHiddenRows();
+  while (canMoveDown()) {
+    SetLocation({location.x, location.y - 1});
+    ApplyHiddenRows();
+    if (GameManager::instance()->IsFastMoveDown) continue;  // a quick drop does not wait
+    if (!canMoveDown() && !canMoveLeft() && !canMoveRight()) isLockLeftAndRight = true;
+    co_await engine::WaitForSeconds(speed * GameManager::instance()->speed);
+  }
+
+  // Landing.
+  IsPressBtnLeft = false;
+  IsPressBtnRight = false;
+  isLockLeftAndRight = true;
+  StopCoroutine(kLeft);
+  StopCoroutine(kRight);
+  UpdateFilledFlag();
+  CalculateRowMatch();
+  if (GameManager::instance()->IsGameOver()) {
+    GameManager::instance()->GameOver();
+    co_return;
+  }
+
+  if (IsMatch()) {
+    GameManager::instance()->isMatch = true;
+    PlaySFX(SFXType::Score);
+    for (float alpha : {0.f, 1.f, 0.f, 1.f}) {
+      TintRows(alpha);
+      co_await engine::WaitForSeconds(EFFECT_TIME);
+    }
+    RemoveFullRows();
+  } else if (!GameManager::instance()->isQuickDown) {
+    PlaySFX(SFXType::Move);
+  }
+
+  const bool isLevelUp = AddLandingScore();
+  co_await engine::WaitForSeconds(EFFECT_TIME);
+
+  for (const auto& ref : GameManager::instance()->tiles)
+    if (BaseTile* t = ref.get()) t->Refresh();
+  co_await engine::WaitForSeconds(0.01);
+
+  if (isLevelUp) {
+    BoardMamager* board = BoardMamager::instance();
+    board->effectCorountine = board->StartCoroutine(board->FullTileEffect(0.005f, nullptr, &BaseTile::SpawnNext));
+  } else {
+    SpawnNext();
+  }
+}
+
+bool BaseTile::AddLandingScore() {
+  GameManager* game = GameManager::instance();
+  const int points = PointsForRows(rowMatch.size());
+  game->Score(game->Score() + points);
+  return game->PlusScoreLevelUp(points);
+}
+
+void BaseTile::SpawnNext() {
+  GameManager* game = GameManager::instance();
+  if (!game || game->gameState != GameState::Playing) return;
+  game->LoadNextTile();
+  game->RandomNextTile();
+  game->RemoveEmptyTile();
+  game->isMatch = false;
+  game->IsFastMoveDown = false;
+}

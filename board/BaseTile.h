@@ -1,0 +1,102 @@
+#pragma once
+#include <initializer_list>
+#include <vector>
+
+#include "board/Location.h"
+#include "board/TileType.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+
+// A piece: an origin cell and one child block cell per offset in `childs`, in the same order.
+// Falling pieces, landed pieces and pre-filled cell groups are all BaseTiles.
+class BaseTile : public engine::Component {
+ public:
+  TileType type = TileType::None;  // set by the piece's template
+  Location location;
+  // The current offsets; child cell i belongs to childs[i]. Rotation copies a state in here; once
+  // the piece has landed this list alone is changed, as rows are removed and lowered.
+  std::vector<Location> childs;
+  std::vector<std::vector<Location>> childRostates;
+  int rostateIndex = 0;
+  engine::Ref<engine::GameObject> tileTransform;  // the cell Init made last
+  float speed = 1.0f;
+  static constexpr float SPEED_DEFAULT = 1.0f;
+  static constexpr float SPEED_FAST = 0.04f;
+  float speedMoveLeftRight = 0.1f;
+  static constexpr float EFFECT_TIME = 0.1f;
+  std::vector<int> rowMatch;
+  bool IsPressBtnLeft = false;
+  bool IsPressBtnRight = false;
+  bool isLockLeftAndRight = false;
+  bool isStart = false;
+
+  // Names the routines are started under.
+  static constexpr const char* kStartA = "StartA";
+  static constexpr const char* kLeft = "Left";
+  static constexpr const char* kRight = "Right";
+
+  // ---- shape and placement
+  // Builds childs and childRostates from the kind's table; touches nothing else, so it works on a
+  // piece that is not in the scene.
+  virtual void InitShape() {}
+  void Init(Location location);
+  void SetLocation(Location location);
+  void Refresh();
+  bool CanRostate();
+  void Rostate();
+  void SetRostate(int rostateIndex);
+
+  // The offsets, for the controller's bookkeeping (row removal, the saved game).
+  std::vector<Location>& Cells() { return childs; }
+  const std::vector<Location>& Cells() const { return childs; }
+
+  // ---- movement
+  bool canMoveLeft() const;
+  bool canMoveRight() const;
+  bool canMoveDown() const;
+  void MoveLeft();
+  void StopMoveLeft();
+  void MoveRight();
+  void StopMoveRight();
+  void MoveDown();
+  void StopMoveDown();
+  void FastMoveDown();
+  void UpdateFilledFlag();
+  engine::Routine Left();
+  engine::Routine Right();
+
+  // ---- the fall loop
+  void Start() override;
+  engine::Routine StartA();
+  engine::Routine StartB(float timeWait);
+  bool IsMatch() const { return !rowMatch.empty(); }
+  void CalculateRowMatch();
+
+  // Points for the rows one landing completed: 10, 100, 300, 700, 1500; 0 beyond four.
+  static int PointsForRows(size_t rows);
+  // What follows a landing once the board is settled: the next piece, a fresh preview, the
+  // emptied pieces dropped. Shared by every piece; skipped once no game is being played, so a
+  // level-up effect that outlives a reset cannot put a piece on the wiped board.
+  static void SpawnNext();
+
+ protected:
+  // Sets childs to a copy of the first state and childRostates to all of them.
+  void SetShape(std::initializer_list<std::initializer_list<Location>> states);
+
+ private:
+  bool IsFree(int x, int y) const;
+  bool IsFreeOffset(const Location& offset) const { return IsFree(location.x + offset.x, location.y + offset.y); }
+  int FirstBlocked() const;  // index of the first offset whose cell is not free, or -1
+  void StepForward();
+  void StepBack();
+  void ApplyHiddenRow(size_t i);
+  void ApplyHiddenRows();
+  void Redraw();
+  void PlaceCell(size_t i);
+  engine::Routine Sideways(int step, const char* name, double firstDelay, bool BaseTile::*pressed);
+  void TintRows(float alpha);
+  void RemoveFullRows();
+  bool AddLandingScore();  // true when the points completed a level
+};

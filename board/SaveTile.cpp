@@ -1,0 +1,69 @@
+#include "board/SaveTile.h"
+
+#include <array>
+#include <utility>
+
+#include "board/BoardMamager.h"
+#include "engine/Random.h"
+
+namespace {
+
+// Fisher-Yates on the shared generator: every order of the columns equally likely.
+template <class T, size_t N>
+void Shuffle(std::array<T, N>& items) {
+  for (size_t i = N; i > 1; --i) {
+    size_t j = static_cast<size_t>(engine::Random::Range(0, static_cast<int>(i)));
+    std::swap(items[i - 1], items[j]);
+  }
+}
+
+}  // namespace
+
+int SaveTile::RowsForLevel(int level) {
+  if (level <= 0) return 0;
+  if (level <= 10) return level;
+  if (level >= 19) return 15;
+  return 11 + (level - 11) / 2;  // 11-12: 11, 13-14: 12, 15-16: 13, 17-18: 14
+}
+
+int SaveTile::HolesForDraw(int r) {
+  if (r <= 14) return 1;
+  if (r <= 19) return 2;
+  if (r <= 49) return 3;
+  if (r <= 89) return 4;
+  return 5;
+}
+
+void SaveTile::Init(std::vector<Location> cells) {
+  SetLocation({0, 0});
+  childs = std::move(cells);
+  CreateCells();
+}
+
+void SaveTile::Init(int level) {
+  SetLocation({0, 0});
+  const int rows = RowsForLevel(level);
+  for (int y = 0; y < rows; ++y) {
+    const int holes = HolesForDraw(engine::Random::Range(1, 100));
+    std::array<int, 10> columns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Shuffle(columns);
+    for (size_t i = static_cast<size_t>(holes); i < columns.size(); ++i) childs.emplace_back(columns[i], y);
+  }
+  CreateCells();
+}
+
+// Restored cells above the well are drawn as they are: a group never applies the hidden rows.
+void SaveTile::CreateCells() {
+  for (const Location& cell : childs) {
+    engine::GameObject* o = engine::Instantiate(BoardMamager::instance()->baseTileOrginal, gameObject());
+    if (!o) return;
+    tileTransform = o;
+    engine::Vec2 p = BoardMamager::CalculatePosition(cell);
+    o->localPosition({p.x, p.y, 0.f});
+    o->localScale({1.f, 1.f, 1.f});
+  }
+}
+
+void SaveTile::Start() { StartCoroutine(WaitOneFrame()); }
+
+engine::Routine SaveTile::WaitOneFrame() { co_await engine::NextFrame(); }

@@ -1,0 +1,322 @@
+#include "content/MainScene.h"
+
+#include "board/BoardMamager.h"
+#include "content/CellSprites.h"
+#include "content/KeyboardControls.h"
+#include "content/Look.h"
+#include "content/SceneBuilder.h"
+#include "content/Sounds.h"
+#include "content/TileTemplates.h"
+#include "content/ViewTemplates.h"
+#include "engine/Resources.h"
+#include "engine/Engine.h"
+#include "engine/EventSystem.h"
+#include "engine/Scene.h"
+#include "engine/Tween.h"
+#include "session/TouchController.h"
+#include "screen/GUIManager.h"
+#include "screen/NumberScore.h"
+#include "screen/ShareCard.h"
+#include "engine/Camera.h"
+#include "services/AudioManager.h"
+#include "session/GameManager.h"
+
+using engine::GameObject;
+using engine::Vec2;
+using Kind = engine::ShapeRenderer::Kind;
+
+namespace {
+
+// Design-canvas positions: y measured from the top of the mockup, turned into y-up world units.
+Vec2 At(float x, float yFromTop) { return {x, look::kDesignHeight - yFromTop}; }
+
+void BuildControls(GameObject* canvas, GUIManager& gui);
+void BuildDialogs(GameObject* canvas, GUIManager& gui);
+
+// The well: cell (0, 0) is centred here.
+const Vec2 kWellOrigin = At(92.f, 707.f);
+const Vec2 kPreviewOrigin = At(421.f, 307.f);
+
+std::unique_ptr<GameObject> CellTemplate(const char* name, engine::Color tint, float size) {
+  auto o = std::make_unique<GameObject>(name);
+  auto* sprite = o->AddComponent<engine::SpriteRenderer>();
+  sprite->sprite = CellSprites::Current().blockCell;
+  sprite->size = {size, size};
+  sprite->color(tint);
+  return o;
+}
+
+void BuildConsole(GameObject* console) {
+  build::Shape(build::Child(console, "Body", At(360.f, 640.f)), Kind::VerticalGradient, {720.f, 1280.f},
+               look::kBodyTop)
+      ->secondColor = look::kBodyBottom;
+  build::Shape(build::Child(console, "Bezel", At(360.f, 420.f)), Kind::RoundedRect, {640.f, 700.f}, look::kBezel)
+      ->radius = 6.f;
+  build::Label(console, "Title", At(360.f, 92.f), "STACKWELL", 19.f, look::kBezelText, engine::Align::Center, 300.f);
+  build::Shape(build::Child(console, "Panel", At(360.f, 430.f)), Kind::Rect, {600.f, 640.f}, look::kPanel);
+  build::Shape(build::Child(console, "WellFrame", At(228.f, 422.f)), Kind::Outline, {312.f, 612.f}, look::kInk)
+      ->thickness = 3.f;
+}
+
+// A row of segment cells, element 0 at the right; `rightEdge` is where the units cell ends.
+NumberScore* Digits(GameObject* parent, const char* name, Vec2 rightEdge, int cells, float fontSize, float pitch,
+                    bool extraScore = false) {
+  GameObject* row = build::Child(parent, name, {0.f, 0.f});
+  auto* display = row->AddComponent<NumberScore>();
+  display->extraScore = extraScore;
+  for (int i = 0; i < cells; ++i) {
+    engine::Text* cell = build::Segment(row, std::string(name) + std::to_string(i),
+                                        {rightEdge.x - pitch * (static_cast<float>(i) + 0.5f), rightEdge.y}, "8",
+                                        fontSize, NumberScore::HIDE_COLOR, engine::Align::Center);
+    cell->size = {pitch, fontSize};
+    display->number.emplace_back(cell);
+    if (extraScore && i >= 6) cell->gameObject()->SetActive(false);
+  }
+  return display;
+}
+
+// The HUD's captions and indicators; the digit displays are added with them.
+void BuildCanvas(GameObject* canvas, GUIManager& gui) {
+  engine::Color ink = look::kInk;
+  gui.scoreLabel = build::Label(canvas, "scoreLabel", At(526.f, 141.f), "HI-SCORE", 22.f, ink);
+  build::Label(canvas, "NextLabel", At(526.f, 246.f), "NEXT", 22.f, ink);
+  build::Label(canvas, "SpeedLabel", At(526.f, 365.f), "SPEED", 22.f, ink);
+  build::Label(canvas, "LevelLabel", At(646.f, 365.f), "LEVEL", 22.f, ink);
+  build::Label(canvas, "TimeLabel", At(526.f, 455.f), "TIME", 18.f, ink);
+
+  gui.score = Digits(canvas, "score", At(646.f, 178.f), 8, 46.f, 30.f, true);
+  gui.speed = Digits(canvas, "speed", At(478.f, 398.f), 2, 34.f, 24.f);
+  gui.level = Digits(canvas, "level", At(598.f, 398.f), 2, 34.f, 24.f);
+  gui.hour = Digits(canvas, "hour", At(458.f, 485.f), 2, 34.f, 24.f);
+  gui.minute = Digits(canvas, "minute", At(546.f, 485.f), 2, 34.f, 24.f);
+  gui.dot = build::Segment(canvas, "dot", At(502.f, 485.f), ":", 34.f, look::kInk, engine::Align::Center);
+
+  GameObject* levelUp = build::Child(canvas, "levelUpIndicator", At(0.f, 0.f));
+  gui.levelUpIndicator = levelUp;
+  build::Label(levelUp, "LevelUpLabel", At(526.f, 553.f), "LEVEL UP", 22.f, ink);
+  build::Segment(levelUp, "LevelUpBack", At(496.f, 582.f), "888", 34.f, NumberScore::HIDE_COLOR);
+  gui.textLevelUp = build::Segment(levelUp, "textLevelUp", At(496.f, 582.f), "0%", 34.f, ink);
+  build::Label(levelUp, "Percent", At(530.f, 588.f), "%", 22.f, ink, engine::Align::Left, 40.f);
+
+  GameObject* pause = build::Child(canvas, "pause", At(0.f, 0.f));
+  gui.pause = pause;
+  build::Shape(build::Child(pause, "BarLeft", At(412.f, 660.f)), Kind::Rect, {6.f, 24.f}, ink);
+  build::Shape(build::Child(pause, "BarRight", At(425.f, 660.f)), Kind::Rect, {6.f, 24.f}, ink);
+  build::Label(pause, "PauseLabel", At(566.f, 661.f), "PAUSE", 18.f, ink);
+  pause->SetActive(false);
+
+  GameObject* sound = build::Child(canvas, "sound", At(0.f, 0.f));
+  gui.sound = sound;
+  build::Label(sound, "SoundLabel", At(566.f, 701.f), "SOUND OFF", 18.f, ink);
+  build::Shape(build::Child(sound, "Speaker", At(418.f, 701.f)), Kind::Rect, {10.f, 12.f}, ink);
+  sound->SetActive(false);
+
+  gui.mainView = build::Child(canvas, "mainView", At(0.f, 0.f));
+
+  // The touch area covers the well; it sits under the buttons in the hierarchy.
+  GameObject* touch = build::Child(canvas, "TouchArea", At(228.f, 422.f));
+  auto* area = build::Shape(touch, Kind::Rect, {312.f, 612.f}, engine::Color{0.f, 0.f, 0.f, 0.f});
+  area->raycastTarget = true;
+  touch->AddComponent<TouchController>();
+
+  BuildControls(canvas, gui);
+  // The options panel's object: opened and closed by the options button.
+  gui.option = build::Child(canvas, "option", {0.f, 0.f});
+  gui.option->SetActive(false);
+  BuildDialogs(canvas, gui);
+  gui.root = canvas;
+  gui.cameraTransform = canvas;
+}
+
+// A round console button bound to the game's handlers; its name is what scripts press.
+GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float diameter, engine::Color face,
+                        const char* caption, Vec2 captionAt) {
+  GameObject* button = build::Child(parent, name, at);
+  build::Shape(build::Child(button, "Shadow", {0.f, -4.f}), Kind::Circle, {diameter, diameter},
+               engine::Color{0.f, 0.f, 0.f, 0.22f});
+  engine::ShapeRenderer* shape = build::Shape(build::Child(button, "Face", {0.f, 0.f}), Kind::Circle,
+                                              {diameter, diameter}, face);
+  shape->raycastTarget = true;
+  if (face == look::kButtonBig)
+    build::Shape(build::Child(button, "Shine", {-diameter * 0.2f, diameter * 0.2f}), Kind::Circle,
+                 {diameter * 0.38f, diameter * 0.38f}, engine::Color{1.f, 1.f, 1.f, 0.28f});
+  button->AddComponent<engine::Button>();
+  if (caption && *caption)
+    build::Label(parent, std::string(name) + "Caption", captionAt, caption, 18.f, look::kButtonLabel,
+                 engine::Align::Center, 160.f);
+  return button;
+}
+
+// Buttons are found by name, wherever their cluster put them.
+void BindButtons(GameObject* controls) {
+  auto bind = [&](const char* name, void (GameManager::*down)(), void (GameManager::*up)(),
+                  void (GameManager::*click)()) {
+    GameObject* o = build::FindDeep(controls, name);
+    if (!o) return;
+    auto* b = o->GetComponent<engine::Button>();
+    if (down) b->onDown = [down] { (GameManager::instance()->*down)(); };
+    if (up) b->onUp = [up] { (GameManager::instance()->*up)(); };
+    if (click) b->onClick = [click] { (GameManager::instance()->*click)(); };
+  };
+  bind("left", &GameManager::OnLeftButtonDown, &GameManager::OnLeftButtonUp, nullptr);
+  bind("right", &GameManager::OnRightButtonDown, &GameManager::OnRightButtonUp, nullptr);
+  bind("down", &GameManager::OnDownButtonDown, &GameManager::OnDownButtonUp, nullptr);
+  bind("up", &GameManager::OnUpButtonDown, nullptr, nullptr);
+  bind("rotate", nullptr, nullptr, &GameManager::OnRostateButtonClick);
+  bind("reset", nullptr, nullptr, &GameManager::OnResetButtonClick);
+  bind("sound", nullptr, nullptr, &GameManager::OnSoundButtonClick);
+  bind("pause", nullptr, nullptr, &GameManager::OnPauseRestartButtonClick);
+  bind("options", nullptr, nullptr, &GameManager::OnOptionsButtonClick);
+  if (GameObject* share = build::FindDeep(controls, "share"))
+    share->GetComponent<engine::Button>()->onClick = [] { GUIManager::instance()->OnShareButtonClick(); };
+}
+
+void BuildControls(GameObject* canvas, GUIManager& gui) {
+  GameObject* controls = build::Child(canvas, "control", {0.f, 0.f});
+  gui.control = controls;
+  const struct {
+    const char* name;
+    const char* caption;
+    float x;
+  } small[] = {{"reset", "RESET", 120.f}, {"sound", "SOUND", 240.f}, {"pause", "START", 360.f},
+               {"options", "OPTION", 480.f}, {"share", "SHARE", 600.f}};
+  for (const auto& b : small) RoundButton(controls, b.name, At(b.x, 830.f), 48.f, look::kButtonSmall, b.caption, At(b.x, 872.f));
+
+  GameObject* left = build::Child(controls, "leftControl", {0.f, 0.f});
+  gui.leftControl = left;
+  RoundButton(left, "up", At(200.f, 968.f), 96.f, look::kButtonBig, "DROP", At(200.f, 898.f));
+  RoundButton(left, "left", At(108.f, 1060.f), 96.f, look::kButtonBig, "LEFT", At(108.f, 1126.f));
+  RoundButton(left, "right", At(292.f, 1060.f), 96.f, look::kButtonBig, "RIGHT", At(292.f, 1126.f));
+  RoundButton(left, "down", At(200.f, 1152.f), 96.f, look::kButtonBig, "DOWN", At(200.f, 1214.f));
+  GameObject* right = build::Child(controls, "rightControl", {0.f, 0.f});
+  gui.rightControl = right;
+  RoundButton(right, "rotate", At(540.f, 1060.f), 184.f, look::kButtonBig, "ROTATE", At(540.f, 1170.f));
+
+  BindButtons(controls);
+  controls->AddComponent<KeyboardControls>()->buttons = controls;
+}
+
+// Swallows pointer events so a dialog is modal.
+class Blocker : public engine::Component, public engine::PointerHandler {};
+
+GameObject* Dialog(GameObject* canvas, const char* name, float height, std::string_view message) {
+  GameObject* dialog = build::Child(canvas, name, {0.f, 0.f});
+  auto* dim = build::Shape(build::Child(dialog, "Dim", At(360.f, 640.f)), Kind::Rect, {720.f, 1280.f},
+                           engine::Color{0.f, 0.f, 0.f, 0.55f});
+  dim->raycastTarget = true;
+  dim->gameObject()->AddComponent<Blocker>();
+  GameObject* box = build::Child(dialog, "Box", At(360.f, 560.f));
+  build::Shape(box, Kind::RoundedRect, {560.f, height}, look::kBezel)->radius = 14.f;
+  build::Shape(build::Child(box, "Screen", {0.f, height * 0.5f - 90.f}), Kind::Rect, {520.f, 130.f}, look::kPanel);
+  build::Label(box, "Message", {0.f, height * 0.5f - 90.f}, message, 26.f, look::kInk, engine::Align::Center, 500.f);
+  dialog->SetActive(false);
+  return box;
+}
+
+GameObject* DialogButton(GameObject* box, const char* name, float x, float y, std::string_view caption,
+                         std::function<void()> onClick) {
+  GameObject* b = build::Child(box, name, {x, y});
+  auto* face = build::Shape(b, Kind::RoundedRect, {150.f, 64.f}, look::kButtonBig);
+  face->radius = 12.f;
+  face->raycastTarget = true;
+  build::Label(b, std::string(name) + "Caption", {0.f, 0.f}, caption, 22.f, look::kInk, engine::Align::Center, 150.f);
+  b->AddComponent<engine::Button>()->onClick = std::move(onClick);
+  return b;
+}
+
+void BuildDialogs(GameObject* canvas, GUIManager& gui) {
+  GameObject* exitBox = Dialog(canvas, "exitGame", 300.f, "EXIT GAME?");
+  gui.exitGame = exitBox->parent();
+  DialogButton(exitBox, "ExitYes", -95.f, -80.f, "YES", [] { GUIManager::instance()->OnYesExitGameButtonClick(); });
+  DialogButton(exitBox, "ExitNo", 95.f, -80.f, "NO", [] { GUIManager::instance()->OnNoExitGameButtonClick(); });
+
+  GameObject* rateBox = Dialog(canvas, "ratePrompt", 340.f, "ENJOYING STACKWELL? RATE IT!");
+  gui.ratePrompt = rateBox->parent();
+  gui.rateContain = rateBox;
+  DialogButton(rateBox, "RateYes", -170.f, -100.f, "YES", [] { GUIManager::instance()->OnYesButtonClick(); });
+  DialogButton(rateBox, "RateNo", 0.f, -100.f, "NO", [] { GUIManager::instance()->OnNoButtonClick(); });
+  DialogButton(rateBox, "RateNever", 170.f, -100.f, "NEVER", [] { GUIManager::instance()->OnNeverButtonClick(); });
+  gui.rateReviewContain = build::Child(canvas, "rateReviewContain", At(360.f, 560.f));
+}
+
+// The capture camera's card: drawn over the game screen in a shared picture only.
+void BuildShareCard(GameObject* canvas, GameManager& game) {
+  GameObject* card = build::Child(canvas, "ShareCard", {0.f, 0.f});
+  build::Shape(build::Child(card, "Band", At(360.f, 1230.f)), Kind::Rect, {720.f, 100.f}, look::kBezel);
+  build::Label(card, "CardTitle", At(360.f, 1212.f), "STACKWELL", 30.f, look::kBezelText, engine::Align::Center, 600.f);
+  engine::Text* score =
+      build::Label(card, "CardScore", At(360.f, 1252.f), "HI-SCORE", 22.f, look::kButtonBig, engine::Align::Center, 600.f);
+  card->AddComponent<ShareCard>()->scoreText = score;
+  auto* capture = card->AddComponent<engine::Camera>();
+  capture->subject = card;
+  capture->clear = false;
+  game.captureCamera = capture;
+  card->SetActive(false);
+}
+
+void BuildBoard(GameObject* board, BoardMamager& boardManager, GameManager& game) {
+  // The board object rests at the origin (the shake moves it from there); one unit is four cells.
+  auto container = [&](const char* name, Vec2 worldOrigin) {
+    return build::Child(board, name, {worldOrigin.x / look::kBoardScale, worldOrigin.y / look::kBoardScale});
+  };
+  boardManager.grid = container("grid", kWellOrigin);
+  boardManager.nextGrid = container("nextGrid", kPreviewOrigin);
+  boardManager.mainViewGrid = container("mainViewGrid", kWellOrigin);
+  game.baseGrid = container("baseGrid", kWellOrigin);
+  boardManager.gridLoading = container("gridLoading", kWellOrigin);
+
+  GameObject* previewCells = container("tileNext", kPreviewOrigin);
+  for (int i = 0; i < 4; ++i) {
+    GameObject* cell = engine::Instantiate(boardManager.baseTileOrginal, previewCells);
+    if (!cell) continue;
+    cell->name("tileNext" + std::to_string(i));
+    game.tileNext.emplace_back(cell);
+  }
+}
+
+}  // namespace
+
+void RegisterTemplates() {
+  engine::Resources::Register("Prefabs/Board/BackdropCell",
+                              [] { return CellTemplate("BackdropCell", look::kBackdropCell, 0.24f); });
+  engine::Resources::Register("Prefabs/Board/BlockCell",
+                              [] { return CellTemplate("BlockCell", engine::Color{1.f, 1.f, 1.f, 1.f}, 0.24f); });
+  RegisterTileTemplates();
+  RegisterViewTemplates();
+}
+
+void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
+  CellSprites::Current() = CellSprites::Make(graphics);
+  RegisterTemplates();
+
+  // Objects wake in the order they join the scene, as a loaded scene file would wake them:
+  // the board and the screen first, then the controller that drives them.
+  auto console = std::make_unique<GameObject>("Console");
+  BuildConsole(console.get());
+  scene.Adopt(std::move(console), nullptr);
+
+  auto controllers = std::make_unique<GameObject>("Controllers");
+  auto* boardManager = controllers->CreateChild("BoardMamager")->AddComponent<BoardMamager>();
+  boardManager->tileOrginal = engine::Resources::Load("Prefabs/Board/BackdropCell");
+  boardManager->baseTileOrginal = engine::Resources::Load("Prefabs/Board/BlockCell");
+  auto* audio = controllers->CreateChild("AudioManager")->AddComponent<AudioManager>();
+  LoadSounds(*audio);
+
+  auto canvas = std::make_unique<GameObject>("Canvas");
+  auto* gui = controllers->CreateChild("GUIManager")->AddComponent<GUIManager>();
+  BuildCanvas(canvas.get(), *gui);
+
+  auto board = std::make_unique<GameObject>("Board");
+  board->localScale({look::kBoardScale, look::kBoardScale, 1.f});
+  auto* game = board->AddComponent<GameManager>();
+  BuildBoard(board.get(), *boardManager, *game);
+  BuildShareCard(canvas.get(), *game);
+  game->gameCamera = controllers->CreateChild("GameCamera")->AddComponent<engine::Camera>();
+
+  GameObject* canvasRoot = scene.Adopt(std::move(canvas), nullptr);
+  scene.Adopt(std::move(controllers), nullptr);
+  GameObject* boardRoot = scene.Adopt(std::move(board), nullptr);
+  // Drawn between the console and the HUD.
+  scene.MoveRoot(boardRoot, 1);
+  (void)canvasRoot;
+}

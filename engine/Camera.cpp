@@ -1,0 +1,55 @@
+#include "engine/Camera.h"
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+
+namespace engine {
+
+View2D RenderContext::view() {
+  View2D v = view_;
+  if (graphics_) v.Fit(graphics_->Width(), graphics_->Height());
+  return v;
+}
+
+std::shared_ptr<Texture> RenderTexture::Create(int width, int height) {
+  Graphics* g = RenderContext::graphics();
+  if (!g || width <= 0 || height <= 0) return nullptr;
+  auto texture = std::make_shared<Texture>(g->CreateRenderTarget(width, height));
+  if (!texture->Valid()) {
+    Log::Error("Render texture could not be made");
+    return nullptr;
+  }
+  return texture;
+}
+
+void RenderTexture::active(std::shared_ptr<Texture> target) {
+  active_ = std::move(target);
+  if (Graphics* g = RenderContext::graphics()) g->SetRenderTarget(active_.get());
+}
+
+bool Texture2D::ReadPixels() {
+  Graphics* g = RenderContext::graphics();
+  if (!g) return false;
+  g->SetRenderTarget(RenderTexture::active().get());
+  bool ok = g->ReadPixelsRGB(rgb, width, height);
+  g->SetRenderTarget(RenderTexture::active().get());
+  return ok;
+}
+
+bool Camera::Render() {
+  Graphics* g = RenderContext::graphics();
+  Scene* scene = Scene::Active();
+  if (!g || !scene) return false;
+  g->SetRenderTarget(targetTexture.get());
+  if (clear) g->Clear(background);
+  View2D view = RenderContext::view();
+  if (targetTexture) view.Fit(targetTexture->Width(), targetTexture->Height());
+  DrawContext ctx{*g, view};
+  if (subject) RenderTree(*subject, ctx);
+  else RenderScene(*scene, ctx);
+  g->SetRenderTarget(RenderTexture::active().get());
+  return true;
+}
+
+}  // namespace engine

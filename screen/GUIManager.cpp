@@ -1,0 +1,199 @@
+// The heads-up display's own behaviour: fitting the controls, the start sequence, the title picture.
+#include "screen/GUIManager.h"
+
+#include "board/BoardMamager.h"
+#include "engine/Prefs.h"
+#include "engine/Device.h"
+#include "engine/Engine.h"
+#include "engine/EventSystem.h"
+#include "engine/InputEvent.h"
+#include "engine/Resources.h"
+#include "engine/Tween.h"
+#include "engine/Scene.h"
+#include "engine/Screen.h"
+#include "engine/Time.h"
+#include "services/AdsManager.h"
+#include "services/AudioManager.h"
+#include "session/GameConfig.h"
+#include "session/GameManager.h"
+
+namespace {
+engine::Prefs& Store() { return engine::Prefs::Current(); }
+
+// The idle screen's picture: a stack with a T-shaped gap and the T hanging above it.
+const std::vector<Location>& TitlePicture() {
+  static const std::vector<Location> cells = [] {
+    std::vector<Location> v;
+    const std::pair<int, std::vector<int>> rows[] = {
+        {0, {0, 1, 3, 4, 5, 6, 7, 8, 9}}, {1, {0, 1, 2, 3, 4, 5, 6, 8, 9}}, {2, {0, 1, 2, 3, 4, 6, 7, 8, 9}},
+        {3, {0, 1, 2, 3, 7, 8, 9}},       {4, {0, 1, 2, 8, 9}},             {7, {5}},
+        {8, {4, 5, 6}},
+    };
+    for (const auto& [y, xs] : rows)
+      for (int x : xs) v.emplace_back(x, y);
+    return v;
+  }();
+  return cells;
+}
+
+void Scale(engine::Ref<engine::GameObject>& o, float s) {
+  if (o) o->localScale({s, s, s});
+}
+void MoveX(engine::Ref<engine::GameObject>& o, float dx) {
+  if (!o) return;
+  engine::Vec3 p = o->localPosition();
+  o->localPosition({p.x + dx, p.y, p.z});
+}
+}  // namespace
+
+void GUIManager::Awake() {
+  a = {engine::Vec3{0, 0, 0}, engine::Vec3{0, -10, 0}, engine::Vec3{0, -20, 0}, engine::Vec3{0, 0, 0}};
+  b = {engine::Vec3{0, 0, 0}, engine::Vec3{0, -0.1f, 0}, engine::Vec3{0, -0.2f, 0}, engine::Vec3{0, 0, 0}};
+  mainTileView = TitlePicture();
+
+  // Fit the control clusters to the screen's shape.
+  float r = static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width());
+  if (r >= 2.0f) {
+    Scale(leftControl, 0.8f);
+    Scale(rightControl, 0.8f);
+    MoveX(leftControl, -40.f);
+    MoveX(rightControl, 100.f);
+  } else if (r < 1.7f) {
+    Scale(leftControl, 0.8f);
+    Scale(rightControl, 0.8f);
+    MoveX(rightControl, 70.f);
+    if (control) control->localPosition({0.f, 80.f, 0.f});
+  }
+  engine::Time::timeScale(1.f);
+}
+
+void GUIManager::Start() { StartCoroutine(StartSequence()); }
+
+engine::Routine GUIManager::StartSequence() {
+  engine::Time::targetFrameRate(60);
+  LoadMainView();
+  if (levelUpIndicator) levelUpIndicator->SetActive(GameManager::instance()->AutoLevelUp() == 1);
+  float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+  if (h / w > 1.7777778f) {
+    Scale(rateContain, (w / h) / 0.5625f);
+    Scale(rateReviewContain, (w / h) / 0.5625f);
+  }
+  if (Store().GetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0) == 1) Store().SetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0);
+  LaughtAppCount(LaughtAppCount() + 1);
+  StartCoroutine(Timer());
+  StartCoroutine(ShowBanner());
+  co_await engine::NextFrame();
+
+  bool restored = !Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty() &&
+                  GameManager::instance()->ReloadDataSave();
+  if (!restored) {
+    AudioManager::instance()->PlayBGM(BGMType::Reset);
+    engine::Ref<GUIManager> self(this);
+    BoardMamager::instance()->FillFullTileEffect(0.14f, [] {}, [self] {
+      if (self) self->EffectShowMainView([] {});
+    });
+  }
+}
+
+int GUIManager::LaughtAppCount() const { return Store().GetInt(GameConfig::LAUGH_APP_COUNT_KEY_SAVE, 0); }
+void GUIManager::LaughtAppCount(int value) { Store().SetInt(GameConfig::LAUGH_APP_COUNT_KEY_SAVE, value); }
+
+void GUIManager::RefreshUI() {
+  if (levelUpIndicator) levelUpIndicator->SetActive(GameManager::instance()->AutoLevelUp() == 1);
+}
+
+void GUIManager::LoadMainView() {
+  BoardMamager* board = BoardMamager::instance();
+  if (!board->mainViewGrid) return;
+  for (const Location& cell : mainTileView) {
+    engine::GameObject* o = engine::Instantiate(board->baseTileOrginal, board->mainViewGrid.get());
+    if (!o) continue;
+    engine::Vec2 p = BoardMamager::CalculatePosition(cell);
+    o->localPosition({p.x, p.y, 0.f});
+  }
+}
+
+void GUIManager::SetMainViewActive(bool value) {
+  if (BoardMamager* board = BoardMamager::instance(); board->mainViewGrid) board->mainViewGrid->SetActive(value);
+  if (mainView) mainView->SetActive(value);
+}
+
+void GUIManager::HideMainView() { SetMainViewActive(false); }
+void GUIManager::ShowMainView() { SetMainViewActive(true); }
+
+void GUIManager::EffectShowMainView(std::function<void()> onComplete) {
+  effectShowMainView = StartCoroutine(EffectShowMainView(0.125f, std::move(onComplete)));
+}
+
+engine::Routine GUIManager::EffectShowMainView(float time, std::function<void()> onComplete) {
+  for (int i = 0; i < 3; ++i) {
+    SetMainViewActive(true);
+    co_await engine::WaitForSeconds(time);
+    SetMainViewActive(false);
+    co_await engine::WaitForSeconds(time);
+  }
+  SetMainViewActive(true);
+  GameManager::instance()->gameState = GameState::Ready;
+  if (onComplete) onComplete();
+}
+
+void GUIManager::Shake() {
+  engine::Tweens& tweens = engine::Tweens::Get();
+  if (root) tweens.MovePath(root.get(), a, 0.1f, engine::Ease::InQuad);
+  if (GameManager* game = GameManager::instance()) tweens.MovePath(game->gameObject(), b, 0.1f, engine::Ease::InQuad);
+}
+
+void GUIManager::Update() {
+  bool back = engine::Input::GetKeyDown(engine::Key::Escape) || engine::Input::GetKeyDown(engine::Key::AcBack);
+  if (!back || (exitGame && exitGame->activeSelf())) return;
+  if (!option || !option->activeSelf()) {
+    if (exitGame) exitGame->SetActive(true);
+    timeScaleExit = engine::Time::timeScale();
+    engine::Time::timeScale(0.f);
+    return;
+  }
+  OnBackInOptions();
+}
+
+void GUIManager::OnYesButtonClick() {
+  engine::Device::OpenURL(GameConfig::APP_URL());
+  Store().SetInt(GameConfig::RATE_STATUS_KEY_SAVE, 3);
+  if (ratePrompt) ratePrompt->SetActive(false);
+}
+
+void GUIManager::OnNoButtonClick() {
+  Store().SetInt(GameConfig::RATE_STATUS_KEY_SAVE, 1);
+  if (ratePrompt) ratePrompt->SetActive(false);
+}
+
+void GUIManager::OnNeverButtonClick() {
+  Store().SetInt(GameConfig::RATE_STATUS_KEY_SAVE, 2);
+  if (ratePrompt) ratePrompt->SetActive(false);
+}
+
+void GUIManager::OnYesExitGameButtonClick() {
+  if (engine::Engine* loop = engine::Engine::Active()) {
+    engine::InputEvent quit{};
+    quit.type = engine::InputEvent::Type::Quit;
+    loop->Deliver(quit);  // quit handlers run (the game in progress is saved), then the loop ends
+  }
+}
+
+void GUIManager::OnNoExitGameButtonClick() {
+  if (exitGame) exitGame->SetActive(false);
+  engine::Time::timeScale(timeScaleExit);
+}
+
+void GUIManager::Login(std::function<void()> /*loginSuccess*/) {}
+
+// Back with the options panel open confirms and closes it, after an interstitial or at once.
+// The colour picker and custom-colour steps come with the full options panel.
+void GUIManager::OnBackInOptions() {
+  engine::Ref<GUIManager> self(this);
+  auto confirm = [self] {
+    if (!self) return;
+    if (self->option) self->option->SetActive(false);
+    GameManager::instance()->Resume();
+  };
+  AdsManager::instance()->ShowInterstitial(confirm, confirm);
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/Location.h"
+#include "engine/Color.h"
+#include "engine/Drawable.h"
+#include "engine/GameObject.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+#include "services/SingletonMono.h"
+
+class NumberScore;
+
+// The heads-up display: every widget the game writes to, and the screen-level behaviour.
+class GUIManager : public SingletonMono<GUIManager> {
+ public:
+  engine::Ref<engine::GameObject> cameraTransform;
+  engine::Ref<engine::GameObject> root;
+  engine::Ref<engine::Text> scoreLabel;
+  engine::Ref<engine::GameObject> rateContain;
+  engine::Ref<engine::GameObject> ratePrompt;
+  engine::Ref<engine::GameObject> rateReviewContain;
+  engine::Ref<engine::GameObject> levelUpIndicator;
+  engine::Ref<engine::Text> textLevelUp;
+  engine::Ref<engine::GameObject> option;  // the options panel's object; open when active
+  engine::Ref<NumberScore> score;
+  engine::Ref<NumberScore> level;
+  engine::Ref<NumberScore> speed;
+  engine::Ref<engine::GameObject> pause;
+  engine::Ref<engine::GameObject> sound;
+  engine::Ref<engine::GameObject> leftControl;
+  engine::Ref<engine::GameObject> rightControl;
+  engine::Ref<engine::GameObject> control;
+  engine::Ref<engine::GameObject> txtDownLevel;
+  std::array<engine::Vec3, 4> a{};
+  std::array<engine::Vec3, 4> b{};
+  bool isShowBaner = false;
+  engine::Ref<NumberScore> hour;
+  engine::Ref<NumberScore> minute;
+  engine::Ref<engine::Drawable> dot;
+  std::vector<Location> mainTileView;
+  engine::Ref<engine::GameObject> mainView;
+  engine::RoutineHandle effectShowMainView;
+  engine::Ref<engine::GameObject> exitGame;
+  float timeScaleExit = 1.f;
+
+  void Awake() override;
+  void Start() override;
+
+  // The title picture.
+  void EffectShowMainView(std::function<void()> onComplete);
+  engine::Routine EffectShowMainView(float time, std::function<void()> onComplete);
+  void HideMainView();
+  void ShowMainView();
+
+  void Update() override;  // the back key
+  void Shake();
+  void OnYesButtonClick();
+  void OnNoButtonClick();
+  void OnNeverButtonClick();
+  void OnYesExitGameButtonClick();
+  void OnNoExitGameButtonClick();
+  // The leaderboard sign-in hook: starts no sign-in and does not run the action.
+  void Login(std::function<void()> loginSuccess);
+
+  // Sharing: the share button takes a fresh capture; the about page shares the picture it has.
+  void OnShareButtonClick();
+  void ShareHighScore();
+  static std::string ShareText(int hightScore);
+
+  int LaughtAppCount() const;
+  void LaughtAppCount(int value);
+  void RefreshUI();
+  engine::Routine Timer();  // the clock, started once by the start sequence
+  // Advertising: the banner wait, started once by the start sequence, and the banner's area.
+  engine::Routine ShowBanner();
+  void UpdateControlForAds();
+  // End of advertising.
+
+ private:
+  engine::Routine StartSequence();
+  void LoadMainView();
+  void SetMainViewActive(bool value);
+  void OnBackInOptions();
+};

@@ -1,0 +1,5 @@
+#pragma once
+#include "services/View.h"
+
+// The blank screen the view manager starts on.
+class EmptyView : public View {};

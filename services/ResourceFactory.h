@@ -1,0 +1,18 @@
+#pragma once
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "services/ViewIndex.h"
+
+// The list of views a scene asks to have ready. A factory made without SetViews carries no list.
+class ResourceFactory {
+ public:
+  std::optional<std::vector<ViewIndex>> views;
+
+  ResourceFactory& SetViews(std::vector<ViewIndex> viewIndexs) {
+    views = std::move(viewIndexs);
+    return *this;
+  }
+  const std::optional<std::vector<ViewIndex>>& GetViews() const { return views; }
+};

@@ -1,0 +1,10 @@
+#include "services/ResourceLoader.h"
+
+#include "services/ResourceFactory.h"
+#include "services/ResourceManager.h"
+
+void ResourceLoader::Awake() {
+  ResourceFactory factory;
+  factory.SetViews(viewIndexs);
+  if (ResourceManager* manager = ResourceManager::instance()) manager->Prepare(factory);
+}

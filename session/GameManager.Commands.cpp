@@ -1,0 +1,166 @@
+// What each console button does, by game state.
+#include "board/BaseTile.h"
+#include "board/BoardMamager.h"
+#include "engine/Time.h"
+#include "screen/GUIManager.h"
+#include "services/AdsManager.h"
+#include "services/AudioManager.h"
+#include "session/GameConfig.h"
+#include "session/GameManager.h"
+
+namespace {
+void PlayButtonSound() { AudioManager::instance()->PlaySFX(SFXType::Button); }
+}  // namespace
+
+bool GameManager::CanMovePiece() const {
+  return gameState == GameState::Playing && !isMatch && !IsFastMoveDown && currentTile;
+}
+
+bool GameManager::OutsidePlay() const {
+  return gameState == GameState::None || gameState == GameState::Ready || gameState == GameState::Gameover;
+}
+
+void GameManager::OnLeftButtonDown() {
+  if (OutsidePlay()) {
+    PlayButtonSound();
+    LevelSpeed(LevelSpeed() < 2 ? GameConfig::MAX_SPEED_LEVEL : LevelSpeed() - 1);
+  } else if (CanMovePiece()) {
+    currentTile->MoveLeft();
+  }
+}
+
+void GameManager::OnLeftButtonUp() {
+  if (CanMovePiece()) currentTile->StopMoveLeft();
+}
+
+void GameManager::OnRightButtonDown() {
+  if (OutsidePlay()) {
+    PlayButtonSound();
+    LevelSpeed(LevelSpeed() < GameConfig::MAX_SPEED_LEVEL ? LevelSpeed() + 1 : 1);
+  } else if (CanMovePiece()) {
+    currentTile->MoveRight();
+  }
+}
+
+void GameManager::OnRightButtonUp() {
+  if (CanMovePiece()) currentTile->StopMoveRight();
+}
+
+void GameManager::OnDownButtonDown() {
+  if (OutsidePlay()) {
+    PlayButtonSound();
+    Level(Level() <= 0 ? GameConfig::MAX_LEVEL : Level() - 1);
+  } else if (CanMovePiece()) {
+    currentTile->MoveDown();
+  }
+}
+
+void GameManager::OnDownButtonUp() {
+  if (CanMovePiece()) currentTile->StopMoveDown();
+}
+
+void GameManager::OnUpButtonDown() {
+  if (OutsidePlay()) {
+    PlayButtonSound();
+    Level(Level() < GameConfig::MAX_LEVEL ? Level() + 1 : 0);
+  } else if (CanMovePiece() && isQuickDown) {
+    currentTile->FastMoveDown();
+    GUIManager::instance()->Shake();
+  }
+}
+
+void GameManager::StartFromIdle() {
+  AudioManager::instance()->PlayBGM(BGMType::Start);
+  if (gameState == GameState::None) BoardMamager::instance()->StopFullFillEffect();
+  Play();
+}
+
+void GameManager::OnRostateButtonClick() {
+  switch (gameState) {
+    case GameState::Playing:
+      if (CanMovePiece()) currentTile->Rostate();
+      AudioManager::instance()->PlaySFX(SFXType::Rotate);
+      break;
+    case GameState::Ready:
+    case GameState::None: StartFromIdle(); break;
+    default: break;
+  }
+}
+
+void GameManager::OnPauseRestartButtonClick() {
+  switch (gameState) {
+    case GameState::Ready:
+    case GameState::None: StartFromIdle(); break;
+    case GameState::Playing:
+      gameState = GameState::Pause;
+      IsPause(true);
+      engine::Time::timeScale(0.f);
+      break;
+    case GameState::Pause:
+      gameState = GameState::Playing;
+      IsPause(false);
+      engine::Time::timeScale(1.f);
+      break;
+    default: break;
+  }
+}
+
+void GameManager::OnResetButtonClick() {
+  PlayButtonSound();
+  switch (gameState) {
+    case GameState::Pause:
+      if (IsPause()) {
+        IsPause(false);
+        engine::Time::timeScale(1.f);
+      }
+      [[fallthrough]];
+    case GameState::Playing:
+      if (Score() < 1) {
+        Reset();
+      } else {
+        engine::Ref<GameManager> self(this);
+        auto reset = [self] {
+          if (self) self->Reset();
+        };
+        AdsManager::instance()->ShowInterstitial(reset, reset);
+      }
+      break;
+    case GameState::Ready:
+      PlayButtonSound();
+      Level(0);
+      LevelSpeed(1);
+      break;
+    default: break;
+  }
+}
+
+void GameManager::OnSoundButtonClick() { IsSound(!IsSound()); }
+
+void GameManager::ShowAdsAndPlay() {
+  if (isShowAdsAndPlay) {
+    Play();
+    return;
+  }
+  isShowAdsAndPlay = true;
+  engine::Ref<GameManager> self(this);
+  auto play = [self] {
+    if (self) self->Play();
+  };
+  AdsManager::instance()->ShowInterstitial(play, play);
+}
+
+void GameManager::OnOptionsButtonClick() {
+  TakeScreenShot();
+  if (gameState == GameState::Playing) {
+    gameState = GameState::Pause;
+    IsPause(true);
+    engine::Time::timeScale(0.f);
+  }
+  GUIManager* gui = GUIManager::instance();
+  if (gameState == GameState::None) {
+    AudioManager::instance()->StopBGM();
+    BoardMamager::instance()->StopFullFillEffect();
+    gui->EffectShowMainView(nullptr);
+  }
+  if (gui->option) gui->option->SetActive(!gui->option->activeSelf());
+}

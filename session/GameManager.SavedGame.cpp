@@ -1,0 +1,113 @@
+// The game in progress survives the app leaving; finished games enter the local ranking.
+#include <algorithm>
+
+#include "board/BaseTile.h"
+#include "board/SaveTile.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Time.h"
+#include "screen/GUIManager.h"
+#include "session/GameConfig.h"
+#include "session/GameManager.h"
+#include "session/TableData.h"
+
+namespace {
+engine::Prefs& Store() { return engine::Prefs::Current(); }
+}  // namespace
+
+void GameManager::OnApplicationPause(bool paused) {
+  if (paused && gameState == GameState::Playing) SaveTableData();
+}
+
+void GameManager::OnApplicationQuit() {
+  if (gameState == GameState::Playing) SaveTableData();
+}
+
+void GameManager::SaveTableData() {
+  if (!currentTile) return;
+  std::vector<Location> cells;
+  for (auto& ref : tiles) {
+    BaseTile* t = ref.get();
+    if (!t) continue;
+    for (const Location& c : t->Cells()) cells.emplace_back(t->location.x + c.x, t->location.y + c.y);
+  }
+  TableData data(AutoLevelUp(), LevelSpeed(), curScoreLevelUp, std::move(cells), Score(), currentTile->type,
+                 nextTileType);
+  Store().SetString(GameConfig::TABLE_DATA_KEY_SAVE, data.ToJson());
+  Store().Save();
+}
+
+void GameManager::ResetTableDataSave() { Store().SetString(GameConfig::TABLE_DATA_KEY_SAVE, ""); }
+
+bool GameManager::ReloadDataSave() {
+  std::string text = Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "");
+  std::optional<TableData> data = TableData::FromJson(text);
+  if (!data) {
+    // Kept in the log so the player's board is not silently lost, then cleared so every later
+    // start does not fail the same way.
+    if (!text.empty()) {
+      engine::Log::Error("Saved game could not be read and was cleared: " + text);
+      ResetTableDataSave();
+      RandomNextTile();  // the start step left the preview to the restore
+    }
+    return false;
+  }
+  engine::GameObject* group = engine::Instantiate(dicTile[TileType::Save], baseGrid.get());
+  SaveTile* save = group ? group->GetComponent<SaveTile>() : nullptr;
+  if (!save) {
+    engine::Log::Error("Saved game could not be restored: no SaveTile template");
+    return false;
+  }
+  save->Init(data->locations);
+  for (const Location& c : save->Cells()) {
+    if (c.y < 20) {
+      if (c.x >= 0 && c.x < 10 && c.y >= 0) tileFilled[c.x][c.y] = true;
+    } else {
+      GameOver();
+    }
+  }
+  tiles.emplace_back(save);
+  AutoLevelUp(data->AutoLevelUp);
+  GUIManager* gui = GUIManager::instance();
+  gui->RefreshUI();
+  if (AutoLevelUp() == 1) {
+    LevelSpeed(data->speedLevel);
+    scoreToLevelUp = LevelSpeed() * 1000 + 2000;
+    curScoreLevelUp = data->curScoreLevelUp;
+    UpdateLevelUpPercent();
+  }
+  ReloadNextTile(data->curTile);
+  gui->HideMainView();
+  if (gui->scoreLabel) gui->scoreLabel->text("SCORE");
+  LoadNextTile();
+  ReloadNextTile(data->nextTile);
+  Score(data->score);
+  gameState = GameState::Pause;
+  IsPause(true);
+  engine::Time::timeScale(0.f);
+  return true;
+}
+
+void GameManager::AddPlayerToRanking(Player player) {
+  auto& players = rankingData.players;
+  std::sort(players.begin(), players.end(), [](const Player& a, const Player& b) { return a.score > b.score; });
+  if (players.size() > 7) {
+    if (player.score <= players.back().score) return;
+    players.pop_back();
+  }
+  players.push_back(std::move(player));
+  Store().SetString(GameConfig::RANKING_DATA_KEY_SAVE, rankingData.ToJson());
+}
+
+void GameManager::LogTileFill() {
+  engine::Log::Error("===================");
+  for (int row = 19; row >= 0; --row) {
+    std::string line;
+    for (int x = 0; x < 10; ++x) {
+      line += tileFilled[x][row] ? '1' : '0';
+      line += ' ';
+    }
+    line += '\n';
+    engine::Log::Error(line);
+  }
+}

@@ -1,0 +1,207 @@
+// Lifecycle of a game: creation, start, game over, reset, pause, and the board's bookkeeping.
+#include "session/GameManager.h"
+
+#include "board/BaseTile.h"
+#include "board/BoardMamager.h"
+#include "board/SaveTile.h"
+#include "engine/Device.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "screen/GUIManager.h"
+#include "services/AudioManager.h"
+#include "services/LeaderboardService.h"
+#include "session/GameConfig.h"
+
+namespace {
+engine::Prefs& Store() { return engine::Prefs::Current(); }
+
+void SetLabel(engine::Ref<engine::Text>& label, std::string_view text) {
+  if (label) label->text(text);
+}
+}  // namespace
+
+void GameManager::Awake() {
+  BoardMamager::instance()->Init();
+  Init();
+}
+
+void GameManager::Init() {
+  if (!dicTileLoaded) {
+    dicTileLoaded = true;
+    const std::pair<TileType, const char*> paths[] = {
+        {TileType::LL, "Prefabs/Tile/TileLL"}, {TileType::L, "Prefabs/Tile/TileL"},
+        {TileType::Square, "Prefabs/Tile/TileSquare"}, {TileType::T, "Prefabs/Tile/TileT"},
+        {TileType::Z, "Prefabs/Tile/TileZ"}, {TileType::I, "Prefabs/Tile/TileI"},
+        {TileType::ZZ, "Prefabs/Tile/TileZZ"}, {TileType::Save, "Prefabs/Tile/SaveTile"},
+    };
+    for (const auto& [type, path] : paths) {
+      engine::Template t = engine::Resources::Load(path);
+      if (!t) engine::Log::Error(std::string("Missing piece template ") + path);
+      dicTile[type] = std::move(t);
+    }
+  }
+  // Each setter's side effects (digits, speed) happen once at start.
+  LevelSpeed(LevelSpeed());
+  Level(Level());
+  Score(HightScore());
+
+  isGesture = Store().GetInt("Gesture", 0) == 1;
+  isQuickDown = Store().GetInt("QuickDown", 0) == 1;
+
+  auto stored = RankingData::FromJson(Store().GetString(GameConfig::RANKING_DATA_KEY_SAVE, ""));
+  rankingData = stored ? std::move(*stored) : RankingData{};
+}
+
+void GameManager::Start() {
+  gameState = GameState::None;
+  if (Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty()) RandomNextTile();
+}
+
+void GameManager::IsPause(bool value) {
+  _isPause = value;
+  if (GUIManager* gui = GUIManager::instance(); gui && gui->pause) gui->pause->SetActive(value);
+  // One blink at a time: a second pause must not start a second toggler that cancels the first.
+  StopCoroutine(kPauseBlinkName);
+  if (value) StartCoroutine(kPauseBlinkName, PauseBlink());
+}
+
+engine::Routine GameManager::PauseBlink() {
+  for (;;) {
+    co_await engine::WaitForSecondsRealtime(0.5);
+    if (GUIManager* gui = GUIManager::instance(); gui && gui->pause) gui->pause->SetActive(!gui->pause->activeSelf());
+  }
+}
+
+void GameManager::IsSound(bool value) {
+  _isSound = value;
+  if (GUIManager* gui = GUIManager::instance(); gui && gui->sound) gui->sound->SetActive(!value);
+  AudioManager* audio = AudioManager::instance();
+  audio->BGMVolume(value ? 1.0f : 0.0f);
+  audio->SFXVolume(value ? 1.0f : 0.0f);
+}
+
+bool GameManager::IsGameOver() const {
+  for (int x = 0; x < 10; ++x)
+    if (tileFilled[x][19]) return true;
+  return false;
+}
+
+void GameManager::Play() {
+  if (Level() > 0) {
+    engine::GameObject* group = engine::Instantiate(dicTile[TileType::Save], baseGrid.get());
+    SaveTile* save = group ? group->GetComponent<SaveTile>() : nullptr;
+    if (save) {
+      save->Init(Level());
+      for (const Location& c : save->Cells())
+        if (c.y <= 19 && c.x >= 0 && c.x < 10 && c.y >= 0) tileFilled[c.x][c.y] = true;
+      tiles.emplace_back(save);
+    } else {
+      engine::Log::Error("Pre-filled rows could not be made: no SaveTile template");
+    }
+  }
+  if (AutoLevelUp() == 1) {
+    scoreToLevelUp = LevelSpeed() * 1000 + 2000;
+    curScoreLevelUp = 0;
+    UpdateLevelUpPercent();  // "0%"
+  }
+  gameState = GameState::Playing;
+  GUIManager* gui = GUIManager::instance();
+  gui->HideMainView();
+  SetLabel(gui->scoreLabel, "SCORE");
+  isMatch = false;
+  IsFastMoveDown = false;
+  Score(0);
+  LoadNextTile();
+}
+
+void GameManager::GameOver() {
+  if (!IsGameOver()) return;
+  gameState = GameState::Gameover;
+  if (Vibrate() == 1) engine::Device::Vibrate();
+  AudioManager::instance()->PlaySFX(SFXType::GameOver);
+  isGameOver = true;
+  StartCoroutine(kResetRoutineName, ResetRoutine());
+}
+
+void GameManager::Reset() {
+  gameState = GameState::Gameover;
+  AudioManager::instance()->PlayBGM(BGMType::Reset);
+  if (currentTile) currentTile->StopAllCoroutines();
+  StartCoroutine(kResetRoutineName, ResetRoutine());
+}
+
+engine::Routine GameManager::ResetRoutine() {
+  engine::Ref<GameManager> self(this);
+  BoardMamager::instance()->FillFullTileEffect(
+      0.025f, [self] { if (self) self->OnResetFillFull(); },
+      [self] { if (self) self->OnResetComplete(); });
+  co_await engine::NextFrame();
+}
+
+void GameManager::OnResetFillFull() {
+  RemoveAllTile();
+  for (auto& column : tileFilled) column.fill(false);
+  currentTile = nullptr;
+}
+
+void GameManager::OnResetComplete() {
+  GUIManager* gui = GUIManager::instance();
+  if (AutoLevelUp() == 1) SetLabel(gui->textLevelUp, "0%");
+  SetLabel(gui->scoreLabel, "HI-SCORE");
+  if (HightScore() < Score()) HightScore(Score());
+  if (isGameOver) {
+    isGameOver = false;
+    std::string language = engine::Device::SystemLanguage();
+    if (Store().GetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0) == 0 && gui->LaughtAppCount() >= 3 &&
+        language != "ar" && language != "id" && gui->ratePrompt)
+      gui->ratePrompt->SetActive(true);
+    std::string name = Store().GetString(GameConfig::NAME_KEY_SAVE, LeaderboardService::Current().DefaultUserName());
+    AddPlayerToRanking(Player(name, Score()));
+    // The interstitial after a finished game arrives with the advertising.
+  }
+  ResetTableDataSave();
+  Score(HightScore());
+  gui->effectShowMainView = gui->StartCoroutine(gui->EffectShowMainView(0.125f, nullptr));
+}
+
+void GameManager::Resume() {
+  if (gameState != GameState::Pause) return;
+  gameState = GameState::Playing;
+  IsPause(false);
+  engine::Time::timeScale(1.f);
+}
+
+void GameManager::RemoveAllTile() {
+  for (size_t i = tiles.size(); i-- > 0;) {
+    if (BaseTile* t = tiles[i].get()) engine::DestroyImmediate(t->gameObject());
+    tiles.erase(tiles.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (currentTile) {
+    engine::DestroyImmediate(currentTile->gameObject());
+    currentTile = nullptr;
+  }
+}
+
+void GameManager::RemoveEmptyTile() {
+  for (size_t i = tiles.size(); i-- > 0;) {
+    BaseTile* t = tiles[i].get();
+    if (t && t->gameObject()->childCount() > 0) continue;
+    if (t) engine::Destroy(t->gameObject());
+    tiles.erase(tiles.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void GameManager::DeleteRow(int RowIndex) {
+  if (RowIndex <= 24) {
+    for (int i = std::max(RowIndex, 0); i <= 24; ++i)
+      for (int j = 0; j < 10; ++j) tileFilled[j][i] = i < 24 ? tileFilled[j][i + 1] : false;
+  }
+  for (auto& ref : tiles) {
+    BaseTile* t = ref.get();
+    if (!t) continue;
+    for (Location& cell : t->Cells())
+      if (t->location.y + cell.y > RowIndex) cell.y -= 1;
+  }
+}

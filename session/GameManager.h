@@ -1,0 +1,173 @@
+#pragma once
+#include <array>
+#include <map>
+#include <vector>
+
+#include "board/TileType.h"
+#include <memory>
+#include <optional>
+
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Ref.h"
+#include "engine/Resources.h"
+#include "engine/Routine.h"
+#include "services/SingletonMono.h"
+#include "session/GameState.h"
+#include "session/RankingData.h"
+
+class BaseTile;
+struct GameManagerProbe;
+
+// The game's central controller: the state machine, the board's bookkeeping, the falling piece,
+// the numbers of a game. Split by concern over GameManager.*.cpp.
+class GameManager : public SingletonMono<GameManager> {
+ public:
+  // ---- lifecycle (GameManager.cpp)
+  GameState gameState = GameState::Ready;
+  engine::Ref<engine::GameObject> baseGrid;  // parent of every piece
+
+ private:
+  std::map<TileType, engine::Template> dicTile;
+  bool dicTileLoaded = false;
+
+ public:
+  // Occupancy of the logical board, [x][y]; rows 20..24 stay false.
+  std::array<std::array<bool, 25>, 10> tileFilled{};
+  engine::Ref<BaseTile> currentTile;
+  std::vector<engine::Ref<BaseTile>> tiles;  // landed pieces and pre-filled groups, in order of addition
+
+ private:
+  TileType nextTileType = TileType::L;
+  int directionIndex = 0;
+
+ public:
+  std::vector<engine::Ref<engine::GameObject>> tileNext;  // the four preview cells
+  float speed = 1.0f;  // seconds per row at the current speed level
+
+ private:
+  bool _isPause = false;
+  bool _isSound = false;
+
+ public:
+  int _score = 0;
+  bool isMatch = false;
+  bool IsFastMoveDown = false;
+  RankingData rankingData;
+  bool isQuickDown = false;
+  bool isGesture = false;
+
+ private:
+  bool isGameOver = false;
+  bool isShowAdsAndPlay = false;
+  int scoreToLevelUp = 0;
+  int curScoreLevelUp = 0;
+
+ public:
+  void Awake() override;  // creation
+  void Start() override;  // once, before the first frame
+
+  bool IsPause() const { return _isPause; }
+  void IsPause(bool value);
+  bool IsSound() const { return _isSound; }
+  void IsSound(bool value);
+  bool IsGameOver() const;
+
+  void GameOver();
+  void Reset();
+  void Resume();
+  void RemoveEmptyTile();
+  void DeleteRow(int RowIndex);
+
+  TileType NextTileType() const { return nextTileType; }
+  int DirectionIndex() const { return directionIndex; }
+  int ScoreToLevelUp() const { return scoreToLevelUp; }
+  int CurScoreLevelUp() const { return curScoreLevelUp; }
+
+  // ---- piece generation and preview (GameManager.Generation.cpp)
+  void RandomNextTile();
+  void ReloadNextTile(TileType tileType);
+  void LoadNextTile();
+  void GenerateTile();
+
+  // ---- player commands (GameManager.Commands.cpp)
+  void OnLeftButtonDown();
+  void OnLeftButtonUp();
+  void OnRightButtonDown();
+  void OnRightButtonUp();
+  void OnDownButtonDown();
+  void OnDownButtonUp();
+  void OnUpButtonDown();
+  void OnRostateButtonClick();
+  void OnResetButtonClick();
+  void OnSoundButtonClick();
+  void ShowAdsAndPlay();
+  void OnPauseRestartButtonClick();
+  void OnOptionsButtonClick();
+
+  // ---- screenshot (GameManager.Screenshot.cpp)
+  engine::Ref<engine::Camera> gameCamera;     // draws the game screen
+  engine::Ref<engine::Camera> captureCamera;  // draws the share card; its object is inactive but during a capture
+  void TakeScreenShot();
+  // The share picture, fixed at the first request of a run.
+  const engine::Texture2D& ShareTexture();
+
+  // ---- saved game and ranking (GameManager.SavedGame.cpp)
+  // False when there was nothing readable to restore.
+  bool ReloadDataSave();
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
+  void AddPlayerToRanking(Player player);
+  void LogTileFill();
+
+  // ---- scoring, levels, speed and the stored options (GameManager.Scoring.cpp)
+  int Score() const { return _score; }
+  void Score(int value);
+  int HightScore() const;
+  void HightScore(int value);
+  int Level() const;
+  void Level(int value);
+  int LevelSpeed() const;
+  void LevelSpeed(int value);
+  int AutoLevelUp() const;
+  void AutoLevelUp(int value);
+  int Vibrate() const;
+  void Vibrate(int value);
+  int QuickDown() const;
+  void QuickDown(int value);
+  int Gesture() const;
+  void Gesture(int value);
+  bool PlusScoreLevelUp(int value);
+  void ChangeLevelSpeed(int levelSpeed);
+  static float SpeedOfLevel(int levelSpeed);  // the speed table; levelSpeed already clamped
+
+ private:
+  friend struct GameManagerProbe;  // tests and the replay runner reach the private steps
+
+  void Init();
+  void Play();
+  bool CanMovePiece() const;
+  bool OutsidePlay() const;
+  void StartFromIdle();
+  void RemoveAllTile();
+  engine::Routine ResetRoutine();
+  engine::Routine PauseBlink();
+  void OnResetFillFull();
+  void OnResetComplete();
+  BaseTile* RandomTile();
+  BaseTile* SpawnTile(TileType type);
+  void DrawPreview(TileType type);
+  void UpdateLevelUpPercent();
+  void SaveTableData();
+  void TakeScreenShareOptimize();
+  std::shared_ptr<engine::Texture> renderTexture;
+  std::optional<engine::Texture2D> _shareTexture;
+  void ResetTableDataSave();
+  int ScoreForLevelUp(int level);
+  int TotalScoreForLevel(int level);
+  int ScoreToLevel(int score);
+};
+
+// Named routines of the controller.
+inline constexpr const char* kResetRoutineName = "ResetRoutine";
+inline constexpr const char* kPauseBlinkName = "PauseBlink";

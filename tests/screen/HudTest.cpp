@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "engine/EventSystem.h"
+#include "engine/InputEvent.h"
+#include "engine/Screen.h"
+#include "session/GameConfig.h"
+#include "support/GameFixture.h"
+
+namespace {
+
+class Hud : public GameFixture {
+ protected:
+  ~Hud() override { engine::Screen::Set(720, 1280); }
+  void Key(int key) {
+    engine::InputEvent e{};
+    e.type = engine::InputEvent::Type::KeyDown;
+    e.key = key;
+    loop->PushEvent(e);
+    e.type = engine::InputEvent::Type::KeyUp;
+    loop->PushEvent(e);
+    Step(1);
+  }
+};
+
+TEST_F(Hud, ControlClustersFitTheScreenShape) {
+  struct Case {
+    int w, h;
+    float scale, leftX, rightX, controlY;
+  };
+  // 2:1 takes the tall branch; exactly 1.7 changes nothing; short screens move the clusters up.
+  for (Case c : {Case{500, 1000, 0.8f, -40.f, 100.f, 0.f}, Case{1000, 1700, 1.f, 0.f, 0.f, 0.f},
+                 Case{720, 1280, 1.f, 0.f, 0.f, 0.f}, Case{1000, 1600, 0.8f, 0.f, 70.f, 80.f}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    engine::Screen::Set(c.w, c.h);
+    driver.reset();
+    loop.reset();
+    scene.reset();
+    Build();
+    EXPECT_FLOAT_EQ(gui().leftControl->localScale().x, c.scale);
+    EXPECT_FLOAT_EQ(gui().leftControl->localPosition().x, c.leftX);
+    EXPECT_FLOAT_EQ(gui().rightControl->localPosition().x, c.rightX);
+    EXPECT_FLOAT_EQ(gui().control->localPosition().y, c.controlY);
+  }
+}
+
+TEST_F(Hud, TheTitleAnimationBlinksThreeTimesThenTheGameIsReady) {
+  Step(1);
+  GameManager& g = gm();
+  BoardMamager::instance()->StopFullFillEffect();
+  gui().EffectShowMainView(nullptr);
+  // Each 0.125 s wait takes 8 frames at 60 per second, so the six waits end at frame 48 (0.8 s).
+  std::string seen;
+  for (int frame = 0; frame < 48; ++frame) {
+    if (frame % 8 == 4) seen += board().mainViewGrid->activeSelf() ? '#' : '.';
+    ASSERT_EQ(g.gameState, GameState::None) << frame;
+    Step(1);
+  }
+  EXPECT_EQ(seen, "#.#.#.");
+  EXPECT_EQ(g.gameState, GameState::Ready);
+  EXPECT_TRUE(board().mainViewGrid->activeSelf());
+  EXPECT_TRUE(gui().mainView->activeSelf());
+}
+
+TEST_F(Hud, BackOpensTheExitDialogFreezingTimeAndNoRestoresIt) {
+  StartToReady();
+  Key(engine::Key::Escape);
+  EXPECT_TRUE(gui().exitGame && gui().exitGame->activeSelf());
+  EXPECT_EQ(engine::Time::timeScale(), 0.f);
+  Key(engine::Key::Escape);  // nothing while the dialog is up
+  EXPECT_TRUE(gui().exitGame->activeSelf());
+  gui().OnNoExitGameButtonClick();
+  EXPECT_FALSE(gui().exitGame->activeSelf());
+  EXPECT_EQ(engine::Time::timeScale(), 1.f);
+}
+
+TEST_F(Hud, ExitYesQuitsSavingAGameInProgress) {
+  StartToReady();
+  GameManagerProbe::Play(gm());
+  gui().OnYesExitGameButtonClick();
+  EXPECT_TRUE(loop->quitRequested());
+  EXPECT_NE(engine::Prefs::Current().GetString(GameConfig::TABLE_DATA_KEY_SAVE, ""), "");
+}
+
+TEST_F(Hud, RatePromptComesAfterAGameOverFromTheThirdStartOnly) {
+  struct Case {
+    int launchesBefore, rateStatus;
+    const char* language;
+    bool shown;
+  };
+  for (Case c : {Case{2, 0, "en", true}, Case{1, 0, "en", false}, Case{5, 2, "en", false}, Case{5, 1, "en", true},
+                 Case{5, 0, "ar", false}, Case{5, 0, "id", false}}) {
+    SCOPED_TRACE(std::to_string(c.launchesBefore) + " " + c.language);
+    driver.reset();
+    loop.reset();
+    scene.reset();
+    engine::Prefs::Current().SetInt(GameConfig::LAUGH_APP_COUNT_KEY_SAVE, c.launchesBefore);
+    engine::Prefs::Current().SetInt(GameConfig::RATE_STATUS_KEY_SAVE, c.rateStatus);
+    engine::Device::OverrideSystemLanguage(std::string(c.language));
+    StartToReady();
+    GameManagerProbe::Play(gm());
+    gm().tileFilled[0][19] = true;
+    gm().GameOver();
+    for (int i = 0; i < 300 && gm().gameState != GameState::Ready; ++i) Step(1);
+    EXPECT_EQ(gui().ratePrompt && gui().ratePrompt->activeSelf(), c.shown);
+  }
+  engine::Device::OverrideSystemLanguage(std::nullopt);
+}
+
+TEST_F(Hud, RateAnswersAreStored) {
+  StartToReady();
+  gui().OnYesButtonClick();
+  EXPECT_EQ(engine::Prefs::Current().GetInt(GameConfig::RATE_STATUS_KEY_SAVE), 3);
+  EXPECT_EQ(engine::Device::Opened().back(), GameConfig::APP_URL());
+  gui().OnNeverButtonClick();
+  EXPECT_EQ(engine::Prefs::Current().GetInt(GameConfig::RATE_STATUS_KEY_SAVE), 2);
+  gui().OnNoButtonClick();
+  EXPECT_EQ(engine::Prefs::Current().GetInt(GameConfig::RATE_STATUS_KEY_SAVE), 1);
+}
+
+}  // namespace

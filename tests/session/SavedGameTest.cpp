@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "board/BaseTile.h"
+#include "engine/EventSystem.h"
+#include "session/GameConfig.h"
+#include "session/RankingData.h"
+#include "session/TableData.h"
+#include "support/GameFixture.h"
+
+namespace {
+
+TEST(Records, StoredFormIsCompactJsonInDeclarationOrder) {
+  TableData data(1, 3, 410, {Location(0, 0), Location(1, 0)}, 1210, TileType::Z, TileType::T);
+  EXPECT_EQ(data.ToJson(),
+            R"({"locations":[{"x":0,"y":0},{"x":1,"y":0}],"score":1210,"nextTile":4,"curTile":2,)"
+            R"("AutoLevelUp":1,"speedLevel":3,"curScoreLevelUp":410})");
+  auto back = TableData::FromJson(data.ToJson());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->locations.size(), 2u);
+  EXPECT_EQ(back->curTile, TileType::Z);
+
+  RankingData ranking;
+  ranking.players = {Player("Player", 1500), Player("Player", 300)};
+  EXPECT_EQ(ranking.ToJson(), R"({"players":[{"score":1500,"name":"Player"},{"score":300,"name":"Player"}]})");
+}
+
+TEST(Records, DamagedTextGivesNoRecord) {
+  for (const char* text : {"", "{", "[]", R"({"players":3})", R"({"players":[{"score":"x","name":"a"}]})",
+                           R"({"players":[{"score":99999999999,"name":"a"}]})"})
+    EXPECT_FALSE(RankingData::FromJson(text)) << text;
+  for (const char* text : {"", "{", "[]", R"({"locations":[{"x":1}],"score":0,"nextTile":0,"curTile":0,)"
+                                          R"("AutoLevelUp":1,"speedLevel":1,"curScoreLevelUp":0})",
+                           R"({"locations":[],"score":"0","nextTile":0,"curTile":0,"AutoLevelUp":1,)"
+                           R"("speedLevel":1,"curScoreLevelUp":0})"})
+    EXPECT_FALSE(TableData::FromJson(text)) << text;
+}
+
+using SavedGame = GameFixture;
+
+TEST_F(SavedGame, BackgroundDuringPlaySavesAndTheNextStartRestoresPaused) {
+  StartToReady();
+  GameManager& g = gm();
+  GameManagerProbe::Play(g);
+  // Let a few pieces land.
+  for (int i = 0; i < 60 * 8; ++i) Step(1);
+  ASSERT_EQ(g.gameState, GameState::Playing);
+  g.Score(4321);
+  TileType current = g.currentTile->type, next = g.NextTileType();
+  std::vector<std::string> landed;
+  size_t cells = 0;
+  for (auto& t : g.tiles) cells += t->Cells().size();
+  engine::InputEvent bg{};
+  bg.type = engine::InputEvent::Type::Background;
+  loop->Deliver(bg);
+  std::string saved = engine::Prefs::Current().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "");
+  ASSERT_FALSE(saved.empty());
+
+  // A new run on the same store.
+  driver.reset();
+  loop.reset();
+  scene.reset();
+  engine::Scheduler::Get().Clear();
+  Step(2);
+  GameManager& h = gm();
+  EXPECT_EQ(h.gameState, GameState::Pause);
+  EXPECT_EQ(h.Score(), 4321);
+  EXPECT_EQ(h.currentTile->type, current);
+  EXPECT_EQ(h.NextTileType(), next);
+  ASSERT_EQ(h.tiles.size(), 1u);
+  EXPECT_EQ(h.tiles[0]->Cells().size(), cells);
+  EXPECT_TRUE(h.IsPause());
+  EXPECT_EQ(engine::Time::timeScale(), 0.f);
+  EXPECT_FALSE(board().mainViewGrid->activeSelf());
+}
+
+TEST_F(SavedGame, BackgroundWhilePausedWritesNothing) {
+  StartToReady();
+  GameManager& g = gm();
+  GameManagerProbe::Play(g);
+  g.OnPauseRestartButtonClick();
+  engine::InputEvent bg{};
+  bg.type = engine::InputEvent::Type::Background;
+  loop->Deliver(bg);
+  EXPECT_EQ(engine::Prefs::Current().GetString(GameConfig::TABLE_DATA_KEY_SAVE, ""), "");
+}
+
+TEST_F(SavedGame, AnUnreadableSaveIsLoggedClearedAndTheIntroRuns) {
+  engine::Prefs::Current().SetString(GameConfig::TABLE_DATA_KEY_SAVE, "{not json");
+  engine::LogCapture log;
+  StartToReady();
+  EXPECT_TRUE(log.Contains("Saved game could not be read"));
+  EXPECT_EQ(engine::Prefs::Current().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "x"), "");
+}
+
+TEST_F(SavedGame, RankingKeepsTheBestEightAndNeedsStrictlyMoreToEnterAFullOne) {
+  GameManager& g = gm();
+  for (int s : {900, 800, 700, 600, 550, 540, 520, 500}) g.AddPlayerToRanking(Player("p", s));
+  std::string stored = engine::Prefs::Current().GetString(GameConfig::RANKING_DATA_KEY_SAVE, "");
+  g.AddPlayerToRanking(Player("late", 500));
+  EXPECT_EQ(engine::Prefs::Current().GetString(GameConfig::RANKING_DATA_KEY_SAVE, ""), stored);
+  g.AddPlayerToRanking(Player("late", 501));
+  ASSERT_EQ(g.rankingData.players.size(), 8u);
+  EXPECT_EQ(g.rankingData.players.back().score, 501);
+  for (const Player& p : g.rankingData.players) EXPECT_NE(p.score, 500);
+}
+
+TEST_F(SavedGame, LogTileFillWritesTheSeparatorAndTwentyRows) {
+  GameManager& g = gm();
+  engine::LogCapture log;
+  g.LogTileFill();
+  ASSERT_EQ(log.Lines().size(), 21u);
+  EXPECT_EQ(log.Lines()[0], "error: ===================");
+  EXPECT_EQ(log.Lines()[1], "error: 0 0 0 0 0 0 0 0 0 0 \n");
+}
+
+}  // namespace

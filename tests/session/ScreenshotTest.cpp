@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "screen/NumberScore.h"
+#include "services/Util.h"
+#include "session/GameConfig.h"
+#include "support/GameFixture.h"
+
+namespace {
+
+// Notes what the score digits show whenever a camera draws it.
+class DigitsSpy : public engine::Drawable {
+ public:
+  std::vector<std::string> seen;
+  void Draw(const engine::DrawContext&) override { seen.push_back(GUIManager::instance()->score->Displayed()); }
+};
+
+class Screenshot : public GameFixture {
+ protected:
+  Screenshot() {
+    dir = std::filesystem::temp_directory_path() / ("stackwell-shot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    engine::Device::SetPersistentDataPath(dir.string());
+    UseGraphics(360, 640);
+  }
+  ~Screenshot() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
+
+TEST_F(Screenshot, ThePictureShowsTheHighScoreButTheScreenKeepsTheGameScore) {
+  engine::Prefs::Current().SetInt("HightScore", 5000);
+  StartToReady();
+  GameManager& g = gm();
+  GameManagerProbe::Play(g);
+  g.Score(1200);
+  auto* spy = scene->CreateObject("spy")->AddComponent<DigitsSpy>();
+  g.TakeScreenShot();
+  ASSERT_EQ(spy->seen.size(), 1u);
+  EXPECT_EQ(spy->seen[0], "__5000");
+  EXPECT_EQ(g.Score(), 1200);
+  EXPECT_EQ(gui().score->Displayed(), "__1200");
+  const engine::Texture2D& picture = g.ShareTexture();
+  EXPECT_EQ(picture.width, 360);
+  EXPECT_EQ(picture.height, 640);
+  EXPECT_EQ(picture.rgb.size(), 360u * 640u * 3u);
+}
+
+TEST_F(Screenshot, TheSharePictureIsFixedAtTheFirstRequest) {
+  StartToReady();
+  GameManager& g = gm();
+  g.TakeScreenShot();
+  std::vector<uint8_t> first = g.ShareTexture().rgb;
+  GameManagerProbe::Play(g);
+  Step(120);
+  g.TakeScreenShot();
+  EXPECT_EQ(g.ShareTexture().rgb, first);
+}
+
+TEST_F(Screenshot, ShareWritesTheJpegAndHandsTheHighScoreTextToTheSheet) {
+  engine::Prefs::Current().SetInt("HightScore", 777);
+  StartToReady();
+  GameManagerProbe::Play(gm());
+  gm().Score(10);
+  gui().OnShareButtonClick();
+  auto bytes = Util::LoadImageData("share");
+  ASSERT_TRUE(bytes);
+  ASSERT_GT(bytes->size(), 3u);
+  EXPECT_EQ((*bytes)[0], 0xFF);  // a JPEG starts FF D8
+  EXPECT_EQ((*bytes)[1], 0xD8);
+  ASSERT_FALSE(engine::Device::Shared().empty());
+  const auto& shared = engine::Device::Shared().back();
+  EXPECT_EQ(shared.text,
+            "I scored 777 points at a stackwell game which recalls the memory of your childhood! Check it out on the "
+            "CH Play. \n " +
+                GameConfig::APP_URL());
+  EXPECT_EQ(shared.file, dir.string() + "/share.jpg");
+}
+
+TEST(UtilImages, SaveLoadDeleteAndRefusedIds) {
+  auto dir = std::filesystem::temp_directory_path() / ("stackwell-util-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  engine::Device::SetPersistentDataPath(dir.string());
+  engine::Texture2D picture;
+  picture.width = 4;
+  picture.height = 2;
+  picture.rgb.assign(4 * 2 * 3, 200);
+  ASSERT_TRUE(Util::SaveImage("pic", picture));
+  auto back = Util::LoadImage("pic");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->width, 4);
+  Util::DeleteImage("pic");
+  EXPECT_FALSE(Util::LoadImage("pic"));
+  Util::DeleteImage("pic");  // a missing file is fine
+  EXPECT_FALSE(Util::SaveImage("../escape", picture));
+  EXPECT_DOUBLE_EQ(Util::Deg2rad(180.f), 3.141592653589793);
+  std::vector<int> one{7};
+  EXPECT_EQ(&Util::Shuffle(one), &one);
+  EXPECT_EQ(one, std::vector<int>{7});
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
