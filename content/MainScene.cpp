@@ -16,6 +16,7 @@
 #include "session/TouchController.h"
 #include "screen/GUIManager.h"
 #include "screen/NumberScore.h"
+#include "screen/PercentLabel.h"
 #include "screen/ShareCard.h"
 #include "engine/Camera.h"
 #include "services/AudioManager.h"
@@ -88,30 +89,35 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   gui.speed = Digits(canvas, "speed", At(478.f, 398.f), 2, 34.f, 24.f);
   gui.level = Digits(canvas, "level", At(598.f, 398.f), 2, 34.f, 24.f);
   gui.hour = Digits(canvas, "hour", At(458.f, 485.f), 2, 34.f, 24.f);
-  gui.minute = Digits(canvas, "minute", At(546.f, 485.f), 2, 34.f, 24.f);
-  gui.dot = build::Segment(canvas, "dot", At(502.f, 485.f), ":", 34.f, look::kInk, engine::Align::Center);
+  gui.minute = Digits(canvas, "minute", At(536.f, 485.f), 2, 34.f, 24.f);
+  gui.dot = build::Segment(canvas, "dot", At(473.f, 485.f), ":", 34.f, look::kInk, engine::Align::Center);
 
-  GameObject* levelUp = build::Child(canvas, "levelUpIndicator", At(0.f, 0.f));
+  GameObject* levelUp = build::Child(canvas, "levelUpIndicator", {0.f, 0.f});
   gui.levelUpIndicator = levelUp;
   build::Label(levelUp, "LevelUpLabel", At(526.f, 553.f), "LEVEL UP", 22.f, ink);
-  build::Segment(levelUp, "LevelUpBack", At(496.f, 582.f), "888", 34.f, NumberScore::HIDE_COLOR);
-  gui.textLevelUp = build::Segment(levelUp, "textLevelUp", At(496.f, 582.f), "0%", 34.f, ink);
-  build::Label(levelUp, "Percent", At(530.f, 588.f), "%", 22.f, ink, engine::Align::Left, 40.f);
+  auto* percent = build::Child(levelUp, "textLevelUp", At(460.f, 582.f))->AddComponent<PercentLabel>();
+  percent->fontPath = build::DigitFont();
+  percent->suffixFontPath = build::LabelFont(true);
+  percent->fontSize = 34.f;
+  percent->size = {72.f, 34.f};
+  percent->color(ink);
+  percent->text("0%");
+  gui.textLevelUp = percent;
 
-  GameObject* pause = build::Child(canvas, "pause", At(0.f, 0.f));
+  GameObject* pause = build::Child(canvas, "pauseIndicator", {0.f, 0.f});
   gui.pause = pause;
   build::Shape(build::Child(pause, "BarLeft", At(412.f, 660.f)), Kind::Rect, {6.f, 24.f}, ink);
   build::Shape(build::Child(pause, "BarRight", At(425.f, 660.f)), Kind::Rect, {6.f, 24.f}, ink);
   build::Label(pause, "PauseLabel", At(566.f, 661.f), "PAUSE", 18.f, ink);
   pause->SetActive(false);
 
-  GameObject* sound = build::Child(canvas, "sound", At(0.f, 0.f));
+  GameObject* sound = build::Child(canvas, "soundIndicator", {0.f, 0.f});
   gui.sound = sound;
   build::Label(sound, "SoundLabel", At(566.f, 701.f), "SOUND OFF", 18.f, ink);
   build::Shape(build::Child(sound, "Speaker", At(418.f, 701.f)), Kind::Rect, {10.f, 12.f}, ink);
   sound->SetActive(false);
 
-  gui.mainView = build::Child(canvas, "mainView", At(0.f, 0.f));
+  gui.mainView = build::Child(canvas, "mainView", {0.f, 0.f});
 
   // The touch area covers the well; it sits under the buttons in the hierarchy.
   GameObject* touch = build::Child(canvas, "TouchArea", At(228.f, 422.f));

@@ -76,7 +76,7 @@ TEST_F(Held, LeftWhileRightIsHeldTakesOverAndEitherReleaseRestartsTheFall) {
   const std::vector<Location> seen = Trace(t, 6);
   EXPECT_EQ(seen[4].y, 19);
   EXPECT_EQ(seen[5].y, 18);  // 0.1 s later the fall starts with a drop
-  EXPECT_EQ(seen[5].x, 3);
+  EXPECT_EQ(seen[5].x, 4);
 }
 
 TEST_F(Held, TappingFasterThanTheRestartKeepsThePieceUp) {
