@@ -1,6 +1,8 @@
 #include "app/StateDump.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "board/BaseTile.h"
 #include "board/BoardMamager.h"
@@ -19,6 +21,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
+// A float as its shortest decimal, so 0.7f reads 0.7 and not 0.699999988.
+double Short(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
+  return std::strtod(text, nullptr);
+}
+
 ordered_json Cells(const BaseTile& tile) {
   ordered_json cells = ordered_json::array();
   for (const Location& c : tile.Cells()) cells.push_back({tile.location.x + c.x, tile.location.y + c.y});
@@ -36,7 +45,7 @@ ordered_json Store() {
     if (!prefs.HasKey(key.name)) continue;
     switch (key.type) {
       case StoreKey::Type::Int: store[key.name] = prefs.GetInt(key.name); break;
-      case StoreKey::Type::Float: store[key.name] = prefs.GetFloat(key.name); break;
+      case StoreKey::Type::Float: store[key.name] = Short(prefs.GetFloat(key.name)); break;
       case StoreKey::Type::String: store[key.name] = prefs.GetString(key.name); break;
     }
   }
@@ -52,13 +61,13 @@ ordered_json DumpState() {
   s["frame"] = engine::Time::frameCount();
   s["time"] = engine::Time::time();
   s["realtime"] = engine::Time::realtimeSinceStartup();
-  s["timeScale"] = engine::Time::timeScale();
+  s["timeScale"] = Short(engine::Time::timeScale());
   s["gameState"] = GameStateName(game.gameState);
   s["score"] = game.Score();
   s["hightScore"] = game.HightScore();
   s["level"] = game.Level();
   s["levelSpeed"] = game.LevelSpeed();
-  s["speed"] = game.speed;
+  s["speed"] = Short(game.speed);
   s["autoLevelUp"] = game.AutoLevelUp();
   s["scoreToLevelUp"] = game.ScoreToLevelUp();
   s["curScoreLevelUp"] = game.CurScoreLevelUp();
@@ -122,7 +131,10 @@ ordered_json DumpState() {
                   {"exitGame", Visible(gui.exitGame)},
                   {"ratePrompt", Visible(gui.ratePrompt)},
                   {"levelUpIndicator", Visible(gui.levelUpIndicator)}};
-  s["audio"] = AudioManager::instance()->StateJson();
+  ordered_json audio = AudioManager::instance()->StateJson();
+  for (const char* volume : {"bgmVolume", "sfxVolume"})
+    if (audio.contains(volume) && audio[volume].is_number()) audio[volume] = Short(audio[volume].get<float>());
+  s["audio"] = std::move(audio);
   s["vibrations"] = engine::Device::VibrationCount();
   s["opened"] = engine::Device::Opened();
   ordered_json shared = ordered_json::array();

@@ -8,6 +8,7 @@
 #include "engine/Time.h"
 #include "screen/GUIManager.h"
 #include "session/GameConfig.h"
+#include "session/StoreKeys.h"
 #include "session/GameManager.h"
 #include "session/TableData.h"
 
@@ -43,10 +44,10 @@ bool GameManager::ReloadDataSave() {
   std::string text = Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "");
   std::optional<TableData> data = TableData::FromJson(text);
   if (!data) {
-    // Kept in the log so the player's board is not silently lost, then cleared so every later
-    // start does not fail the same way.
+    // Kept aside so nothing is lost, then cleared so later starts do not fail the same way.
     if (!text.empty()) {
-      engine::Log::Error("Saved game could not be read and was cleared: " + text);
+      Store().SetString(store_keys::TableDataDamaged.name, text);
+      engine::Log::Error("Saved game could not be read; kept under TableDataDamaged and cleared");
       ResetTableDataSave();
       RandomNextTile();  // the start step left the preview to the restore
     }

@@ -13,6 +13,7 @@
 #include "services/AudioManager.h"
 #include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
+#include "session/StoreKeys.h"
 
 namespace {
 engine::Prefs& Store() { return engine::Prefs::Current(); }
@@ -50,7 +51,13 @@ void GameManager::Init() {
   isGesture = Store().GetInt("Gesture", 0) == 1;
   isQuickDown = Store().GetInt("QuickDown", 0) == 1;
 
-  auto stored = RankingData::FromJson(Store().GetString(GameConfig::RANKING_DATA_KEY_SAVE, ""));
+  std::string ranking = Store().GetString(GameConfig::RANKING_DATA_KEY_SAVE, "");
+  auto stored = RankingData::FromJson(ranking);
+  if (!stored && !ranking.empty()) {
+    // Kept aside, not lost; the game goes on with an empty ranking.
+    Store().SetString(store_keys::RankingDataDamaged.name, ranking);
+    engine::Log::Error("The stored ranking could not be read; kept under RankingDataDamaged");
+  }
   rankingData = stored ? std::move(*stored) : RankingData{};
 }
 
@@ -118,6 +125,12 @@ void GameManager::Play() {
 
 void GameManager::GameOver() {
   if (!IsGameOver()) return;
+  // A restored game starts paused; if its first piece cannot enter, the game ends right there.
+  // The reset effect waits in scaled time, so unfreeze first or it would never finish.
+  if (IsPause() || engine::Time::timeScale() == 0.f) {
+    IsPause(false);
+    engine::Time::timeScale(1.f);
+  }
   gameState = GameState::Gameover;
   if (Vibrate() == 1) engine::Device::Vibrate();
   AudioManager::instance()->PlaySFX(SFXType::GameOver);

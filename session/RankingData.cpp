@@ -27,6 +27,7 @@ std::optional<RankingData> RankingData::FromJson(std::string_view text) {
   if (root.is_discarded() || !root.is_object()) return reject("not a JSON object");
   auto it = root.find("players");
   if (it == root.end() || !it->is_array()) return reject("no players list");
+  if (it->size() > 8) return reject("more than eight players");
   RankingData data;
   for (const auto& entry : *it) {
     if (!entry.is_object()) return reject("player is not an object");
@@ -36,6 +37,7 @@ std::optional<RankingData> RankingData::FromJson(std::string_view text) {
     if (name == entry.end() || !name->is_string()) return reject("player name is not a string");
     auto value = score->get<long long>();
     if (value < INT32_MIN || value > INT32_MAX) return reject("player score out of range");
+    if (name->get_ref<const std::string&>().size() > 256) return reject("player name too long");
     data.players.emplace_back(name->get<std::string>(), static_cast<int>(value));
   }
   return data;

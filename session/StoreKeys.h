@@ -43,11 +43,15 @@ inline constexpr StoreKey LaughAppCount{GameConfig::LAUGH_APP_COUNT_KEY_SAVE, T:
 inline constexpr StoreKey RateStatus{GameConfig::RATE_STATUS_KEY_SAVE, T::Int, 0};
 inline constexpr StoreKey UnlockCustomTheme{GameConfig::UNLOCK_CUSTOM_THEME_KEY_SAVE, T::Int, 0};
 
-inline constexpr std::array<StoreKey, 20> kAll{
+// Where a saved game or ranking that could not be read is kept, so a damaged text is never lost.
+inline constexpr StoreKey TableDataDamaged{"TableDataDamaged", T::String, 0, 0.f, ""};
+inline constexpr StoreKey RankingDataDamaged{"RankingDataDamaged", T::String, 0, 0.f, ""};
+
+inline constexpr std::array<StoreKey, 22> kAll{
     Level,     LevelSpeed, HightScore, AutoLevelUp, Vibrate,    QuickDown,
     Gesture,   SkinID,     TopColor,   BottomColor, TableData,  RankingData,
     UserName,  BGMVolume,  SFXVolume,  LanguageId,  EnableRatingToUnlockCustomTheme,
-    LaughAppCount, RateStatus, UnlockCustomTheme,
+    LaughAppCount, RateStatus, UnlockCustomTheme, TableDataDamaged, RankingDataDamaged,
 };
 }  // namespace store_keys
 

@@ -46,9 +46,12 @@ std::optional<TableData> TableData::FromJson(std::string_view text) {
   TableData data;
   auto cells = root.find("locations");
   if (cells == root.end() || !cells->is_array()) return reject("no locations list");
+  // Every cell of the logical board at most once; more cannot come from a real game.
+  if (cells->size() > kMaxCells) return reject("more cells than the board holds");
   for (const auto& cell : *cells) {
     Location l;
     if (!cell.is_object() || !ReadInt(cell, "x", l.x) || !ReadInt(cell, "y", l.y)) return reject("bad location");
+    if (l.x < 0 || l.x > 9 || l.y < 0 || l.y > 24) return reject("a cell lies outside the board");
     data.locations.push_back(l);
   }
   int next = 0, cur = 0;
@@ -56,7 +59,11 @@ std::optional<TableData> TableData::FromJson(std::string_view text) {
       !ReadInt(root, "AutoLevelUp", data.AutoLevelUp) || !ReadInt(root, "speedLevel", data.speedLevel) ||
       !ReadInt(root, "curScoreLevelUp", data.curScoreLevelUp))
     return reject("a number field is missing or not an integer");
-  // Piece kinds are checked where they are used, so a damaged kind still restores the board.
+  if (next < 0 || next > 6 || cur < 0 || cur > 6) return reject("a piece kind is not one of the seven");
+  if (data.speedLevel < 1 || data.speedLevel > 20) return reject("the speed level is outside 1..20");
+  // One landing's surplus can exceed a threshold, but never two of the largest (22000 each).
+  if (data.curScoreLevelUp < 0 || data.curScoreLevelUp > 44000) return reject("the level-up progress is out of range");
+  if (data.score < 0) return reject("the score is negative");
   data.nextTile = static_cast<TileType>(next);
   data.curTile = static_cast<TileType>(cur);
   return data;

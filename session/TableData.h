@@ -9,6 +9,8 @@
 
 // The saved game, stored as compact JSON under "TableData".
 struct TableData {
+  static constexpr size_t kMaxCells = 250;
+
   std::vector<Location> locations;
   int score = 0;
   TileType nextTile = TileType::L;

@@ -84,12 +84,51 @@ TEST_F(SavedGame, BackgroundWhilePausedWritesNothing) {
   EXPECT_EQ(engine::Prefs::Current().GetString(GameConfig::TABLE_DATA_KEY_SAVE, ""), "");
 }
 
-TEST_F(SavedGame, AnUnreadableSaveIsLoggedClearedAndTheIntroRuns) {
-  engine::Prefs::Current().SetString(GameConfig::TABLE_DATA_KEY_SAVE, "{not json");
-  engine::LogCapture log;
-  StartToReady();
-  EXPECT_TRUE(log.Contains("Saved game could not be read"));
-  EXPECT_EQ(engine::Prefs::Current().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "x"), "");
+TEST_F(SavedGame, DamagedSavesAreKeptAsideAndTheGameStartsClean) {
+  std::string million = R"({"locations":[)";
+  for (int i = 0; i < 1000; ++i) million += std::string(i ? "," : "") + R"({"x":1,"y":1})";
+  million += R"(],"score":0,"nextTile":0,"curTile":0,"AutoLevelUp":1,"speedLevel":1,"curScoreLevelUp":0})";
+  auto save = [](const char* cells, int kind) {
+    return std::string(R"({"locations":[)") + cells + R"(],"score":5,"nextTile":)" + std::to_string(kind) +
+           R"(,"curTile":1,"AutoLevelUp":1,"speedLevel":3,"curScoreLevelUp":0})";
+  };
+  const std::string cases[] = {"{", R"({"locations":"x"})", save(R"({"x":50,"y":0})", 1), save(R"({"x":0,"y":-3})", 1),
+                               save(R"({"x":0,"y":0})", 9), million};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 60));
+    driver.reset();
+    loop.reset();
+    scene.reset();
+    engine::Scheduler::Get().Clear();
+    engine::Prefs::Current().SetString(GameConfig::TABLE_DATA_KEY_SAVE, text);
+    engine::LogCapture log;
+    StartToReady();
+    EXPECT_TRUE(log.Contains("Saved game could not be read"));
+    EXPECT_EQ(engine::Prefs::Current().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "x"), "");
+    EXPECT_EQ(engine::Prefs::Current().GetString("TableDataDamaged", ""), text);
+    EXPECT_TRUE(gm().tiles.empty());
+  }
+}
+
+TEST_F(SavedGame, ADamagedRankingIsKeptAsideAndStartsEmpty) {
+  engine::Prefs::Current().SetString(GameConfig::RANKING_DATA_KEY_SAVE, R"({"players":[{"score":"lots"}]})");
+  EXPECT_TRUE(gm().rankingData.players.empty());
+  EXPECT_EQ(engine::Prefs::Current().GetString("RankingDataDamaged", ""), R"({"players":[{"score":"lots"}]})");
+}
+
+TEST_F(SavedGame, ARestoredGameWhosePieceCannotEnterEndsAndReachesTheIdleScreen) {
+  // A full column under the spawn cell: the first piece lands at once, while the game is paused.
+  std::string cells;
+  for (int y = 0; y < 20; ++y) cells += std::string(y ? "," : "") + R"({"x":4,"y":)" + std::to_string(y) + "}";
+  engine::Prefs::Current().SetString(GameConfig::TABLE_DATA_KEY_SAVE,
+                                     R"({"locations":[)" + cells +
+                                         R"(],"score":70,"nextTile":2,"curTile":4,"AutoLevelUp":1,"speedLevel":2,)"
+                                         R"("curScoreLevelUp":0})");
+  Step(3);
+  for (int i = 0; i < 60 * 10 && gm().gameState != GameState::Ready; ++i) Step(1);
+  EXPECT_EQ(gm().gameState, GameState::Ready);
+  EXPECT_EQ(engine::Time::timeScale(), 1.f);
+  EXPECT_EQ(gm().HightScore(), 70);
 }
 
 TEST_F(SavedGame, RankingKeepsTheBestEightAndNeedsStrictlyMoreToEnterAFullOne) {

@@ -27,6 +27,7 @@
 class GameFixture : public ::testing::Test {
  protected:
   GameFixture() {
+    engine::Screen::Set(720, 1280);
     engine::Time::Reset();
     engine::Scheduler::Get().Clear();
     engine::Prefs::Current().Open(":memory:");
