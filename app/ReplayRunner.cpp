@@ -1,6 +1,10 @@
 #include "app/ReplayRunner.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +36,10 @@
 
 namespace {
 
+// SIGINT/SIGTERM end a run as closing the app would: quit handlers run (a game in play is saved).
+std::atomic<int> g_signal{0};
+void OnSignal(int signal) { g_signal = signal; }
+
 // A failure in the arguments or the script: reported once, exit status 2.
 struct RunError {
   std::string message;
@@ -42,6 +50,8 @@ class Runner {
   explicit Runner(const Options& options) : options_(options) {}
 
   int Run() {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     std::string error;
     if (!Prepare(error)) return Fail(error);
     std::vector<ScriptLine> script;
@@ -58,13 +68,17 @@ class Runner {
     events_ = std::make_unique<engine::EventSystem>(*loop_, engine::View2D{look::kDesignWidth, look::kDesignHeight});
 
     if (options_.script.empty()) {
-      driver_->Step(options_.frames);
+      RunFrames(options_.frames);
     } else {
       for (const ScriptLine& line : script) {
         std::string why;
         if (!Execute(line, why)) return Fail(options_.script + ":" + std::to_string(line.number) + ": " + why);
         if (quit_) break;
       }
+    }
+    if (g_signal != 0) {
+      Shutdown();
+      return 128 + g_signal;
     }
     if (!options_.stateFile.empty() && !WriteState(options_.stateFile, error)) return Fail(error);
     if (!options_.screenshotFile.empty() && !WriteScreenshot(options_.screenshotFile, error)) return Fail(error);
@@ -120,12 +134,21 @@ class Runner {
       if (!needArgs(1)) return false;
       auto n = ParseInt(line.args[0]);
       if (!n || *n < 0) return (why = "frames needs a whole number of frames", false);
-      driver_->Step(*n);
+      RunFrames(static_cast<int>(*n));
     } else if (c == "wait") {
       if (!needArgs(1)) return false;
       auto seconds = ParseDouble(line.args[0]);
       if (!seconds || *seconds < 0) return (why = "wait needs a number of seconds", false);
-      driver_->Step(static_cast<int>(std::lround(*seconds * 60.0)));
+      RunFrames(static_cast<int>(std::lround(*seconds * 60.0)));
+    } else if (c == "sleep") {
+      // Real seconds with no frames: lets a process test catch the game at a known point.
+      if (!needArgs(1)) return false;
+      auto seconds = ParseDouble(line.args[0]);
+      if (!seconds || *seconds < 0) return (why = "sleep needs a number of seconds", false);
+      auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(*seconds);
+      while (std::chrono::steady_clock::now() < until && g_signal == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      RunFrames(0);
     } else if (c == "background" || c == "foreground" || c == "quit") {
       if (!needArgs(0)) return false;
       engine::InputEvent e{};
@@ -153,7 +176,7 @@ class Runner {
         if (down) engine::EventSystem::PressObject(target.get());
         if (up) engine::EventSystem::ReleaseObject(target.get());
       });
-      if (c == "click") driver_->Step(1);
+      if (c == "click") RunFrames(1);
     } else if (c == "key") {
       if (!needArgs(1)) return false;
       auto key = KeyByName(line.args[0]);
@@ -211,6 +234,20 @@ class Runner {
     return true;
   }
 
+  // Frames one at a time, so a signal stops the run between two of them.
+  void RunFrames(int frames) {
+    for (int i = 0; i <= frames && !quit_; ++i) {
+      if (g_signal.load() != 0) {
+        engine::InputEvent e{};
+        e.type = engine::InputEvent::Type::Quit;
+        loop_->Deliver(e);
+        quit_ = true;
+        return;
+      }
+      if (i < frames) driver_->Step(1);
+    }
+  }
+
   engine::GameObject* FindButton(const std::string& name) {
     static const char* const kButtons[] = {"left",  "right", "down",    "up",   "rotate",
                                            "reset", "sound", "pause", "options", "share"};
@@ -234,7 +271,7 @@ class Runner {
         engine::EventSystem::PressObject(ref.get());
         engine::EventSystem::ReleaseObject(ref.get());
       });
-      driver_->Step(1);
+      RunFrames(1);
       return true;
     }
     why = "widget " + line.args[1] + " is not available for '" + line.args[0] + "'";

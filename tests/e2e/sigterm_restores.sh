@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# A game in play survives SIGTERM: the next start comes back paused with the same board.
+source "$(dirname "$0")/lib.sh"
+cat > "$WORK/play.txt" <<'SCRIPT'
+wait 8
+click rotate
+wait 2
+click up
+wait 1
+click up
+wait 0.5
+sleep 60
+SCRIPT
+"$STACKWELL" --headless --data-dir "$WORK/d" --seed 11 --set QuickDown=1 --script "$WORK/play.txt" &
+pid=$!
+# The script sleeps in real time mid-game; stop it there as a desktop would.
+sleep 1
+kill -TERM "$pid"
+set +e
+wait "$pid"
+code=$?
+set -e
+expect_eq "$code" "143" "exit status after SIGTERM"
+"$STACKWELL" --headless --data-dir "$WORK/d" --frames 3 --state "$WORK/after.json"
+expect_eq "$(json "$WORK/after.json" 's["gameState"]')" "Pause"
+expect_eq "$(json "$WORK/after.json" 's["isPause"]')" "True"
+expect_eq "$(json "$WORK/after.json" 'len(s["tiles"]) == 1 and len(s["tiles"][0]["cells"]) >= 8')" "True"
