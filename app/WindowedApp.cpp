@@ -69,12 +69,26 @@ int RunWindowed(const Options& options) {
     auto last = Clock::now();
     uint64_t drawnVersion = 0;
     bool exposed = true;
+    bool altHeld = false;
+    bool fullscreen = false;
 
     while (!loop.quitRequested()) {
       events.clear();
       window.PollEvents(events);
       if (g_signalled.exchange(false)) events.push_back(engine::InputEvent{engine::InputEvent::Type::Quit});
       for (const engine::InputEvent& e : events) {
+        if (e.type == engine::InputEvent::Type::KeyDown || e.type == engine::InputEvent::Type::KeyUp) {
+          bool down = e.type == engine::InputEvent::Type::KeyDown;
+          if (e.key == engine::Key::LeftAlt || e.key == engine::Key::RightAlt) altHeld = down;
+          // F11 or Alt+Enter: fullscreen, not a game key.
+          if (e.key == engine::Key::F11 || (e.key == engine::Key::Return && altHeld)) {
+            if (down && !e.repeat) {
+              fullscreen = !fullscreen;
+              window.SetFullscreen(fullscreen);
+            }
+            continue;
+          }
+        }
         if (e.type == engine::InputEvent::Type::Resized) engine::Screen::Set(e.width, e.height);
         if (e.type == engine::InputEvent::Type::Exposed || e.type == engine::InputEvent::Type::Resized) exposed = true;
         loop.PushEvent(e);

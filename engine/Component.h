@@ -29,6 +29,7 @@ class Component : public Object {
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
 
   RoutineHandle StartCoroutine(Routine routine);
   RoutineHandle StartCoroutine(std::string_view name, Routine routine);

@@ -47,6 +47,10 @@ void Engine::Deliver(const InputEvent& event) {
         scene_.ApplicationPause(false);
       }
       return;
+    case T::FocusLost:
+    case T::FocusGained:
+      scene_.ApplicationFocus(event.type == T::FocusGained);
+      break;
     case T::Quit:
       if (!quitDelivered_) {
         quitDelivered_ = true;

@@ -24,7 +24,7 @@ class FrameTicker {
 // One frame of the game, always in this order:
 //   1. advance the clocks
 //   2. deliver input and app events (listeners; Background/Foreground -> OnApplicationPause,
-//      Quit -> OnApplicationQuit)
+//      focus changes -> OnApplicationFocus, Quit -> OnApplicationQuit)
 //   3. Start of components that have not started
 //   4. Update
 //   5. resume routines whose wait is over, in start order

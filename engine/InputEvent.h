@@ -13,10 +13,13 @@ enum : int {
   Backspace = 42,
   Tab = 43,
   Space = 44,
+  F11 = 68,
   Right = 79,
   Left = 80,
   Down = 81,
   Up = 82,
+  LeftAlt = 226,
+  RightAlt = 230,
   AcBack = 270,  // the Android back key
 };
 }  // namespace Key

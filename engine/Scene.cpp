@@ -183,6 +183,12 @@ void Scene::ApplicationPause(bool paused) {
     if (Component* c = components_[i]; c && c->IsAlive()) c->OnApplicationPause(paused);
 }
 
+void Scene::ApplicationFocus(bool focused) {
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Component* c = components_[i]; c && c->IsAlive()) c->OnApplicationFocus(focused);
+}
+
 void Scene::ApplicationQuit() {
   const size_t n = components_.size();
   for (size_t i = 0; i < n; ++i)

@@ -54,6 +54,7 @@ class Scene {
   void EndOfFrame();
   void ApplicationPause(bool paused);
   void ApplicationQuit();
+  void ApplicationFocus(bool focused);
 
   size_t componentCount() const;
 

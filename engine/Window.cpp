@@ -13,7 +13,25 @@ namespace engine {
 
 namespace {
 
-constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
+
+// A game controller plays like the keyboard: each button arrives as the key it stands for.
+int KeyForControllerButton(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+    case SDL_CONTROLLER_BUTTON_A: return Key::Space;  // rotate
+    case SDL_CONTROLLER_BUTTON_B: return Key::Up;     // drop
+    case SDL_CONTROLLER_BUTTON_X: return Key::R;      // reset
+    case SDL_CONTROLLER_BUTTON_Y: return Key::M;      // sound
+    case SDL_CONTROLLER_BUTTON_START: return Key::P;  // pause / start
+    case SDL_CONTROLLER_BUTTON_GUIDE: return Key::O;  // options
+    case SDL_CONTROLLER_BUTTON_BACK: return Key::Escape;
+    default: return Key::Unknown;
+  }
+}
 constexpr int kMaxFingers = 10;
 
 void LogSdlError(std::string_view what) {
@@ -158,6 +176,17 @@ void Window::PollEvents(std::vector<InputEvent>& out) {
         ev.key = int(e.key.keysym.scancode);
         ev.repeat = e.key.repeat != 0;
         out.push_back(ev);
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameControllerOpen(e.cdevice.which) == nullptr) LogSdlError("Window: game controller not opened");
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        ev.key = KeyForControllerButton(e.cbutton.button);
+        if (ev.key != Key::Unknown) {
+          ev.type = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+          out.push_back(ev);
+        }
         break;
       case SDL_TEXTINPUT:
         ev.type = InputEvent::Type::TextInput;
