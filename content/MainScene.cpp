@@ -3,6 +3,7 @@
 #include "board/BoardMamager.h"
 #include "content/CellSprites.h"
 #include "content/KeyboardControls.h"
+#include "content/OptionsPanel.h"
 #include "content/Look.h"
 #include "content/SceneBuilder.h"
 #include "content/Sounds.h"
@@ -10,6 +11,7 @@
 #include "content/ViewTemplates.h"
 #include "engine/Resources.h"
 #include "engine/Engine.h"
+#include "engine/Material.h"
 #include "engine/EventSystem.h"
 #include "engine/Scene.h"
 #include "engine/Tween.h"
@@ -47,10 +49,12 @@ std::unique_ptr<GameObject> CellTemplate(const char* name, engine::Color tint, f
   return o;
 }
 
-void BuildConsole(GameObject* console) {
-  build::Shape(build::Child(console, "Body", At(360.f, 640.f)), Kind::VerticalGradient, {720.f, 1280.f},
-               look::kBodyTop)
-      ->secondColor = look::kBodyBottom;
+void BuildConsole(GameObject* console, const std::shared_ptr<engine::Material>& skin) {
+  // The body wears the skin: its gradient reads the skin material's two colours at every draw.
+  auto* body = build::Child(console, "Body", At(360.f, 640.f))->AddComponent<engine::MaterialGradient>();
+  body->size = {720.f, 1280.f};
+  body->color(look::kBodyTop);
+  body->material = skin;
   build::Shape(build::Child(console, "Bezel", At(360.f, 420.f)), Kind::RoundedRect, {640.f, 700.f}, look::kBezel)
       ->radius = 6.f;
   build::Label(console, "Title", At(360.f, 92.f), "STACKWELL", 19.f, look::kBezelText, engine::Align::Center, 300.f);
@@ -126,9 +130,7 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   touch->AddComponent<TouchController>();
 
   BuildControls(canvas, gui);
-  // The options panel's object: opened and closed by the options button.
-  gui.option = build::Child(canvas, "option", {0.f, 0.f});
-  gui.option->SetActive(false);
+  BuildOptionsPanel(canvas, gui);  // opened and closed by the options button
   BuildDialogs(canvas, gui);
   gui.root = canvas;
   gui.cameraTransform = canvas;
@@ -298,7 +300,8 @@ void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   // Objects wake in the order they join the scene, as a loaded scene file would wake them:
   // the board and the screen first, then the controller that drives them.
   auto console = std::make_unique<GameObject>("Console");
-  BuildConsole(console.get());
+  auto skin = std::make_shared<engine::Material>("Skin");
+  BuildConsole(console.get(), skin);
   scene.Adopt(std::move(console), nullptr);
 
   auto controllers = std::make_unique<GameObject>("Controllers");
@@ -315,6 +318,7 @@ void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   auto board = std::make_unique<GameObject>("Board");
   board->localScale({look::kBoardScale, look::kBoardScale, 1.f});
   auto* game = board->AddComponent<GameManager>();
+  game->SkinMaterial(skin);
   BuildBoard(board.get(), *boardManager, *game);
   BuildShareCard(canvas.get(), *game);
   game->gameCamera = controllers->CreateChild("GameCamera")->AddComponent<engine::Camera>();

@@ -3,6 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/Screen.h"
 
 namespace engine {
 
@@ -50,6 +51,12 @@ bool Camera::Render() {
   else RenderScene(*scene, ctx);
   g->SetRenderTarget(RenderTexture::active().get());
   return true;
+}
+
+float Camera::aspect() const {
+  if (targetTexture && targetTexture->Height() > 0)
+    return float(targetTexture->Width()) / float(targetTexture->Height());
+  return float(Screen::width()) / float(Screen::height());
 }
 
 }  // namespace engine

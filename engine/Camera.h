@@ -55,6 +55,15 @@ class Camera : public Component {
   bool clear = true;
   Color background{0.f, 0.f, 0.f, 1.f};
   bool Render();
+
+  // --- Projection: what fitting components read and set. Drawing maps the design view and
+  // does not depend on these. The camera's position is its object's position.
+  bool orthographic = true;
+  float orthographicSize = 5.f;  // half the visible height, world units
+  float fieldOfView = 60.f;      // vertical, degrees (perspective)
+  // Width over height of what it renders into: its target, else the screen.
+  float aspect() const;
+  // --- end of projection
 };
 
 }  // namespace engine

@@ -77,6 +77,8 @@ class KeyboardNavigation : public Drawable, public InputListener {
   // Moves the focus to the next widget of the panel (first when none has it).
   void FocusNext();
 
+  Color ringColor = WidgetStyle{}.focus;
+
  private:
   void Collect(GameObject* o, std::vector<GameObject*>& out) const;
   bool Topmost() const;

@@ -12,6 +12,7 @@
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
+#include "screen/Option.h"
 #include "services/AdsManager.h"
 #include "services/AudioManager.h"
 #include "session/GameConfig.h"
@@ -186,14 +187,21 @@ void GUIManager::OnNoExitGameButtonClick() {
 
 void GUIManager::Login(std::function<void()> /*loginSuccess*/) {}
 
-// Back with the options panel open confirms and closes it, after an interstitial or at once.
-// The colour picker and custom-colour steps come with the full options panel.
+// Back with the options panel open: the picker keeps its colour and closes, else the editor
+// closes (choosing the custom skin), else the options are confirmed after an interstitial, or at
+// once when none can be shown.
 void GUIManager::OnBackInOptions() {
-  engine::Ref<GUIManager> self(this);
-  auto confirm = [self] {
-    if (!self) return;
-    if (self->option) self->option->SetActive(false);
-    GameManager::instance()->Resume();
+  Option* panel = optionPanel.get();
+  if (panel && panel->colorPickerPanel && panel->colorPickerPanel->activeInHierarchy()) {
+    panel->OnOkChooseColor();  // back keeps the picked colour
+    return;
+  }
+  if (panel && panel->customColorPanel && panel->customColorPanel->activeInHierarchy()) {
+    panel->OnCloseCustomColorButtonClick();
+    return;
+  }
+  auto confirm = [] {
+    if (GUIManager* gui = GUIManager::instance(); gui && gui->optionPanel) gui->optionPanel->OnOkButtonClick();
   };
   AdsManager::instance()->ShowInterstitial(confirm, confirm);
 }

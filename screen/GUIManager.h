@@ -13,6 +13,7 @@
 #include "services/SingletonMono.h"
 
 class NumberScore;
+class Option;
 
 // The heads-up display: every widget the game writes to, and the screen-level behaviour.
 class GUIManager : public SingletonMono<GUIManager> {
@@ -26,6 +27,7 @@ class GUIManager : public SingletonMono<GUIManager> {
   engine::Ref<engine::GameObject> levelUpIndicator;
   engine::Ref<engine::Text> textLevelUp;
   engine::Ref<engine::GameObject> option;  // the options panel's object; open when active
+  engine::Ref<Option> optionPanel;         // the controller on that object
   engine::Ref<NumberScore> score;
   engine::Ref<NumberScore> level;
   engine::Ref<NumberScore> speed;

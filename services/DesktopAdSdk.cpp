@@ -83,7 +83,7 @@ void DesktopAdSdk::FailLater(std::weak_ptr<const void> target, const AdEvent& ev
   std::string kind(what), unit(unitId);
   const AdEvent* failed = &event;
   events_.Post(std::move(target), engine::Time::realtimeSinceStartup() + kAnswerDelay, [failed, kind, unit] {
-    // Offline the request never leaves the machine; online there is simply no network to ask.
+    // Offline the request cannot leave the machine; online there is still no ad network to answer.
     AdEventArgs args{engine::Device::ConnectedToInternet() ? "No fill: there is no ad network on this desktop"
                                                            : "Network error: the device is offline"};
     engine::Log::Info("Ads: the " + kind + " request for unit " + unit + " failed. " + args.message);

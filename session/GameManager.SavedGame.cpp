@@ -20,6 +20,14 @@ void GameManager::OnApplicationPause(bool paused) {
   if (paused && gameState == GameState::Playing) SaveTableData();
 }
 
+// A desktop window that loses focus mid-game pauses, as the pause button would; the game in play is
+// saved first, whichever of the background and focus notifications comes first.
+void GameManager::OnApplicationFocus(bool focused) {
+  if (focused || gameState != GameState::Playing) return;
+  SaveTableData();
+  OnPauseRestartButtonClick();
+}
+
 void GameManager::OnApplicationQuit() {
   if (gameState == GameState::Playing) SaveTableData();
 }

@@ -47,6 +47,7 @@ void GameManager::Init() {
   LevelSpeed(LevelSpeed());
   Level(Level());
   Score(HightScore());
+  SkinID(SkinID());
 
   isGesture = Store().GetInt("Gesture", 0) == 1;
   isQuickDown = Store().GetInt("QuickDown", 0) == 1;

@@ -8,11 +8,14 @@
 #include <optional>
 
 #include "engine/Camera.h"
+#include "engine/Color.h"
 #include "engine/GameObject.h"
+#include "engine/Material.h"
 #include "engine/Ref.h"
 #include "engine/Resources.h"
 #include "engine/Routine.h"
 #include "services/SingletonMono.h"
+#include "services/UtilExtention.h"
 #include "session/GameState.h"
 #include "session/RankingData.h"
 
@@ -117,6 +120,7 @@ class GameManager : public SingletonMono<GameManager> {
   bool ReloadDataSave();
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
+  void OnApplicationFocus(bool focused) override;
   void AddPlayerToRanking(Player player);
   void LogTileFill();
 
@@ -140,6 +144,33 @@ class GameManager : public SingletonMono<GameManager> {
   bool PlusScoreLevelUp(int value);
   void ChangeLevelSpeed(int levelSpeed);
   static float SpeedOfLevel(int levelSpeed);  // the speed table; levelSpeed already clamped
+
+  // ---- skins and colours (GameManager.Skins.cpp)
+  // Reading gives the stored skin as written; writing stores it and colours the skin material
+  // (0..10 the built-in pairs, clamped; above 10 the custom colours).
+  int SkinID() const;
+  void SkinID(int value);
+  // The custom colours, stored as six hex digits; writing one shows it at once, whatever skin is on.
+  engine::Color TopColor() const;
+  void TopColor(engine::Color value);
+  engine::Color BottomColor() const;
+  void BottomColor(engine::Color value);
+  // The scene hands over the shared material; the state dump reads it.
+  const std::shared_ptr<engine::Material>& SkinMaterial() const { return skinMaterial; }
+  void SkinMaterial(std::shared_ptr<engine::Material> material) { skinMaterial = std::move(material); }
+  static constexpr const char* kTopColorProperty = "_TopColor";
+  static constexpr const char* kBottomColorProperty = "_BottomColor";
+  // The eleven built-in top (or bottom) colours, skin 0 first.
+  static std::vector<Color32> BuiltInSkinColors(bool top);
+
+ private:
+  std::shared_ptr<engine::Material> skinMaterial;
+  std::vector<Color32> topColor = BuiltInSkinColors(true);
+  std::vector<Color32> bottomColor = BuiltInSkinColors(false);
+  void SetSkinColor(const char* property, engine::Color value);
+  // ---- end of skins and colours
+
+ public:
 
  private:
   friend struct GameManagerProbe;  // tests and the replay runner reach the private steps

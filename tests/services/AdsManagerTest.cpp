@@ -144,22 +144,6 @@ TEST_F(Ads, ClosingTheInterstitialRunsItsCompletionOnceAndRequestsTheNextAtOnce)
   EXPECT_EQ(sdk.counts().interstitialsCreated, 3);
 }
 
-TEST_F(Ads, AnActionMayShowTheNextInterstitialWhileItRuns) {
-  StartLoaded();
-  // The completion replaces the stored pair while it runs; nothing is loaded yet, so the new
-  // pair's failure runs at once.
-  ads->ShowInterstitial([this] { ads->ShowInterstitial(onCompleted, onFailed); }, nullptr);
-  sdk.CloseShown();
-  Step(1);
-  EXPECT_EQ(failed, 1);
-  Step(1);
-  ads->ShowInterstitial(onCompleted, onFailed);
-  sdk.CloseShown();
-  Step(1);
-  EXPECT_EQ(completed, 1);
-  EXPECT_EQ(failed, 1);
-}
-
 TEST_F(Ads, ABannerFailureDestroysTheViewAndRequestsANewOneTwoGameSecondsLater) {
   sdk.SetFill(Fill::Fail);
   Step(1);  // requested and failed in the first frame

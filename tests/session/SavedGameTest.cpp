@@ -73,6 +73,22 @@ TEST_F(SavedGame, BackgroundDuringPlaySavesAndTheNextStartRestoresPaused) {
   EXPECT_FALSE(board().mainViewGrid->activeSelf());
 }
 
+TEST_F(SavedGame, LosingFocusMidGameSavesAndPauses) {
+  StartToReady();
+  GameManager& g = gm();
+  GameManagerProbe::Play(g);
+  Step(30);
+  engine::InputEvent e{};
+  e.type = engine::InputEvent::Type::FocusLost;
+  loop->Deliver(e);
+  EXPECT_EQ(g.gameState, GameState::Pause);
+  EXPECT_EQ(engine::Time::timeScale(), 0.f);
+  EXPECT_NE(engine::Prefs::Current().GetString(GameConfig::TABLE_DATA_KEY_SAVE, ""), "");
+  e.type = engine::InputEvent::Type::FocusGained;
+  loop->Deliver(e);
+  EXPECT_EQ(g.gameState, GameState::Pause);  // the player resumes with the pause button
+}
+
 TEST_F(SavedGame, BackgroundWhilePausedWritesNothing) {
   StartToReady();
   GameManager& g = gm();

@@ -100,6 +100,9 @@ TEST(StoreKeyTable, EveryKeyWithItsExactNameTypeAndFreshStoreDefault) {
       {"LAUGH_APP_COUNT_KEY_SAVE", T::Int, "0"},
       {"RateStatus", T::Int, "0"},
       {"UNLOCK_CUSTOM_THEME_KEY_SAVE", T::Int, "0"},
+      // Our own: where an unreadable saved game or ranking is kept aside.
+      {"TableDataDamaged", T::String, ""},
+      {"RankingDataDamaged", T::String, ""},
   };
   ASSERT_EQ(StoreKeys().size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {

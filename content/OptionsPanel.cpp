@@ -1,0 +1,387 @@
+#include "content/OptionsPanel.h"
+
+#include <functional>
+#include <string>
+
+#include "content/Look.h"
+#include "content/SceneBuilder.h"
+#include "engine/ColorPicker.h"
+#include "engine/Device.h"
+#include "engine/EventSystem.h"
+#include "engine/Image.h"
+#include "engine/ScrollRect.h"
+#include "engine/Selectable.h"
+#include "engine/Slider.h"
+#include "engine/Toggle.h"
+#include "screen/GUIManager.h"
+#include "screen/NumberScore.h"
+#include "screen/Option.h"
+#include "services/UtilExtention.h"
+#include "session/GameManager.h"
+
+using engine::GameObject;
+using engine::Vec2;
+using Kind = engine::ShapeRenderer::Kind;
+
+namespace {
+
+// Panel coordinates: design x and y from the top of the screen, relative to the screen centre
+// (the point the panel's upper part scales about on unusual screen shapes).
+Vec2 P(float x, float yFromTop) { return {x - look::kDesignWidth * 0.5f, look::kDesignHeight * 0.5f - yFromTop}; }
+
+constexpr engine::Color kDim{0.f, 0.f, 0.f, 0.55f};
+constexpr engine::Color kShade{0.f, 0.f, 0.f, 0.42f};  // over a tab that is not chosen
+
+engine::WidgetStyle Style() {
+  engine::WidgetStyle s;
+  s.ink = look::kInk;
+  s.paper = look::kPanel;
+  s.faint = engine::Color{0.f, 0.f, 0.f, 0.16f};
+  s.focus = look::kButtonBig;
+  s.fontPath = build::LabelFont(true);
+  s.fontSize = 26.f;
+  return s;
+}
+
+// Swallows pointer events so what lies under a panel cannot be pressed through it.
+class Blocker : public engine::Component, public engine::PointerHandler {};
+
+void Dim(GameObject* panel) {
+  GameObject* dim = build::Child(panel, "Dim", P(360.f, 640.f));
+  build::Shape(dim, Kind::Rect, {look::kDesignWidth, look::kDesignHeight}, kDim)->raycastTarget = true;
+  dim->AddComponent<Blocker>();
+}
+
+GameObject* Box(GameObject* panel, const char* name, float yFromTop, Vec2 size) {
+  GameObject* box = build::Child(panel, name, P(360.f, yFromTop));
+  auto* face = build::Shape(box, Kind::RoundedRect, size, look::kBezel);
+  face->radius = 16.f;
+  face->raycastTarget = true;  // presses on the box stay in the box
+  box->AddComponent<Blocker>();
+  return box;
+}
+
+// The keyboard serves the panel's widgets while it is open; last child, so its ring is on top.
+void Keyboard(GameObject* panel) { panel->CreateChild("Keyboard")->AddComponent<engine::KeyboardNavigation>(); }
+
+// A thumb-sized console key with a caption; its object name is what scripts click.
+GameObject* Key(GameObject* parent, const char* name, Vec2 at, Vec2 size, std::string_view caption,
+                std::function<void()> onClick, engine::Color face = look::kButtonBig, float fontSize = 26.f) {
+  GameObject* b = build::Child(parent, name, at);
+  build::Shape(build::Child(b, "Shadow", {0.f, -4.f}), Kind::RoundedRect, size, engine::Color{0.f, 0.f, 0.f, 0.3f})
+      ->radius = 12.f;
+  auto* shape = build::Shape(build::Child(b, "Face", {0.f, 0.f}), Kind::RoundedRect, size, face);
+  shape->radius = 12.f;
+  shape->raycastTarget = true;
+  build::Label(b, std::string(name) + "Caption", {0.f, 0.f}, caption, fontSize, look::kInk, engine::Align::Center,
+               size.x);
+  b->AddComponent<engine::Button>()->onClick = std::move(onClick);
+  return b;
+}
+
+// Left- and right-aligned texts are placed by their edge (a zero width keeps them there at any scale).
+engine::Text* Left(GameObject* parent, std::string name, Vec2 at, std::string_view text, float size,
+                   engine::Color color = look::kInk, bool bold = true) {
+  return build::Label(parent, std::move(name), at, text, size, color, engine::Align::Left, 0.f, bold);
+}
+
+engine::Text* Digits(GameObject* parent, std::string name, Vec2 rightEdge, std::string_view text, float size,
+                     std::string_view unlit) {
+  build::Segment(parent, name + "Back", rightEdge, unlit, size, NumberScore::HIDE_COLOR, engine::Align::Right)->size =
+      {0.f, size};
+  engine::Text* t = build::Segment(parent, std::move(name), rightEdge, text, size, look::kInk, engine::Align::Right);
+  t->size = {0.f, size};
+  return t;
+}
+
+void Divider(GameObject* parent, const char* name, float yFromTop) {
+  build::Shape(build::Child(parent, name, P(360.f, yFromTop)), Kind::Rect, {600.f, 3.f},
+               engine::Color{0.f, 0.f, 0.f, 0.22f});
+}
+
+template <class Handler>
+std::function<void()> Call(engine::Ref<Option> option, Handler handler) {
+  return [option, handler] {
+    if (option) (option.get()->*handler)();
+  };
+}
+
+engine::Toggle* Switch(GameObject* page, const char* name, const char* caption, float yFromTop, bool sceneValue,
+                       engine::Ref<Option> option, void (Option::*handler)()) {
+  Left(page, std::string(name) + "Caption", P(64.f, yFromTop), caption, 26.f);
+  GameObject* o = build::Child(page, name, P(578.f, yFromTop));
+  auto* t = o->AddComponent<engine::Toggle>();
+  t->look = engine::Toggle::Look::Switch;
+  t->style = Style();
+  t->style.fontSize = 22.f;
+  t->size = {164.f, 54.f};
+  t->SetIsOnWithoutNotify(sceneValue);
+  auto call = Call(option, handler);
+  t->onValueChanged = [call](bool) { call(); };
+  return t;
+}
+
+engine::Slider* NumberSlider(GameObject* page, const char* name, float yFromTop, float min, float max,
+                             engine::Ref<Option> option, void (Option::*handler)()) {
+  GameObject* o = build::Child(page, name, P(360.f, yFromTop));
+  auto* s = o->AddComponent<engine::Slider>();
+  s->style = Style();
+  s->size = {600.f, 58.f};
+  s->minValue = min;
+  s->maxValue = max;
+  s->wholeNumbers = true;
+  s->SetValueWithoutNotify(min);
+  auto call = Call(option, handler);
+  s->onValueChanged = [call](float) { call(); };
+  return s;
+}
+
+engine::Toggle* Tab(GameObject* tabs, engine::ToggleGroup* group, const char* name, const char* caption, float x,
+                    engine::Ref<Option> option, void (Option::*handler)()) {
+  GameObject* o = build::Child(tabs, name, P(x, 150.f));
+  auto* t = o->AddComponent<engine::Toggle>();
+  t->look = engine::Toggle::Look::Tab;
+  t->style = Style();
+  t->size = {204.f, 66.f};
+  // First child: the shade over a tab that is not chosen.
+  auto* shade = build::Child(o, "Shade", {0.f, 0.f})->AddComponent<engine::Image>();
+  shade->size = t->size;
+  shade->color(kShade);
+  build::Label(o, std::string(name) + "Caption", {0.f, 0.f}, caption, 24.f, look::kInk, engine::Align::Center, 200.f);
+  t->group(group);
+  auto call = Call(option, handler);
+  t->onValueChanged = [call](bool) { call(); };
+  return t;
+}
+
+// Returns skin 11's swatch, which shows the custom pair.
+engine::ShapeRenderer* BuildSettings(GameObject* page, Option& option, engine::Ref<Option> ref) {
+  option.soundToggle = Switch(page, "soundToggle", "SOUND", 222.f, true, ref, &Option::OnSoundToggleChange);
+  option.vibrationToggle =
+      Switch(page, "vibrationToggle", "VIBRATION", 284.f, false, ref, &Option::OnVibrationToggleChange);
+  option.quickdownToggle =
+      Switch(page, "quickdownToggle", "QUICK DROP", 346.f, false, ref, &Option::OnQuickDownToggleChange);
+  option.gestureToggle = Switch(page, "gestureToggle", "GESTURES", 408.f, false, ref, &Option::OnGestureToggleChange);
+  option.autoLevelUpToggle =
+      Switch(page, "autoLevelUpToggle", "AUTO LEVEL-UP", 470.f, true, ref, &Option::OnAutoLevelUpToggleChange);
+  Divider(page, "Divider1", 508.f);
+
+  Left(page, "LevelCaption", P(64.f, 542.f), "START LEVEL", 26.f);
+  option.levelLabel = Digits(page, "levelLabel", P(656.f, 542.f), "0", 34.f, "88");
+  option.levelSlider = NumberSlider(page, "levelSlider", 594.f, 0.f, 20.f, ref, &Option::OnChangeLevelValue);
+  Left(page, "SpeedCaption", P(64.f, 652.f), "SPEED", 26.f);
+  option.speedLabel = Digits(page, "speedLabel", P(656.f, 652.f), "1", 34.f, "88");
+  option.speedSlider = NumberSlider(page, "speedSlider", 704.f, 1.f, 20.f, ref, &Option::OnChangeSpeedValue);
+  Divider(page, "Divider2", 744.f);
+
+  Left(page, "SkinCaption", P(64.f, 776.f), "SKIN", 26.f);
+  GameObject* skins = build::Child(page, "skinRoot", {0.f, 0.f});
+  option.skinRoot = skins;
+  auto* group = skins->AddComponent<engine::ToggleGroup>();
+  engine::ShapeRenderer* custom = nullptr;
+  const std::vector<Color32> tops = GameManager::BuiltInSkinColors(true);
+  const std::vector<Color32> bottoms = GameManager::BuiltInSkinColors(false);
+  for (int id = 0; id <= 11; ++id) {
+    float x = 110.f + static_cast<float>(id % 6) * 100.f, y = id < 6 ? 846.f : 946.f;
+    GameObject* entry = build::Child(skins, std::to_string(id), P(x, y));
+    GameObject* holder = build::Child(entry, "skinToggle" + std::to_string(id), {0.f, 0.f});
+    auto* t = holder->AddComponent<engine::Toggle>();
+    t->look = engine::Toggle::Look::Frame;
+    t->style = Style();
+    t->size = {92.f, 92.f};
+    t->group(group);
+    engine::Ref<Option> opt = ref;
+    t->onValueChanged = [opt, id](bool) {
+      if (opt) opt->OnSkinToggleChange(id);
+    };
+    // The swatch shows the console body as the skin paints it.
+    auto* swatch = build::Shape(build::Child(holder, "Swatch", {0.f, 0.f}), Kind::VerticalGradient, {70.f, 70.f},
+                                id < 11 ? ToColor(tops[static_cast<size_t>(id)]) : look::kPanel);
+    swatch->secondColor = id < 11 ? ToColor(bottoms[static_cast<size_t>(id)]) : look::kPanel;
+    if (id == 11) {
+      custom = swatch;
+      build::Label(holder, "CustomMark", {0.f, 0.f}, "?", 34.f, engine::Color{1.f, 1.f, 1.f, 0.9f},
+                   engine::Align::Center, 70.f);
+    }
+  }
+  Key(page, "customColorButton", P(360.f, 1056.f), {400.f, 76.f}, "CUSTOM COLOURS",
+      Call(ref, &Option::OnCustomColorButtonClick));
+  return custom;
+}
+
+// Returns the parent of the rows.
+GameObject* BuildRanking(GameObject* page) {
+  Left(page, "RankHead", P(64.f, 218.f), "#", 22.f);
+  Left(page, "NameHead", P(140.f, 218.f), "NAME", 22.f);
+  build::Label(page, "ScoreHead", P(652.f, 218.f), "SCORE", 22.f, look::kInk, engine::Align::Right, 0.f);
+  Divider(page, "RankDivider", 246.f);
+
+  constexpr float kRow = 120.f, kWindowTop = 256.f, kWindowBottom = 1112.f;
+  engine::ScrollRect* list = engine::ScrollRect::Create(
+      page, "scoreList", P(360.f, (kWindowTop + kWindowBottom) * 0.5f), {620.f, kWindowBottom - kWindowTop});
+  list->style = Style();
+  list->contentHeight = kRow * 8.f;
+  list->scrollStep = kRow;
+  for (int i = 0; i < 8; ++i) {
+    // Rows hang down from the window's top; x is measured from the window's centre.
+    GameObject* row = build::Child(list->content.get(), std::to_string(i), {0.f, -kRow * (static_cast<float>(i) + 0.5f)});
+    Digits(row, "Rank", {-250.f, 0.f}, std::to_string(i + 1), 40.f, "8");
+    Left(row, "Name", {-220.f, 0.f}, "---", 28.f);
+    Digits(row, "Score", {282.f, 0.f}, "", 36.f, "88888888");
+    build::Shape(build::Child(row, "Rule", {0.f, -kRow * 0.5f + 2.f}), Kind::Rect, {580.f, 2.f},
+                 engine::Color{0.f, 0.f, 0.f, 0.12f});
+  }
+  return list->content.get();
+}
+
+// A tiny four-cell piece in ink, drawn as block cells, for the cross-promotion keys.
+void PieceIcon(GameObject* parent, int shape) {
+  static const int cells[5][4][2] = {{{0, 0}, {1, 0}, {2, 0}, {2, 1}}, {{0, 1}, {1, 1}, {1, 0}, {2, 0}},
+                                     {{0, 0}, {1, 0}, {2, 0}, {1, 1}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}},
+                                     {{0, 0}, {1, 0}, {2, 0}, {3, 0}}};
+  float w = shape == 4 ? 4.f : (shape == 3 ? 2.f : 3.f);
+  for (int i = 0; i < 4; ++i) {
+    Vec2 at{(static_cast<float>(cells[shape][i][0]) - (w - 1.f) * 0.5f) * 16.f,
+            (static_cast<float>(cells[shape][i][1]) - (shape == 4 ? 0.f : 0.5f)) * 16.f};
+    GameObject* cell = build::Child(parent, "Cell" + std::to_string(i), at);
+    build::Shape(cell, Kind::Outline, {14.f, 14.f}, look::kInk)->thickness = 2.f;
+    build::Shape(build::Child(cell, "Core", {0.f, 0.f}), Kind::Rect, {6.f, 6.f}, look::kInk);
+  }
+}
+
+void BuildAbout(GameObject* page, engine::Ref<Option> ref) {
+  build::Label(page, "AboutTitle", P(360.f, 262.f), "STACKWELL", 48.f, look::kInk, engine::Align::Center, 600.f);
+  build::Label(page, "AboutLine", P(360.f, 314.f), "FALLING BLOCKS, POCKET-SIZED", 20.f, look::kInk,
+               engine::Align::Center, 600.f, false);
+  build::Label(page, "AboutVersion", P(360.f, 350.f), "VERSION " + engine::Device::AppVersion(), 18.f, look::kInk,
+               engine::Align::Center, 600.f, false);
+  const struct {
+    const char* name;
+    const char* caption;
+    void (Option::*handler)();
+  } keys[] = {{"leaderboardButton", "LEADERBOARD", &Option::OnLeaderboardButtonClick},
+              {"feedbackButton", "FEEDBACK", &Option::OnFeedbackButtonClick},
+              {"tellFriendButton", "TELL A FRIEND", &Option::OnTellFriendButtonClick},
+              {"rateUsButton", "RATE US", &Option::OnRateUsButtonClick},
+              {"moreAppButton", "MORE GAMES", &Option::OnMoreAppButtonClick}};
+  float y = 432.f;
+  for (const auto& k : keys) {
+    Key(page, k.name, P(360.f, y), {460.f, 74.f}, k.caption, Call(ref, k.handler));
+    y += 94.f;
+  }
+  build::Label(page, "OtherGamesCaption", P(360.f, 912.f), "MORE FROM THE MAKER", 22.f, look::kInk,
+               engine::Align::Center, 600.f);
+  for (int i = 0; i < 5; ++i) {
+    engine::Ref<Option> opt = ref;
+    GameObject* b = Key(page, ("otherGame" + std::to_string(i + 1)).c_str(),
+                        P(160.f + 100.f * static_cast<float>(i), 1000.f), {88.f, 88.f}, "", [opt, i] {
+                          if (opt) opt->OnOtherGameButtonClick(i);
+                        });
+    PieceIcon(build::Child(b, "Icon", {0.f, 0.f}), i);
+  }
+}
+
+// The two custom colours, each with its swatch and an edit key; OK and close below.
+void BuildCustomColors(GameObject* option, Option& o, engine::Ref<Option> ref) {
+  GameObject* panel = build::Child(option, "customColorPanel", {0.f, 0.f});
+  o.customColorPanel = panel;
+  Dim(panel);
+  GameObject* box = Box(panel, "CustomBox", 600.f, {620.f, 660.f});
+  (void)box;
+  build::Label(panel, "CustomTitle", P(360.f, 320.f), "CUSTOM COLOURS", 30.f, look::kBezelText, engine::Align::Center,
+               560.f);
+  auto row = [&](const char* caption, const char* swatchName, const char* editName, float y,
+                 void (Option::*edit)()) {
+    Left(panel, std::string(swatchName) + "Caption", P(74.f, y), caption, 26.f, look::kBezelText);
+    GameObject* s = build::Child(panel, swatchName, P(356.f, y));
+    auto* image = s->AddComponent<engine::Image>();
+    image->size = {200.f, 104.f};
+    image->outline = 4.f;
+    image->outlineColor = look::kBezelText;
+    image->raycastTarget = true;
+    s->AddComponent<engine::Button>()->onClick = Call(ref, edit);
+    Key(panel, editName, P(564.f, y), {150.f, 76.f}, "EDIT", Call(ref, edit));
+    return image;
+  };
+  o.topImageColor = row("TOP", "topImageColor", "editTopColorButton", 430.f, &Option::OnEditTopColor);
+  o.bottomImageColor = row("BOTTOM", "bottomImageColor", "editBottomColorButton", 570.f, &Option::OnEditBottomColor);
+  build::Label(panel, "CustomHint", P(360.f, 670.f), "THE CONSOLE WEARS THEM AS YOU PICK", 18.f, look::kBezelText,
+               engine::Align::Center, 560.f, false);
+  Key(panel, "closeCustomColorButton", P(220.f, 832.f), {220.f, 80.f}, "CLOSE",
+      Call(ref, &Option::OnCloseCustomColorButtonClick), look::kButtonSmall);
+  Key(panel, "okCustomColorButton", P(500.f, 832.f), {220.f, 80.f}, "OK", Call(ref, &Option::OnOKCustomColorButtonClick));
+
+  // The picker, over the editor.
+  GameObject* pickerPanel = build::Child(panel, "colorPickerPanel", {0.f, 0.f});
+  o.colorPickerPanel = pickerPanel;
+  Dim(pickerPanel);
+  Box(pickerPanel, "PickerBox", 616.f, {660.f, 820.f});
+  build::Label(pickerPanel, "PickerTitle", P(360.f, 256.f), "PICK A COLOUR", 30.f, look::kBezelText,
+               engine::Align::Center, 560.f);
+  build::Shape(build::Child(pickerPanel, "PickerScreen", P(360.f, 592.f)), Kind::Rect, {620.f, 600.f}, look::kPanel);
+  engine::ColorPicker* picker = engine::ColorPicker::Create(pickerPanel, "colorPicker", P(360.f, 510.f), Style(), 380.f);
+  o.colorPickerImage = picker->newSwatch;
+  Key(pickerPanel, "okChooseColorButton", P(360.f, 960.f), {240.f, 80.f}, "OK", Call(ref, &Option::OnOkChooseColor));
+  Keyboard(pickerPanel);
+  pickerPanel->SetActive(false);
+
+  // The rating prompt, over the editor.
+  GameObject* rating = build::Child(panel, "RatingPrompt", {0.f, 0.f});
+  o.RatingPrompt = rating;
+  Dim(rating);
+  Box(rating, "RatingBox", 600.f, {600.f, 420.f});
+  build::Shape(build::Child(rating, "RatingScreen", P(360.f, 530.f)), Kind::Rect, {540.f, 190.f}, look::kPanel);
+  build::Label(rating, "RatingTitle", P(360.f, 490.f), "LIKE STACKWELL?", 32.f, look::kInk, engine::Align::Center, 520.f);
+  build::Label(rating, "RatingLine", P(360.f, 550.f), "RATE IT TO UNLOCK", 24.f, look::kInk, engine::Align::Center, 520.f);
+  build::Label(rating, "RatingLine2", P(360.f, 585.f), "CUSTOM COLOURS", 24.f, look::kInk, engine::Align::Center, 520.f);
+  Key(rating, "rateCancelButton", P(220.f, 716.f), {220.f, 80.f}, "LATER",
+      Call(ref, &Option::OnCancelRatingUnlockCustomTheme), look::kButtonSmall);
+  Key(rating, "rateUnlockButton", P(500.f, 716.f), {220.f, 80.f}, "RATE", Call(ref, &Option::OnRatingUnlockCustomTheme));
+  Keyboard(rating);
+  rating->SetActive(false);
+
+  Keyboard(panel);
+  panel->SetActive(false);
+}
+
+}  // namespace
+
+void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
+  // The panel sits at the screen centre, so the upper part scales about it.
+  GameObject* panel = build::Child(canvas, "option", {look::kDesignWidth * 0.5f, look::kDesignHeight * 0.5f});
+  panel->SetActive(false);  // closed until the options button opens it
+  auto* option = panel->AddComponent<Option>();
+  engine::Ref<Option> ref(option);
+  gui.option = panel;
+  gui.optionPanel = option;
+
+  Dim(panel);
+  GameObject* top = build::Child(panel, "top", {0.f, 0.f});
+  option->topTransform = top;
+  Box(top, "OptionsBox", 586.f, {680.f, 1092.f});
+  build::Label(top, "OptionsTitle", P(360.f, 82.f), "OPTIONS", 30.f, look::kBezelText, engine::Align::Center, 400.f);
+  build::Shape(build::Child(top, "Screen", P(360.f, 646.f)), Kind::Rect, {640.f, 952.f}, look::kPanel);
+
+  GameObject* tabs = build::Child(top, "Tabs", {0.f, 0.f});
+  auto* tabGroup = tabs->AddComponent<engine::ToggleGroup>();
+  option->optionToggle = Tab(tabs, tabGroup, "optionToggle", "SETTINGS", 140.f, ref, &Option::OnOptionToggleChange);
+  option->scoreToggle = Tab(tabs, tabGroup, "scoreToggle", "RANKING", 360.f, ref, &Option::OnScoreToggleChange);
+  option->aboutToggle = Tab(tabs, tabGroup, "aboutToggle", "ABOUT", 580.f, ref, &Option::OnAboutToggleChange);
+
+  GameObject* settings = build::Child(top, "optionTab", {0.f, 0.f});
+  GameObject* ranking = build::Child(top, "scoreTab", {0.f, 0.f});
+  GameObject* about = build::Child(top, "aboutTab", {0.f, 0.f});
+  option->optionTab = settings;
+  option->scoreTab = ranking;
+  option->aboutTab = about;
+  option->customSwatch = BuildSettings(settings, *option, ref);
+  option->scoreRoot = BuildRanking(ranking);
+  BuildAbout(about, ref);
+  ranking->SetActive(false);
+  about->SetActive(false);
+
+  option->okBtnTransform = Key(panel, "okButton", P(360.f, 1196.f), {300.f, 86.f}, "OK", Call(ref, &Option::OnOkButtonClick),
+                               look::kButtonBig, 32.f);
+  BuildCustomColors(panel, *option, ref);
+  Keyboard(panel);
+}

@@ -1,0 +1,279 @@
+#include "engine/Http.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "engine/Log.h"
+#include "engine/Time.h"
+
+namespace engine {
+namespace {
+
+const std::string kEmpty;
+
+struct Transfer {
+  HttpState state = HttpState::Pending;
+  CURL* easy = nullptr;  // null once finished (the handle is freed at once)
+  std::string body;
+  std::string error;
+  std::size_t cap = 0;
+  bool overCap = false;
+  long status = 0;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (n > t->cap - t->body.size()) {
+    t->overCap = true;
+    return 0;  // anything but n aborts the transfer with CURLE_WRITE_ERROR
+  }
+  t->body.append(data, n);
+  return n;
+}
+
+bool IsAddressLiteral(std::string host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  unsigned char buffer[16];
+  return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
+// The host of `url`, or false when libcurl cannot parse it as an http(s) address.
+bool HostOf(const std::string& url, std::string& host, std::string& why) {
+  CURLU* u = curl_url();
+  if (u == nullptr) {
+    why = "out of memory";
+    return false;
+  }
+  bool ok = false;
+  if (CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+    why = std::string("malformed address (") + curl_url_strerror(rc) + ")";
+  } else {
+    char* scheme = nullptr;
+    char* name = nullptr;
+    curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    curl_url_get(u, CURLUPART_HOST, &name, 0);
+    const std::string s = scheme ? scheme : "";
+    if (s != "http" && s != "https") {
+      why = "only http and https addresses are fetched";
+    } else if (name == nullptr || *name == '\0') {
+      why = "the address has no host";
+    } else {
+      host = name;
+      ok = true;
+    }
+    curl_free(scheme);
+    curl_free(name);
+  }
+  curl_url_cleanup(u);
+  return ok;
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+  CURLM* multi = nullptr;
+  bool globalReady = false;
+  bool asyncResolver = false;
+  std::unordered_map<uint64_t, std::unique_ptr<Transfer>> transfers;
+  std::size_t pending = 0;
+  uint64_t nextId = 1;
+
+  const Transfer* Find(HttpTransferId id) const {
+    auto it = transfers.find(id.id);
+    return it == transfers.end() ? nullptr : it->second.get();
+  }
+
+  void Free(Transfer& t) {
+    if (t.easy == nullptr) return;
+    curl_multi_remove_handle(multi, t.easy);
+    curl_easy_cleanup(t.easy);
+    t.easy = nullptr;
+    --pending;
+  }
+
+  void Finish(Transfer& t, CURLcode result) {
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
+    if (result == CURLE_OK) {
+      t.state = HttpState::Done;
+    } else {
+      t.state = HttpState::Failed;
+      t.body.clear();
+      if (t.overCap || result == CURLE_FILESIZE_EXCEEDED)
+        t.error = "Response body over the " + std::to_string(t.cap) + "-byte limit";
+      else
+        t.error = t.errorBuffer[0] != '\0' ? t.errorBuffer : curl_easy_strerror(result);
+    }
+    Free(t);
+  }
+};
+
+HttpClient& HttpClient::Current() {
+  static HttpClient client;
+  return client;
+}
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+  // Not thread-safe in libcurl; Current() is made once, on the main thread.
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    Log::Error("HTTP: libcurl could not be initialised; every request will fail");
+    return;
+  }
+  impl_->globalReady = true;
+  impl_->multi = curl_multi_init();
+  if (impl_->multi == nullptr) Log::Error("HTTP: libcurl could not be initialised; every request will fail");
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  impl_->asyncResolver = info != nullptr && (info->features & CURL_VERSION_ASYNCHDNS) != 0;
+  if (!impl_->asyncResolver)
+    Log::Error("HTTP: this libcurl resolves names synchronously; only IP-address hosts will be fetched");
+}
+
+HttpClient::~HttpClient() {
+  for (auto& [id, t] : impl_->transfers) impl_->Free(*t);
+  impl_->transfers.clear();
+  if (impl_->multi != nullptr) curl_multi_cleanup(impl_->multi);
+  if (impl_->globalReady) curl_global_cleanup();
+}
+
+bool HttpClient::AsynchronousResolver() const { return impl_->asyncResolver; }
+
+HttpTransferId HttpClient::Get(std::string_view url) { return Start(url, nullptr); }
+
+HttpTransferId HttpClient::PostForm(std::string_view url, std::span<const HttpField> fields) {
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    if (!body.empty()) body += '&';
+    // Percent-encodes everything but the unreserved characters.
+    char* n = curl_easy_escape(nullptr, name.data(), static_cast<int>(name.size()));
+    char* v = curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
+    if (n) body += n;
+    body += '=';
+    if (v) body += v;
+    curl_free(n);
+    curl_free(v);
+  }
+  return Start(url, &body);
+}
+
+HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* formBody) {
+  const HttpTransferId id{impl_->nextId++};
+  auto owned = std::make_unique<Transfer>();
+  Transfer& t = *owned;
+  t.cap = limits_.maxBodyBytes;
+  impl_->transfers.emplace(id.id, std::move(owned));
+
+  auto fail = [&t](std::string why) {
+    t.state = HttpState::Failed;
+    t.error = std::move(why);
+  };
+  const std::string url(urlView);
+  std::string host;
+  std::string why;
+  if (impl_->multi == nullptr) {
+    fail("HTTP client unavailable");
+    return id;
+  }
+  if (!HostOf(url, host, why)) {
+    Log::Error("HTTP: not fetching \"" + url + "\": " + why);
+    fail("Bad address: " + why);
+    return id;
+  }
+  if (!impl_->asyncResolver && !IsAddressLiteral(host)) {
+    Log::Error("HTTP: not fetching \"" + url + "\": resolving \"" + host +
+               "\" would stall the frame (no asynchronous resolver)");
+    fail("Host name needs a blocking lookup");
+    return id;
+  }
+
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) {
+    fail("HTTP client unavailable");
+    return id;
+  }
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
+  // A declared length over the cap is refused before any of the body arrives.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
+  // 4xx and 5xx answers are failures, not bodies to parse.
+  curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Stackwell");
+  if (formBody != nullptr) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(formBody->size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, formBody->c_str());
+  }
+  if (CURLMcode rc = curl_multi_add_handle(impl_->multi, easy); rc != CURLM_OK) {
+    curl_easy_cleanup(easy);
+    fail(curl_multi_strerror(rc));
+    return id;
+  }
+  t.easy = easy;
+  ++impl_->pending;
+  return id;
+}
+
+HttpState HttpClient::State(HttpTransferId transfer) const {
+  const Transfer* t = impl_->Find(transfer);
+  return t ? t->state : HttpState::Unknown;
+}
+
+long HttpClient::StatusCode(HttpTransferId transfer) const {
+  const Transfer* t = impl_->Find(transfer);
+  return t ? t->status : 0;
+}
+
+const std::string& HttpClient::Body(HttpTransferId transfer) const {
+  const Transfer* t = impl_->Find(transfer);
+  return t && t->state == HttpState::Done ? t->body : kEmpty;
+}
+
+const std::string& HttpClient::Error(HttpTransferId transfer) const {
+  const Transfer* t = impl_->Find(transfer);
+  return t ? t->error : kEmpty;
+}
+
+void HttpClient::Release(HttpTransferId transfer) {
+  auto it = impl_->transfers.find(transfer.id);
+  if (it == impl_->transfers.end()) return;
+  impl_->Free(*it->second);
+  impl_->transfers.erase(it);
+}
+
+void HttpClient::Poll() {
+  if (Time::frameCount() == lastPolledFrame_) return;
+  lastPolledFrame_ = Time::frameCount();
+  PollNow();
+}
+
+void HttpClient::PollNow() {
+  if (impl_->pending == 0) return;
+  int running = 0;
+  // Non-blocking: does what the sockets allow right now and returns.
+  curl_multi_perform(impl_->multi, &running);
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    const CURLcode result = msg->data.result;
+    char* user = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &user);
+    auto* t = reinterpret_cast<Transfer*>(user);
+    if (t != nullptr && t->easy == msg->easy_handle) impl_->Finish(*t, result);
+  }
+}
+
+std::size_t HttpClient::Pending() const { return impl_->pending; }
+std::size_t HttpClient::Count() const { return impl_->transfers.size(); }
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+#include "engine/TextField.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/GameObject.h"
+#include "engine/InputEvent.h"
+#include "engine/Redraw.h"
+
+namespace engine {
+
+std::string TextField::Filtered(std::string_view in) const {
+  std::string out;
+  for (char c : in) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u > 0x7E) continue;  // control bytes and every byte of a multi-byte character
+    if (upperCase) c = static_cast<char>(std::toupper(u));
+    if (accept && !accept(c)) continue;
+    out.push_back(c);
+  }
+  if (characterLimit > 0 && out.size() > characterLimit) out.resize(characterLimit);
+  return out;
+}
+
+void TextField::text(std::string_view value) {
+  std::string v = Filtered(value);
+  if (v == text_) return;
+  text_ = std::move(v);
+  Redraw::Mark();
+  if (onValueChanged) {
+    auto handler = onValueChanged;
+    handler(text_);
+  }
+}
+
+void TextField::SetTextWithoutNotify(std::string_view value) {
+  std::string v = Filtered(value);
+  if (v == text_) return;
+  text_ = std::move(v);
+  Redraw::Mark();
+}
+
+void TextField::OnText(std::string_view utf8) {
+  if (!interactable) return;
+  std::string typed = Filtered(utf8);
+  if (typed.empty()) return;
+  if (characterLimit > 0 && text_.size() >= characterLimit) return;
+  text(text_ + typed);
+}
+
+bool TextField::OnKey(int key) {
+  if (!interactable) return false;
+  if (key == Key::Backspace) {
+    if (!text_.empty()) text(std::string_view(text_).substr(0, text_.size() - 1));
+    return true;
+  }
+  if (key == Key::Return) {
+    SetFocus(nullptr, false);  // ends the edit through OnFocusChanged
+    return true;
+  }
+  // Space is a character here, not a press: it arrives as typed text.
+  return key == Key::Space;
+}
+
+void TextField::OnFocusChanged(bool focused) {
+  Redraw::Mark();
+  if (!focused && onEndEdit) {
+    auto handler = onEndEdit;
+    handler(text_);
+  }
+}
+
+void TextField::Draw(const DrawContext& ctx) {
+  RectF r = ScreenRect(ctx);
+  ctx.graphics.FillRect(r, style.paper);
+  bool editing = IsFocused();
+  ctx.graphics.DrawRect(r, style.ink, std::max(1.f, Px(ctx, editing ? 5.f : 3.f)));
+  float pad = Px(ctx, 14.f);
+  float cy = r.y + r.h * 0.5f;
+  std::string shown = prefix + text_;
+  DrawCaption(ctx, shown, r.x + pad, cy, style.fontSize, style.ink, Align::Left);
+  if (!editing || style.fontPath.empty()) return;
+  // A steady caret after the text: the LCD has no blinking cursor to keep redrawing.
+  float px = style.fontSize * ctx.view.scale * gameObject()->lossyScale().y;
+  const Font* font = FontLibrary::Get(ctx.graphics, style.fontPath, std::max(4, static_cast<int>(px + 0.5f)));
+  if (!font) return;
+  float w = shown.empty() ? 0.f : ctx.graphics.MeasureText(*font, shown).x;
+  float ch = static_cast<float>(font->LineHeight()) * 0.8f;
+  ctx.graphics.FillRect({r.x + pad + w + Px(ctx, 3.f), cy - ch * 0.5f, std::max(2.f, Px(ctx, 4.f)), ch}, style.ink);
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "engine/Component.h"
+
+// Fills the text widget on its object from the localization table each time the label is shown,
+// in upper case when isUpper is set. The font follows the text: a label keeps its own font for
+// Latin and Cyrillic and takes a Thai, Arabic or CJK face when its text is in one of those.
+class LocalizationUILabel : public engine::Component {
+ public:
+  explicit LocalizationUILabel(std::string textId = {}, bool upper = false)
+      : isUpper(upper), id(std::move(textId)) {}
+
+  bool isUpper = false;
+  const std::string& Id() const { return id; }
+
+  void OnEnable() override;
+  // A label shown before the table was loaded fills itself in the first frame the table is
+  // there (the HUD's labels are shown from the start and never shown again).
+  void Update() override;
+
+  // Unicode upper case of the letters the game's languages use (Latin with its diacritics,
+  // Vietnamese, Romanian, Cyrillic, full-width Latin); other text is left as it is.
+  static std::string ToUpper(std::string_view utf8);
+  // The font that draws `text`: a Thai, Arabic or CJK face for text in those scripts (bold when
+  // the base font is bold), otherwise `baseFont`.
+  static std::string FontFor(std::string_view text, const std::string& baseFont);
+
+ private:
+  void Show();
+  std::string id;
+  std::string baseFont_;
+  bool baseFontKnown_ = false;
+  bool waitingForTable_ = false;
+};

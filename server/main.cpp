@@ -1,0 +1,92 @@
+// stackwell-api: answers the game's remote configuration request.
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "server/ApiServer.h"
+
+namespace {
+
+void Say(const std::string& text) {
+  std::fprintf(stderr, "stackwell-api: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli("stackwell-api: the API server of Stackwell (GET /stackwell answers the rate-prompt flag)");
+  ServerOptions options;
+  std::string configPath;
+  std::string host;
+  int port = -1;
+  std::string ratePrompt;
+  int threads = 0;
+  cli.add_option("--config", configPath, "JSON file with host, port, rate_prompt, threads; the options below win");
+  cli.add_option("--host", host, "Address to listen on (default 127.0.0.1)");
+  cli.add_option("--port", port, "Port to listen on, 0 for any free one (default 9004)")->check(CLI::Range(0, 65535));
+  cli.add_option("--rate-prompt", ratePrompt, "The flag GET /stackwell answers (default off)")
+      ->check(CLI::IsMember({"on", "off"}));
+  cli.add_option("--threads", threads, "Requests served at once (default 8)")->check(CLI::Range(1, 256));
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e) == 0 ? 0 : 2;
+  }
+
+  std::string why;
+  if (!configPath.empty() && !LoadServerConfig(configPath, options, why)) {
+    Say(why);
+    return 2;
+  }
+  if (!host.empty()) options.host = host;
+  if (port >= 0) options.port = port;
+  if (!ratePrompt.empty()) options.ratePrompt = ratePrompt == "on";
+  if (threads > 0) options.threads = threads;
+
+  // The signals are taken by one waiting thread, so stopping runs outside any signal handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A client that hangs up mid-answer must not kill the process.
+  signal(SIGPIPE, SIG_IGN);
+
+  ApiServer server(options);
+  if (!server.Bind(why)) {
+    Say(why);
+    return 1;
+  }
+  Say("listening on http://" + options.host + ":" + std::to_string(server.port()) + "/ (rate prompt " +
+      (options.ratePrompt ? "on" : "off") + ")");
+
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    const timespec tick{0, 200 * 1000 * 1000};
+    while (!done) {
+      const int sig = sigtimedwait(&stopSignals, nullptr, &tick);
+      if (sig == SIGINT || sig == SIGTERM) {
+        Say(std::string("stopping on ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
+        server.Stop();
+        return;
+      }
+    }
+  });
+  const bool ok = server.Run();
+  done = true;
+  waiter.join();
+  if (!ok) {
+    Say("serving failed");
+    return 1;
+  }
+  Say("stopped");
+  return 0;
+}

@@ -1,0 +1,28 @@
+#include "services/Client.h"
+
+#include "engine/Device.h"
+#include "services/DataManager.h"
+#include "services/GameRequest.h"
+#include "services/RateConfigJSON.h"
+#include "services/RespondChecker.h"
+
+void Client::Start() { GetConfig(nullptr); }
+
+void Client::GetConfig(std::function<void()> /*onSucess*/) {
+  GameRequest::Request(
+      "stackwell", HttpMehod::GET, std::nullopt,
+      [](URLRequest& request) {
+        RespondChecker::Validate<RateConfigJSON>(request, [](int32_t code, const RateConfigJSON* config) {
+          if (code != 0 || config == nullptr) return;
+          DataManager::instance()->IsEnableRequestRate(config->data);
+        });
+      },
+      nullptr, GameRequest::Mode::Normal);
+}
+
+bool Client::IsConnectToInternet() { return engine::Device::ConnectedToInternet(); }
+
+void Client::NetworkNotAvailable(URLRequest& /*request*/) { ++hookCalls_[kNotAvailable]; }
+void Client::NetworkWaiting() { ++hookCalls_[kWaiting]; }
+void Client::NetworkComplete() { ++hookCalls_[kComplete]; }
+void Client::NetworkFailed(URLRequest& /*request*/) { ++hookCalls_[kFailed]; }

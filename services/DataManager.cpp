@@ -1,0 +1,18 @@
+#include "services/DataManager.h"
+
+#include "engine/Prefs.h"
+#include "session/StoreKeys.h"
+
+// ---- Remote configuration ----
+
+bool DataManager::IsEnableRequestRate() const {
+  if (_enableReqyestRateCode == -1) return ReadInt(store_keys::EnableRatingToUnlockCustomTheme) == 1;
+  return _enableReqyestRateCode == 1;
+}
+
+void DataManager::IsEnableRequestRate(bool value) {
+  _enableReqyestRateCode = value ? 1 : 0;
+  engine::Prefs& store = engine::Prefs::Current();
+  store.SetInt(store_keys::EnableRatingToUnlockCustomTheme.name, _enableReqyestRateCode);
+  store.Save();
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/Color.h"
+
+// A colour of four 8-bit channels, as the skin tables and the stored colours hold it.
+struct Color32 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  friend constexpr bool operator==(const Color32&, const Color32&) = default;
+};
+
+// Channels 0..1 to 0..255, rounded, so a colour read from six digits writes the same six back.
+Color32 ToColor32(const engine::Color& c);
+engine::Color ToColor(const Color32& c);
+
+// Colour helpers of the game.
+class UtilExtention {
+ public:
+  // Red, green and blue as six upper-case hexadecimal digits; alpha is left out.
+  static std::string ColorToHex(Color32 color);
+  // The first six characters as red, green and blue (either case), fully opaque; anything after
+  // them is ignored. A text with fewer than six characters, or one whose first six are not all
+  // hexadecimal digits, gives opaque black and an error line.
+  static engine::Color HexToColor(std::string_view hex);
+};

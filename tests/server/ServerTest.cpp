@@ -1,0 +1,376 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/ApiServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One server on a free loopback port, serving on its own thread, its access log collected.
+class Served {
+ public:
+  explicit Served(ServerOptions options = {}) {
+    options.host = "127.0.0.1";
+    options.port = 0;
+    server_ = std::make_unique<ApiServer>(options, [this](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      log_.push_back(line);
+    });
+    std::string why;
+    bound_ = server_->Bind(why);
+    EXPECT_TRUE(bound_) << why;
+    if (bound_) thread_ = std::thread([this] { ran_ = server_->Run(); });
+  }
+  ~Served() { Stop(); }
+  void Stop() {
+    server_->Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  int port() const { return server_->port(); }
+  httplib::Client Client() const {
+    httplib::Client c("127.0.0.1", port());
+    c.set_connection_timeout(2);
+    c.set_read_timeout(3);
+    return c;
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard lock(mutex_);
+    return log_;
+  }
+  bool ran() const { return ran_; }
+
+ private:
+  std::unique_ptr<ApiServer> server_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> log_;
+  bool bound_ = false;
+  bool ran_ = false;
+};
+
+// A raw loopback connection, for requests a well-behaved client would not send.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawConnection() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool connected() const { return connected_; }
+  void Send(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+  // Everything until the server closes or `limit` passes; `closed` tells which.
+  std::string ReadUntilClosed(std::chrono::milliseconds limit, bool& closed) {
+    std::string out;
+    closed = false;
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (poll(&p, 1, static_cast<int>(std::max<long long>(left, 1))) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed = true;
+        break;
+      }
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+int StatusOf(const std::string& response) {
+  if (response.rfind("HTTP/1.1 ", 0) != 0 || response.size() < 12) return 0;
+  return std::stoi(response.substr(9, 3));
+}
+
+TEST(ApiServer, AnswersTheFlagFromItsSetting) {
+  for (bool flag : {true, false}) {
+    ServerOptions options;
+    options.ratePrompt = flag;
+    Served served(options);
+    auto c = served.Client();
+    auto res = c.Get("/stackwell");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, flag ? R"({"code":0,"data":true})" : R"({"code":0,"data":false})");
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    // A query changes nothing.
+    auto withQuery = c.Get("/stackwell?lang=th&v=2");
+    ASSERT_TRUE(withQuery);
+    EXPECT_EQ(withQuery->body, res->body);
+  }
+}
+
+TEST(ApiServer, OtherPathsAre404AndOtherMethods405WithJsonBodies) {
+  Served served;
+  auto c = served.Client();
+  struct Case {
+    const char* method;
+    const char* path;
+    int status;
+  };
+  const Case cases[] = {
+      {"GET", "/", 404},           {"GET", "/stackwell/", 404},  {"GET", "/stackwellx", 404},
+      {"GET", "/api/stackwell", 404}, {"POST", "/other", 404},   {"POST", "/stackwell", 405},
+      {"PUT", "/stackwell", 405},  {"PATCH", "/stackwell", 405}, {"DELETE", "/stackwell", 405},
+      {"OPTIONS", "/stackwell", 405},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.method) + " " + k.path);
+    httplib::Request req;
+    req.method = k.method;
+    req.path = k.path;
+    auto res = c.send(req);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, k.status);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    const auto body = nlohmann::json::parse(res->body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << res->body;
+    EXPECT_EQ(body.value("code", -1), 1);
+    if (k.status == 405) {
+      EXPECT_EQ(res->get_header_value("Allow"), "GET, HEAD");
+    }
+  }
+  // HEAD is GET without the body; a method with no route table of its own is still 405.
+  auto head = c.Head("/stackwell");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_TRUE(head->body.empty());
+  RawConnection raw(served.port());
+  ASSERT_TRUE(raw.connected());
+  raw.Send("TRACE /stackwell HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  bool closed = false;
+  EXPECT_EQ(StatusOf(raw.ReadUntilClosed(std::chrono::milliseconds(3000), closed)), 405);
+}
+
+TEST(ApiServer, BoundsRequestSizeAndStalledClients) {
+  ServerOptions options;
+  options.maxBodyBytes = 512;
+  options.readTimeoutMs = 300;
+  options.keepAliveTimeoutMs = 1000;
+  options.threads = 2;
+  Served served(options);
+
+  {  // A body over the cap.
+    RawConnection raw(served.port());
+    raw.Send("POST /stackwell HTTP/1.1\r\nHost: x\r\nContent-Length: 4096\r\nConnection: close\r\n\r\n" +
+             std::string(4096, 'x'));
+    bool closed = false;
+    EXPECT_EQ(StatusOf(raw.ReadUntilClosed(std::chrono::milliseconds(3000), closed)), 413);
+  }
+  {  // A request line over the library's limit.
+    RawConnection raw(served.port());
+    raw.Send("GET /" + std::string(10000, 'a') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    bool closed = false;
+    const int status = StatusOf(raw.ReadUntilClosed(std::chrono::milliseconds(3000), closed));
+    EXPECT_TRUE(status == 414 || status == 400) << status;
+  }
+  {  // A client that stalls mid-request is dropped after the read timeout, and meanwhile the
+     // other thread still answers.
+    RawConnection stalled(served.port());
+    stalled.Send("GET /stackwell HTTP/1.1\r\nHo");
+    auto c = served.Client();
+    auto res = c.Get("/stackwell");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    bool closed = false;
+    const auto start = Clock::now();
+    stalled.ReadUntilClosed(std::chrono::milliseconds(5000), closed);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4000));
+  }
+}
+
+TEST(ApiServer, WritesOneEscapedAccessLinePerRequest) {
+  Served served;
+  {
+    auto c = served.Client();
+    ASSERT_TRUE(c.Get("/stackwell"));
+    ASSERT_TRUE(c.Get("/no%0Ahere\"x"));  // a decoded newline must not start a forged line
+  }
+  served.Stop();
+  const auto log = served.Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("127.0.0.1 \"GET /stackwell\" 200 23"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("\"GET /no\\x0ahere\\x22x\" 404"), std::string::npos) << log[1];
+  for (const auto& line : log) EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+TEST(ApiServer, StopEndsServingEvenRightAfterBindAndWithAClientConnected) {
+  for (int i = 0; i < 3; ++i) {  // the stop may land before the accept loop is up
+    Served served;
+    served.Stop();
+    EXPECT_TRUE(served.ran());
+  }
+  Served served;
+  ASSERT_TRUE(served.Client().Get("/stackwell"));  // serving for sure
+  RawConnection idle(served.port());
+  ASSERT_TRUE(idle.connected());
+  const auto start = Clock::now();
+  served.Stop();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+  EXPECT_FALSE(RawConnection(served.port()).connected());
+}
+
+TEST(ApiServer, ConfigFileIsReadAndCheckedMemberByMember) {
+  const std::string path = ::testing::TempDir() + "stackwell_api_config.json";
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"({"host":"0.0.0.0","port":9100,"rate_prompt":true,"threads":4})", true},
+      {R"({})", true},
+      {R"({"port":70000})", false},
+      {R"({"port":"9004"})", false},
+      {R"({"rate_prompt":1})", false},
+      {R"({"threads":0})", false},
+      {R"({"host":""})", false},
+      {R"([1,2])", false},
+      {R"({"port":)", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    std::ofstream(path) << k.text;
+    ServerOptions options;
+    std::string why;
+    EXPECT_EQ(LoadServerConfig(path, options, why), k.ok) << why;
+    if (!k.ok) {
+      EXPECT_FALSE(why.empty());
+      EXPECT_EQ(options.port, 9004);  // nothing half-applied
+    }
+  }
+  std::ofstream(path) << cases[0].text;
+  ServerOptions options;
+  std::string why;
+  ASSERT_TRUE(LoadServerConfig(path, options, why));
+  EXPECT_EQ(options.host, "0.0.0.0");
+  EXPECT_EQ(options.port, 9100);
+  EXPECT_TRUE(options.ratePrompt);
+  EXPECT_EQ(options.threads, 4);
+  std::remove(path.c_str());
+  EXPECT_FALSE(LoadServerConfig(path, options, why));
+}
+
+// The real executable: command line, the port it reports, clean exit on each stop signal.
+struct Child {
+  pid_t pid = -1;
+  int err = -1;  // its stderr
+};
+
+Child Spawn(std::vector<std::string> args) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::vector<char*> argv;
+    args.insert(args.begin(), STACKWELL_API_EXE);
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(STACKWELL_API_EXE, argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  return {pid, pipeFds[0]};
+}
+
+// The stderr line that carries `needle`, within `limit`.
+std::string ReadLineWith(int fd, const std::string& needle, std::chrono::milliseconds limit) {
+  std::string all;
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end && all.find(needle) == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    all.append(buf, static_cast<size_t>(n));
+  }
+  return all;
+}
+
+int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  int status = 0;
+  while (Clock::now() < end) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+TEST(ApiServerProgram, ServesItsCommandLineFlagAndStopsCleanlyOnEachSignal) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    Child child = Spawn({"--host", "127.0.0.1", "--port", "0", "--rate-prompt", "on"});
+    ASSERT_GT(child.pid, 0);
+    const std::string err = ReadLineWith(child.err, "/ (rate prompt", std::chrono::milliseconds(5000));
+    const auto at = err.find("127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << err;
+    const int port = std::stoi(err.substr(at + 10));
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(3);
+    auto res = c.Get("/stackwell");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, R"({"code":0,"data":true})");
+    kill(child.pid, sig);
+    EXPECT_EQ(WaitExit(child.pid, std::chrono::milliseconds(8000)), 0);
+    close(child.err);
+  }
+}
+
+TEST(ApiServerProgram, RefusesBadArgumentsAndABusyPort) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--rate-prompt", "maybe"}, {"--port", "70000"}, {"--threads", "0"}, {"--config", "/nonexistent.json"}}) {
+    Child child = Spawn(args);
+    ASSERT_GT(child.pid, 0);
+    EXPECT_EQ(WaitExit(child.pid, std::chrono::milliseconds(5000)), 2) << args[0];
+    close(child.err);
+  }
+  Served busy;
+  Child child = Spawn({"--port", std::to_string(busy.port())});
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(WaitExit(child.pid, std::chrono::milliseconds(5000)), 1);
+  close(child.err);
+}
+
+}  // namespace
