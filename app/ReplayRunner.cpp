@@ -31,6 +31,9 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
+#include "engine/Slider.h"
+#include "engine/TextField.h"
+#include "engine/Toggle.h"
 #include "services/AdSdk.h"
 #include "services/ScriptedAdSdk.h"
 
@@ -265,7 +268,8 @@ class Runner {
       target = build::FindDeep(scene_->GetRoot(i), line.args[0]);
     if (!target) return (why = "no widget named '" + line.args[0] + "'", false);
     if (line.args[1] == "click" && line.args.size() == 2) {
-      if (!target->GetComponent<engine::Button>()) return (why = "'" + line.args[0] + "' is not clickable", false);
+      if (!target->GetComponent<engine::Button>() && !target->GetComponent<engine::Toggle>())
+        return (why = "'" + line.args[0] + "' is not clickable", false);
       engine::Ref<engine::GameObject> ref(target);
       loop_->PostAction([ref] {
         engine::EventSystem::PressObject(ref.get());
@@ -274,8 +278,43 @@ class Runner {
       RunFrames(1);
       return true;
     }
+    if (line.args[1] == "value" && line.args.size() == 3) return WidgetValue(target, line.args[0], line.args[2], why);
     why = "widget " + line.args[1] + " is not available for '" + line.args[0] + "'";
     return false;
+  }
+
+  // Sets a toggle (on/off), a slider (a number) or a text box (its text) as a person would, so
+  // the change handlers run; then runs that frame.
+  bool WidgetValue(engine::GameObject* target, const std::string& name, const std::string& value, std::string& why) {
+    if (!target->activeInHierarchy()) return (why = "'" + name + "' is not shown", false);
+    engine::Ref<engine::GameObject> ref(target);
+    if (target->GetComponent<engine::Toggle>()) {
+      if (value != "on" && value != "off") return (why = "toggle '" + name + "' takes on or off", false);
+      bool on = value == "on";
+      loop_->PostAction([ref, on] {
+        if (auto* t = ref ? ref->GetComponent<engine::Toggle>() : nullptr) t->isOn(on);
+      });
+    } else if (target->GetComponent<engine::Slider>()) {
+      auto number = ParseDouble(value);
+      if (!number || !std::isfinite(*number)) return (why = "slider '" + name + "' takes a number", false);
+      float v = static_cast<float>(*number);
+      loop_->PostAction([ref, v] {
+        if (auto* s = ref ? ref->GetComponent<engine::Slider>() : nullptr) s->value(v);
+      });
+    } else if (target->GetComponent<engine::TextField>()) {
+      loop_->PostAction([ref, value] {
+        auto* f = ref ? ref->GetComponent<engine::TextField>() : nullptr;
+        if (!f) return;
+        // Focused, typed over, and left: the edit ends as it does for a person.
+        engine::Selectable::SetFocus(f->gameObject(), false);
+        f->text(value);
+        engine::Selectable::SetFocus(nullptr, false);
+      });
+    } else {
+      return (why = "'" + name + "' takes no value", false);
+    }
+    RunFrames(1);
+    return true;
   }
 
   static std::optional<int> KeyByName(const std::string& name) {

@@ -12,7 +12,9 @@
 #include "engine/Time.h"
 #include "screen/GUIManager.h"
 #include "screen/NumberScore.h"
+#include "screen/Option.h"
 #include "services/AudioManager.h"
+#include "services/UtilExtention.h"
 #include "session/GameManager.h"
 #include "session/GameManagerProbe.h"
 #include "session/StoreKeys.h"
@@ -77,6 +79,7 @@ ordered_json DumpState() {
   s["isSound"] = game.IsSound();
   s["isQuickDown"] = game.isQuickDown;
   s["isGesture"] = game.isGesture;
+  s["skinID"] = game.SkinID();
   s["nextTileType"] = TileTypeName(game.NextTileType());
   s["directionIndex"] = game.DirectionIndex();
 
@@ -131,6 +134,16 @@ ordered_json DumpState() {
                   {"exitGame", Visible(gui.exitGame)},
                   {"ratePrompt", Visible(gui.ratePrompt)},
                   {"levelUpIndicator", Visible(gui.levelUpIndicator)}};
+  if (const Option* panel = gui.optionPanel.get()) {
+    s["visible"]["customColorPanel"] = Visible(panel->customColorPanel);
+    s["visible"]["colorPickerPanel"] = Visible(panel->colorPickerPanel);
+    s["visible"]["RatingPrompt"] = Visible(panel->RatingPrompt);
+  }
+  // The colours the skin material holds, as the store writes them.
+  if (const auto& skin = game.SkinMaterial()) {
+    s["skin"] = {{"top", UtilExtention::ColorToHex(ToColor32(skin->GetColor(GameManager::kTopColorProperty)))},
+                 {"bottom", UtilExtention::ColorToHex(ToColor32(skin->GetColor(GameManager::kBottomColorProperty)))}};
+  }
   ordered_json audio = AudioManager::instance()->StateJson();
   for (const char* volume : {"bgmVolume", "sfxVolume"})
     if (audio.contains(volume) && audio[volume].is_number()) audio[volume] = Short(audio[volume].get<float>());

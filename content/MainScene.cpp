@@ -3,6 +3,7 @@
 #include "board/BoardMamager.h"
 #include "content/CellSprites.h"
 #include "content/KeyboardControls.h"
+#include "content/Localization.h"
 #include "content/OptionsPanel.h"
 #include "content/Look.h"
 #include "content/SceneBuilder.h"
@@ -21,7 +22,10 @@
 #include "screen/PercentLabel.h"
 #include "screen/ShareCard.h"
 #include "engine/Camera.h"
+#include "services/AdsManager.h"
 #include "services/AudioManager.h"
+#include "services/ConfigManager.h"
+#include "services/DataManager.h"
 #include "session/GameManager.h"
 
 using engine::GameObject;
@@ -291,6 +295,7 @@ void RegisterTemplates() {
                               [] { return CellTemplate("BlockCell", engine::Color{1.f, 1.f, 1.f, 1.f}, 0.24f); });
   RegisterTileTemplates();
   RegisterViewTemplates();
+  RegisterLocalizationTable();
 }
 
 void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
@@ -311,9 +316,15 @@ void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   auto* audio = controllers->CreateChild("AudioManager")->AddComponent<AudioManager>();
   LoadSounds(*audio);
 
+  // Its start step requests the first ads before the screen's start sequence asks for the banner.
+  controllers->CreateChild("AdsManager")->AddComponent<AdsManager>();
   auto canvas = std::make_unique<GameObject>("Canvas");
   auto* gui = controllers->CreateChild("GUIManager")->AddComponent<GUIManager>();
   BuildCanvas(canvas.get(), *gui);
+  // Localization: the labels' texts come from the table; DataManager loads it and picks the language.
+  LocalizeLabels(canvas.get());
+  controllers->CreateChild("ConfigManager")->AddComponent<ConfigManager>();
+  controllers->CreateChild("DataManager")->AddComponent<DataManager>();
 
   auto board = std::make_unique<GameObject>("Board");
   board->localScale({look::kBoardScale, look::kBoardScale, 1.f});

@@ -46,9 +46,11 @@ engine::WidgetStyle Style() {
 // Swallows pointer events so what lies under a panel cannot be pressed through it.
 class Blocker : public engine::Component, public engine::PointerHandler {};
 
-void Dim(GameObject* panel) {
+// Panels over panels dim less, so the stack does not go black.
+void Dim(GameObject* panel, float alpha = kDim.a) {
   GameObject* dim = build::Child(panel, "Dim", P(360.f, 640.f));
-  build::Shape(dim, Kind::Rect, {look::kDesignWidth, look::kDesignHeight}, kDim)->raycastTarget = true;
+  build::Shape(dim, Kind::Rect, {look::kDesignWidth, look::kDesignHeight}, engine::Color{0.f, 0.f, 0.f, alpha})
+      ->raycastTarget = true;
   dim->AddComponent<Blocker>();
 }
 
@@ -241,11 +243,11 @@ void PieceIcon(GameObject* parent, int shape) {
                                      {{0, 0}, {1, 0}, {2, 0}, {3, 0}}};
   float w = shape == 4 ? 4.f : (shape == 3 ? 2.f : 3.f);
   for (int i = 0; i < 4; ++i) {
-    Vec2 at{(static_cast<float>(cells[shape][i][0]) - (w - 1.f) * 0.5f) * 16.f,
-            (static_cast<float>(cells[shape][i][1]) - (shape == 4 ? 0.f : 0.5f)) * 16.f};
+    Vec2 at{(static_cast<float>(cells[shape][i][0]) - (w - 1.f) * 0.5f) * 19.f,
+            (static_cast<float>(cells[shape][i][1]) - (shape == 4 ? 0.f : 0.5f)) * 19.f};
     GameObject* cell = build::Child(parent, "Cell" + std::to_string(i), at);
-    build::Shape(cell, Kind::Outline, {14.f, 14.f}, look::kInk)->thickness = 2.f;
-    build::Shape(build::Child(cell, "Core", {0.f, 0.f}), Kind::Rect, {6.f, 6.f}, look::kInk);
+    build::Shape(cell, Kind::Outline, {17.f, 17.f}, look::kInk)->thickness = 2.5f;
+    build::Shape(build::Child(cell, "Core", {0.f, 0.f}), Kind::Rect, {7.f, 7.f}, look::kInk);
   }
 }
 
@@ -285,7 +287,7 @@ void BuildAbout(GameObject* page, engine::Ref<Option> ref) {
 void BuildCustomColors(GameObject* option, Option& o, engine::Ref<Option> ref) {
   GameObject* panel = build::Child(option, "customColorPanel", {0.f, 0.f});
   o.customColorPanel = panel;
-  Dim(panel);
+  Dim(panel, 0.35f);
   GameObject* box = Box(panel, "CustomBox", 600.f, {620.f, 660.f});
   (void)box;
   build::Label(panel, "CustomTitle", P(360.f, 320.f), "CUSTOM COLOURS", 30.f, look::kBezelText, engine::Align::Center,
@@ -305,7 +307,7 @@ void BuildCustomColors(GameObject* option, Option& o, engine::Ref<Option> ref) {
   };
   o.topImageColor = row("TOP", "topImageColor", "editTopColorButton", 430.f, &Option::OnEditTopColor);
   o.bottomImageColor = row("BOTTOM", "bottomImageColor", "editBottomColorButton", 570.f, &Option::OnEditBottomColor);
-  build::Label(panel, "CustomHint", P(360.f, 670.f), "THE CONSOLE WEARS THEM AS YOU PICK", 18.f, look::kBezelText,
+  build::Label(panel, "CustomHint", P(360.f, 670.f), "THE CONSOLE WEARS THEM AT ONCE", 18.f, look::kBezelText,
                engine::Align::Center, 560.f, false);
   Key(panel, "closeCustomColorButton", P(220.f, 832.f), {220.f, 80.f}, "CLOSE",
       Call(ref, &Option::OnCloseCustomColorButtonClick), look::kButtonSmall);
@@ -314,7 +316,7 @@ void BuildCustomColors(GameObject* option, Option& o, engine::Ref<Option> ref) {
   // The picker, over the editor.
   GameObject* pickerPanel = build::Child(panel, "colorPickerPanel", {0.f, 0.f});
   o.colorPickerPanel = pickerPanel;
-  Dim(pickerPanel);
+  Dim(pickerPanel, 0.3f);
   Box(pickerPanel, "PickerBox", 616.f, {660.f, 820.f});
   build::Label(pickerPanel, "PickerTitle", P(360.f, 256.f), "PICK A COLOUR", 30.f, look::kBezelText,
                engine::Align::Center, 560.f);
@@ -328,7 +330,7 @@ void BuildCustomColors(GameObject* option, Option& o, engine::Ref<Option> ref) {
   // The rating prompt, over the editor.
   GameObject* rating = build::Child(panel, "RatingPrompt", {0.f, 0.f});
   o.RatingPrompt = rating;
-  Dim(rating);
+  Dim(rating, 0.3f);
   Box(rating, "RatingBox", 600.f, {600.f, 420.f});
   build::Shape(build::Child(rating, "RatingScreen", P(360.f, 530.f)), Kind::Rect, {540.f, 190.f}, look::kPanel);
   build::Label(rating, "RatingTitle", P(360.f, 490.f), "LIKE STACKWELL?", 32.f, look::kInk, engine::Align::Center, 520.f);

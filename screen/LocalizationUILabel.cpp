@@ -1,8 +1,10 @@
 #include "screen/LocalizationUILabel.h"
 
+#include "engine/Camera.h"
 #include "engine/Drawable.h"
 #include "engine/GameObject.h"
 #include "engine/Graphics.h"
+#include "engine/Redraw.h"
 #include "services/ConfigManager.h"
 #include "services/LocalizationManager.h"
 
@@ -83,6 +85,17 @@ Script ScriptOf(char32_t c) {
   return Script::Other;
 }
 
+// The width of `text` in `fontPath` at font size 1, measured at a fixed pixel size; 0 when there
+// is nothing to measure with.
+float UnitWidth(std::string_view text, const std::string& fontPath) {
+  constexpr int kProbe = 64;
+  engine::Graphics* g = engine::RenderContext::graphics();
+  if (!g || text.empty() || fontPath.empty()) return 0.f;
+  const engine::Font* font = engine::FontLibrary::Get(*g, fontPath, kProbe);
+  if (!font) return 0.f;
+  return g->MeasureText(*font, text).x / static_cast<float>(kProbe);
+}
+
 }  // namespace
 
 std::string LocalizationUILabel::ToUpper(std::string_view utf8) {
@@ -119,11 +132,20 @@ void LocalizationUILabel::Show() {
   if (!label) return;
   if (!baseFontKnown_) {
     baseFont_ = label->fontPath;
+    baseSize_ = label->fontSize;
     baseFontKnown_ = true;
   }
   waitingForTable_ = !ConfigManager::localizationTable;
   std::string value = LocalizationManager::instance().GetString(id);
   if (isUpper) value = ToUpper(value);
+  const std::string oldFont = label->fontPath;
+  const float oldSize = label->fontSize;
   label->fontPath = FontFor(value, baseFont_);
+  label->fontSize = baseSize_;
+  if (maxWidth > 0.f) {
+    const float width = UnitWidth(value, label->fontPath) * baseSize_;
+    if (width > maxWidth) label->fontSize = baseSize_ * maxWidth / width;
+  }
+  if (label->fontPath != oldFont || label->fontSize != oldSize) engine::Redraw::Mark();
   label->text(value);
 }

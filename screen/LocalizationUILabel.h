@@ -5,7 +5,7 @@
 #include "engine/Component.h"
 
 // Fills the text widget on its object from the localization table each time the label is shown,
-// in upper case when isUpper is set. The font follows the text: a label keeps its own font for
+// in upper case when isUpper is set, smaller when it is wider than maxWidth. The font follows the text: a label keeps its own font for
 // Latin and Cyrillic and takes a Thai, Arabic or CJK face when its text is in one of those.
 class LocalizationUILabel : public engine::Component {
  public:
@@ -13,6 +13,9 @@ class LocalizationUILabel : public engine::Component {
       : isUpper(upper), id(std::move(textId)) {}
 
   bool isUpper = false;
+  // When above 0: a text wider than this (world units, at the label's own size) is drawn
+  // smaller until it fits, so a longer language keeps to the label's place.
+  float maxWidth = 0.f;
   const std::string& Id() const { return id; }
 
   void OnEnable() override;
@@ -31,6 +34,7 @@ class LocalizationUILabel : public engine::Component {
   void Show();
   std::string id;
   std::string baseFont_;
+  float baseSize_ = 0.f;
   bool baseFontKnown_ = false;
   bool waitingForTable_ = false;
 };

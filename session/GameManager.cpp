@@ -10,6 +10,7 @@
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "screen/GUIManager.h"
+#include "services/AdsManager.h"
 #include "services/AudioManager.h"
 #include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
@@ -173,7 +174,7 @@ void GameManager::OnResetComplete() {
       gui->ratePrompt->SetActive(true);
     std::string name = Store().GetString(GameConfig::NAME_KEY_SAVE, LeaderboardService::Current().DefaultUserName());
     AddPlayerToRanking(Player(name, Score()));
-    // The interstitial after a finished game arrives with the advertising.
+    AdsManager::instance()->ShowInterstitial(nullptr, nullptr);
   }
   ResetTableDataSave();
   Score(HightScore());

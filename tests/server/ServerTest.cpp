@@ -234,13 +234,17 @@ TEST(ApiServer, StopEndsServingEvenRightAfterBindAndWithAClientConnected) {
     served.Stop();
     EXPECT_TRUE(served.ran());
   }
-  Served served;
+  // An idle kept-alive connection holds its thread for the keep-alive timeout at most.
+  ServerOptions options;
+  options.keepAliveTimeoutMs = 1000;
+  Served served(options);
   ASSERT_TRUE(served.Client().Get("/stackwell"));  // serving for sure
   RawConnection idle(served.port());
   ASSERT_TRUE(idle.connected());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // accepted by now
   const auto start = Clock::now();
   served.Stop();
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000));
   EXPECT_FALSE(RawConnection(served.port()).connected());
 }
 
