@@ -1,23 +1,10 @@
 #include "board/SaveTile.h"
 
-#include <array>
 #include <utility>
 
 #include "board/BoardMamager.h"
 #include "engine/Random.h"
-
-namespace {
-
-// Fisher-Yates on the shared generator: every order of the columns equally likely.
-template <class T, size_t N>
-void Shuffle(std::array<T, N>& items) {
-  for (size_t i = N; i > 1; --i) {
-    size_t j = static_cast<size_t>(engine::Random::Range(0, static_cast<int>(i)));
-    std::swap(items[i - 1], items[j]);
-  }
-}
-
-}  // namespace
+#include "services/Util.h"
 
 int SaveTile::RowsForLevel(int level) {
   if (level <= 0) return 0;
@@ -45,8 +32,8 @@ void SaveTile::Init(int level) {
   const int rows = RowsForLevel(level);
   for (int y = 0; y < rows; ++y) {
     const int holes = HolesForDraw(engine::Random::Range(1, 100));
-    std::array<int, 10> columns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    Shuffle(columns);
+    std::vector<int> columns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Util::Shuffle(columns);
     for (size_t i = static_cast<size_t>(holes); i < columns.size(); ++i) childs.emplace_back(columns[i], y);
   }
   CreateCells();

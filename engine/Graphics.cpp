@@ -270,6 +270,10 @@ int Font::LineHeight() const {
   return native_ ? TTF_FontHeight(static_cast<TTF_Font*>(native_)) : 0;
 }
 
+bool Font::HasGlyph(char32_t codepoint) const {
+  return native_ && TTF_GlyphIsProvided32(static_cast<TTF_Font*>(native_), Uint32(codepoint)) != 0;
+}
+
 void Font::Release() {
   if (native_) {
     TTF_CloseFont(static_cast<TTF_Font*>(native_));

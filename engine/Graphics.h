@@ -57,6 +57,8 @@ class Font {
   explicit operator bool() const { return Valid(); }
   int PixelSize() const { return size_; }
   int LineHeight() const;  // height of one rendered line, ascent + descent
+  // The face has its own glyph for this code point (text without one draws a missing-glyph box).
+  bool HasGlyph(char32_t codepoint) const;
 
  private:
   friend class Graphics;

@@ -74,6 +74,7 @@ void Option::Start() {
 
   // Taken after the switches were loaded from the store: taken before, it held the scene's value,
   // and an OK that changed nothing threw the game away whenever the stored switch differed.
+  isAutoLevelUpTemp = autoLevelUpToggle && autoLevelUpToggle->isOn();
 }
 
 void Option::TabChanged(engine::Toggle* toggle, engine::GameObject* page) {
