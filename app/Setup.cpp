@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <map>
 
+#include "app/Settings.h"
+#include "content/Localization.h"
 #include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -63,22 +65,6 @@ bool SetStoreKey(const std::string& assignment, std::string& error) {
   return true;
 }
 
-namespace {
-// Device language names, as a phone reports them, to the codes the game compares.
-std::optional<std::string> LanguageCode(const std::string& name) {
-  static const std::map<std::string, std::string> codes = {
-      {"English", "en"},    {"Vietnamese", "vi"}, {"Thai", "th"},       {"Arabic", "ar"},
-      {"Indonesian", "id"}, {"Japanese", "ja"},   {"Korean", "ko"},     {"Chinese", "zh"},
-      {"ChineseSimplified", "zh"}, {"ChineseTraditional", "zh-TW"},    {"French", "fr"},
-      {"German", "de"},     {"Spanish", "es"},    {"Portuguese", "pt"}, {"Russian", "ru"},
-      {"Italian", "it"},    {"Turkish", "tr"},    {"Hindi", "hi"},      {"Malay", "ms"},
-      {"Dutch", "nl"},      {"Polish", "pl"},     {"Unknown", "unknown"},
-  };
-  auto it = codes.find(name);
-  if (it == codes.end()) return std::nullopt;
-  return it->second;
-}
-}  // namespace
 
 bool ApplyCommonOptions(const Options& options, std::string& error) {
   if (!options.dataDir.empty() && !engine::Device::SetPersistentDataPath(options.dataDir)) {
@@ -90,6 +76,10 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
     error = "the store in " + folder + " cannot be opened";
     return false;
   }
+  // The settings file first: the command line below beats it.
+  ApplySettings(LoadSettings(folder));
+  engine::Log::Info("Stackwell " + engine::Device::AppVersion() + ": data files in " + AssetFolder() + ", settings in " +
+                    SettingsFile(folder));
   for (const std::string& assignment : options.sets) {
     std::string why;
     if (!SetStoreKey(assignment, why)) {
@@ -97,9 +87,15 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
       return false;
     }
   }
-  if (!options.apiBaseUrl.empty()) GameConfig::API_BASE_URL() = options.apiBaseUrl;
+  if (!options.apiBaseUrl.empty()) {
+    if (!IsWebAddress(options.apiBaseUrl, true)) {
+      error = "--api-base-url must be an http:// or https:// address ending in /, not '" + options.apiBaseUrl + "'";
+      return false;
+    }
+    GameConfig::API_BASE_URL() = options.apiBaseUrl;
+  }
   if (!options.deviceLanguage.empty()) {
-    auto code = LanguageCode(options.deviceLanguage);
+    auto code = engine::Device::LanguageCode(options.deviceLanguage);
     if (!code) {
       error = "--device-language: unknown language '" + options.deviceLanguage + "'";
       return false;

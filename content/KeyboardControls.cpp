@@ -1,31 +1,36 @@
 #include "content/KeyboardControls.h"
 
-#include <string_view>
-
+#include "content/KeyBindings.h"
 #include "content/SceneBuilder.h"
+#include "engine/Engine.h"
 #include "engine/EventSystem.h"
 #include "engine/InputEvent.h"
-
-namespace {
-struct Binding {
-  int key;
-  std::string_view button;
-};
-constexpr Binding kBindings[] = {
-    {engine::Key::Left, "left"},    {engine::Key::Right, "right"}, {engine::Key::Down, "down"},
-    {engine::Key::Up, "up"},        {engine::Key::Space, "rotate"}, {engine::Key::X, "rotate"},
-    {engine::Key::P, "pause"},      {engine::Key::Return, "pause"}, {engine::Key::R, "reset"},
-    {engine::Key::M, "sound"},      {engine::Key::O, "options"},
-};
-}  // namespace
+#include "engine/Selectable.h"
 
 void KeyboardControls::Update() {
-  if (!buttons) return;
-  for (const Binding& b : kBindings) {
-    bool down = engine::Input::GetKeyDown(b.key), up = engine::Input::GetKeyUp(b.key);
-    if (!down && !up) continue;
-    engine::GameObject* button = build::FindDeep(buttons.get(), b.button);
-    if (down) engine::EventSystem::PressObject(button);
-    if (up) engine::EventSystem::ReleaseObject(button);
+  // A panel that has the keyboard (the options panel's focus) keeps its keys from the console.
+  if (!buttons || engine::KeyboardNavigation::Capturing()) return;
+  const KeyBindings& bindings = KeyBindings::Current();
+  for (int b = 0; b < KeyBindings::kButtonCount; ++b) {
+    auto button = static_cast<KeyBindings::Button>(b);
+    for (int key : bindings.Keys(button)) {
+      bool down = engine::Input::GetKeyDown(key), up = engine::Input::GetKeyUp(key);
+      if (!down && !up) continue;
+      if (button == KeyBindings::Back) {
+        // Escape is the back key itself; another key bound to back stands in for it next frame.
+        if (down && key != engine::Key::Escape && engine::Engine::Active()) {
+          engine::InputEvent e{};
+          e.key = engine::Key::Escape;
+          e.type = engine::InputEvent::Type::KeyDown;
+          engine::Engine::Active()->PushEvent(e);
+          e.type = engine::InputEvent::Type::KeyUp;
+          engine::Engine::Active()->PushEvent(e);
+        }
+        continue;
+      }
+      engine::GameObject* target = build::FindDeep(buttons.get(), KeyBindings::ButtonName(button));
+      if (down) engine::EventSystem::PressObject(target);
+      if (up) engine::EventSystem::ReleaseObject(target);
+    }
   }
 }

@@ -25,6 +25,7 @@
 #include "services/AdsManager.h"
 #include "services/AudioManager.h"
 #include "services/ConfigManager.h"
+#include "services/Client.h"
 #include "services/DataManager.h"
 #include "session/GameManager.h"
 
@@ -325,6 +326,8 @@ void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   LocalizeLabels(canvas.get());
   controllers->CreateChild("ConfigManager")->AddComponent<ConfigManager>();
   controllers->CreateChild("DataManager")->AddComponent<DataManager>();
+  // Asks the API server for the remote flag at start.
+  controllers->CreateChild("Client")->AddComponent<Client>();
 
   auto board = std::make_unique<GameObject>("Board");
   board->localScale({look::kBoardScale, look::kBoardScale, 1.f});

@@ -48,7 +48,7 @@ std::string WithoutTrailingSlash(std::string path) {
 }
 
 // "th_TH.UTF-8" -> "th"; "C", "POSIX" and anything odd -> "".
-std::string LanguageCode(std::string_view locale) {
+std::string LocaleLanguage(std::string_view locale) {
   std::string code;
   for (char c : locale) {
     if (c == '_' || c == '-' || c == '.' || c == '@') break;
@@ -143,12 +143,12 @@ void Device::OverrideReachability(std::optional<bool> reachable) { S().reachabil
 std::string Device::SystemLanguage() {
   if (S().language) return *S().language;
   if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-    std::string code = locales[0].language != nullptr ? LanguageCode(locales[0].language) : std::string();
+    std::string code = locales[0].language != nullptr ? LocaleLanguage(locales[0].language) : std::string();
     SDL_free(locales);
     if (!code.empty()) return code;
   }
   if (const char* lang = std::getenv("LANG")) {
-    std::string code = LanguageCode(lang);
+    std::string code = LocaleLanguage(lang);
     if (!code.empty()) return code;
   }
   return "en";
@@ -313,6 +313,41 @@ void Device::Shutdown() {
   if (s.hapticSubsystem) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
   s.hapticSubsystem = false;
   s.hapticTried = false;
+}
+
+}  // namespace engine
+
+namespace engine {
+namespace {
+struct LanguageEntry {
+  const char* code;
+  const char* name;
+};
+constexpr LanguageEntry kLanguages[] = {
+    {"en", "English"},    {"vi", "Vietnamese"}, {"th", "Thai"},      {"ar", "Arabic"},   {"id", "Indonesian"},
+    {"ja", "Japanese"},   {"ko", "Korean"},     {"zh", "Chinese"},   {"fr", "French"},   {"de", "German"},
+    {"es", "Spanish"},    {"pt", "Portuguese"}, {"ru", "Russian"},   {"it", "Italian"},  {"tr", "Turkish"},
+    {"hi", "Hindi"},      {"ms", "Malay"},      {"nl", "Dutch"},     {"pl", "Polish"},   {"ro", "Romanian"},
+    {"af", "Afrikaans"},  {"sr", "Serbian"},    {"hr", "Croatian"},  {"sh", "SerboCroatian"},
+    {"zh-TW", "ChineseTraditional"},            {"zh-CN", "ChineseSimplified"},
+};
+}  // namespace
+
+std::string Device::LanguageName(std::string_view code) {
+  for (const auto& l : kLanguages)
+    if (code == l.code) return l.name;
+  // "pt-BR", "en_US": the language part decides.
+  std::string_view base = code.substr(0, code.find_first_of("-_."));
+  for (const auto& l : kLanguages)
+    if (base == l.code) return l.name;
+  return "Unknown";
+}
+
+std::optional<std::string> Device::LanguageCode(std::string_view name) {
+  for (const auto& l : kLanguages)
+    if (name == l.name) return std::string(l.code);
+  if (name == "Unknown") return std::string("unknown");
+  return std::nullopt;
 }
 
 }  // namespace engine

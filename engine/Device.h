@@ -32,6 +32,10 @@ class Device {
   // Two- or three-letter language code, lower case ("en", "th", "ar").
   static std::string SystemLanguage();
   static void OverrideSystemLanguage(std::optional<std::string> code);
+  // The language's English name as phones report it ("English", "Thai"), from its code; "Unknown"
+  // for a code not in the table. And the way back, for names given on a command line.
+  static std::string LanguageName(std::string_view code);
+  static std::optional<std::string> LanguageCode(std::string_view name);
 
   static std::string DeviceName();       // host name
   static std::string DeviceModel();      // "PC x86_64"

@@ -83,10 +83,3 @@ void Option::OnRatingUnlockCustomTheme() {
 
 void Option::OnCancelRatingUnlockCustomTheme() { Show(RatingPrompt, false); }
 
-// The about page's targets (store pages, mail, share, leaderboard) are wired with sharing.
-void Option::OnLeaderboardButtonClick() {}
-void Option::OnFeedbackButtonClick() {}
-void Option::OnTellFriendButtonClick() {}
-void Option::OnMoreAppButtonClick() {}
-void Option::OnRateUsButtonClick() {}
-void Option::OnOtherGameButtonClick(int /*index*/) {}

@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <string_view>
+#include <string>
 
 #include "engine/Color.h"
 #include "engine/Component.h"
@@ -98,6 +100,10 @@ class Option : public engine::Component {
 
  private:
   friend void BuildOptionsPanel(engine::GameObject* canvas, GUIManager& gui);
+  friend struct OptionProbe;
+  // Escapes a text for a mail link: UTF-8 bytes, reserved and non-printing ones as %xx, spaces %20.
+  static std::string MyEscapeURL(std::string_view url);
+  void ReportHighScore();
 
   void TabChanged(engine::Toggle* toggle, engine::GameObject* page);
   void EditColor(bool top);

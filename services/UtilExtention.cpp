@@ -49,3 +49,25 @@ engine::Color UtilExtention::HexToColor(std::string_view hex) {
   }
   return engine::FromRGBA8(bytes[0], bytes[1], bytes[2], 255);
 }
+
+std::string& UtilExtention::THUMBNAIL_HOST() {
+  static std::string host = "img.youtube.com";
+  return host;
+}
+
+std::string UtilExtention::GetThumbnailUrlYoutube(std::string_view id) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string segment;
+  for (unsigned char c : id) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_' || c == '.' || c == '~';
+    if (unreserved) {
+      segment += static_cast<char>(c);
+    } else {
+      segment += '%';
+      segment += kHex[c >> 4];
+      segment += kHex[c & 15];
+    }
+  }
+  return "https://" + THUMBNAIL_HOST() + "/vi/" + segment + "/mqdefault.jpg";
+}

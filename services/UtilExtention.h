@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Color.h"
+#include "services/Util.h"
 
 // A colour of four 8-bit channels, as the skin tables and the stored colours hold it.
 struct Color32 {
@@ -15,7 +17,7 @@ struct Color32 {
 Color32 ToColor32(const engine::Color& c);
 engine::Color ToColor(const Color32& c);
 
-// Colour helpers of the game.
+// Colour helpers of the game, and two small list and address helpers.
 class UtilExtention {
  public:
   // Red, green and blue as six upper-case hexadecimal digits; alpha is left out.
@@ -24,4 +26,14 @@ class UtilExtention {
   // them is ignored. A text with fewer than six characters, or one whose first six are not all
   // hexadecimal digits, gives opaque black and an error line.
   static engine::Color HexToColor(std::string_view hex);
+
+  // The same in-place shuffle as Util's.
+  template <class T>
+  static std::vector<T>& Shuffle(std::vector<T>& listInput) {
+    return Util::Shuffle(listInput);
+  }
+  // The medium-quality preview image of a video: https://{host}/vi/{id}/mqdefault.jpg, the id
+  // percent-encoded so it stays one path segment.
+  static std::string GetThumbnailUrlYoutube(std::string_view id);
+  static std::string& THUMBNAIL_HOST();  // a setting
 };

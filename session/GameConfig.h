@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <string>
 
 // Constants shared across the game, and the addresses that are settings rather than constants.
@@ -27,4 +28,8 @@ class GameConfig {
   static std::string& API_BASE_URL();
   static std::string& APP_URL();
   static std::string& MORE_APP_URL();
+  // The store pages of the five other games the about page promotes.
+  static std::array<std::string, 5>& OTHER_GAME_URLS();
+  static std::string& SUPPORT_MAIL();
+  static std::string& LEADERBOARD_ID();
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "screen/NumberScore.h"
 #include "services/Util.h"
+#include "services/UtilExtention.h"
 #include "session/GameConfig.h"
 #include "support/GameFixture.h"
 
@@ -100,4 +102,16 @@ TEST(UtilImages, SaveLoadDeleteAndRefusedIds) {
   std::filesystem::remove_all(dir);
 }
 
+}  // namespace
+
+namespace {
+TEST(UtilExtentionLinks, ThumbnailAddressKeepsTheIdOneSegment) {
+  EXPECT_EQ(UtilExtention::GetThumbnailUrlYoutube("abc_D-1"), "https://img.youtube.com/vi/abc_D-1/mqdefault.jpg");
+  EXPECT_EQ(UtilExtention::GetThumbnailUrlYoutube("../x?y"), "https://img.youtube.com/vi/..%2Fx%3Fy/mqdefault.jpg");
+  std::vector<int> list{1, 2, 3, 4};
+  EXPECT_EQ(&UtilExtention::Shuffle(list), &list);
+  std::vector<int> sorted = list;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3, 4}));
+}
 }  // namespace
