@@ -10,6 +10,7 @@ struct Options {
   std::string dataDir;
   std::optional<unsigned long long> seed;
   int width = 720, height = 1280;
+  bool sizeGiven = false;  // --size was on the command line
   std::vector<std::string> sets;  // KEY=VALUE, in order
   std::string script;
   std::string stateFile;

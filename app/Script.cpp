@@ -1,26 +1,52 @@
 #include "app/Script.h"
 
 #include <fstream>
-#include <sstream>
+#include <iterator>
+
+namespace {
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+}  // namespace
 
 std::optional<std::vector<ScriptLine>> ReadScript(const std::string& path, std::string& error) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot be read";
     return std::nullopt;
   }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = path + ": cannot be read";
+    return std::nullopt;
+  }
+  return ParseScript(text);
+}
+
+std::vector<ScriptLine> ParseScript(std::string_view text) {
   std::vector<ScriptLine> lines;
-  std::string text;
   int number = 0;
-  while (std::getline(in, text)) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
     ++number;
-    if (auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
-    std::istringstream words(text);
-    ScriptLine line;
-    line.number = number;
-    if (!(words >> line.command)) continue;
-    for (std::string w; words >> w;) line.args.push_back(w);
-    lines.push_back(std::move(line));
+    if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    ScriptLine parsed;
+    parsed.number = number;
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && Blank(line[i])) ++i;
+      size_t start = i;
+      while (i < line.size() && !Blank(line[i])) ++i;
+      if (i == start) break;
+      std::string word(line.substr(start, i - start));
+      if (parsed.command.empty())
+        parsed.command = std::move(word);
+      else
+        parsed.args.push_back(std::move(word));
+    }
+    if (!parsed.command.empty()) lines.push_back(std::move(parsed));
   }
   return lines;
 }

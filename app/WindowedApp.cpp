@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/Settings.h"
 #include "app/Setup.h"
+#include "content/Localization.h"
 #include "content/Look.h"
 #include "content/MainScene.h"
 #include "engine/Audio.h"
@@ -25,6 +27,7 @@
 #include "engine/Time.h"
 #include "engine/Tween.h"
 #include "engine/Window.h"
+#include "services/AdsManager.h"
 
 namespace {
 
@@ -43,8 +46,12 @@ int RunWindowed(const Options& options) {
     return 2;
   }
   engine::Window window;
-  // Half the design size fits most desktop screens; the window is resizable.
-  if (!window.Open("Stackwell", options.width / 2, options.height / 2)) {
+  // The settings file's size (half the design size by default, which fits most desktop screens)
+  // unless --size says otherwise; the window is resizable.
+  const Settings& settings = CurrentSettings();
+  int width = options.sizeGiven ? options.width : settings.windowWidth;
+  int height = options.sizeGiven ? options.height : settings.windowHeight;
+  if (!window.Open("Stackwell", width, height)) {
     engine::Log::Error("The game window could not be opened");
     return 1;
   }
@@ -61,6 +68,7 @@ int RunWindowed(const Options& options) {
     engine::Scene scene;
     engine::Engine loop(scene);
     BuildMainScene(scene, &graphics);
+    if (AdsManager* ads = AdsManager::instance()) ads->settings = settings.adUnits;
     engine::View2D view{look::kDesignWidth, look::kDesignHeight};
     engine::EventSystem eventSystem(loop, view);
     std::vector<engine::InputEvent> events;
@@ -70,7 +78,9 @@ int RunWindowed(const Options& options) {
     uint64_t drawnVersion = 0;
     bool exposed = true;
     bool altHeld = false;
-    bool fullscreen = false;
+    bool fullscreen = settings.fullscreen;
+    if (fullscreen) window.SetFullscreen(true);
+    window.SetIcon(AssetFolder() + "/stackwell.svg");
 
     while (!loop.quitRequested()) {
       events.clear();
@@ -85,6 +95,9 @@ int RunWindowed(const Options& options) {
             if (down && !e.repeat) {
               fullscreen = !fullscreen;
               window.SetFullscreen(fullscreen);
+              // Remembered for the next start; the rest of the player's file is left alone.
+              RememberSetting(SettingsFile(engine::Device::PersistentDataPath()), "window", "fullscreen",
+                              fullscreen ? "true" : "false");
             }
             continue;
           }

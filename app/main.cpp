@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <regex>
 
@@ -7,48 +8,62 @@
 #include "app/WindowedApp.h"
 #include "engine/Device.h"
 
+#ifndef STACKWELL_VERSION
+#define STACKWELL_VERSION "0.1.0"
+#endif
+
+namespace {
+int CommandLineError(const std::string& message) {
+  std::fprintf(stderr, "stackwell: %s\n", message.c_str());
+  return 2;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   Options options;
   CLI::App cli{"Stackwell: a falling-block puzzle on a handheld's LCD"};
+  cli.footer("Without --headless the game opens its window. Settings: settings.ini in the data folder.");
+  cli.set_version_flag("--version", "stackwell " STACKWELL_VERSION, "Print the version and exit");
   std::string size;
   std::string seed;
-  cli.add_flag("--headless", options.headless, "No window: fixed 1/60 s steps, input from a script");
-  cli.add_option("--data-dir", options.dataDir, "Folder of the store and share.jpg");
-  cli.add_option("--seed", seed, "Seed of the shared random generator");
-  cli.add_option("--size", size, "Screen size WxH in pixels");
+  CLI::Option* headless =
+      cli.add_flag("--headless", options.headless, "No window: fixed 1/60 s steps, input from a script");
+  cli.add_option("--data-dir", options.dataDir, "Folder of the store, settings.ini and share.jpg");
+  cli.add_option("--seed", seed, "Seed of the shared random generator")->needs(headless);
+  cli.add_option("--size", size, "Screen size WxH in pixels (the window's size without --headless)");
   cli.add_option("--set", options.sets, "Write a store key before start: KEY=VALUE");
-  cli.add_option("--script", options.script, "Replay script");
-  cli.add_option("--state", options.stateFile, "Write the state as JSON after the last frame");
-  cli.add_option("--screenshot", options.screenshotFile, "Write the screen as PNG after the last frame");
-  cli.add_option("--frames", options.frames, "Frames to run without a script")->check(CLI::NonNegativeNumber);
-  cli.add_option("--api-base-url", options.apiBaseUrl, "The API server's base URL");
+  cli.add_option("--script", options.script, "Replay script")->needs(headless);
+  cli.add_option("--state", options.stateFile, "Write the state as JSON after the last frame")->needs(headless);
+  cli.add_option("--screenshot", options.screenshotFile, "Write the screen as PNG after the last frame")->needs(headless);
+  cli.add_option("--frames", options.frames, "Frames to run without a script")
+      ->check(CLI::Validator(
+          [](std::string& value) { return value.starts_with("-") ? std::string("must be 0 or more") : std::string(); },
+          "N >= 0"))
+      ->needs(headless);
+  cli.add_option("--api-base-url", options.apiBaseUrl, "The API server's base URL, ending in /");
   cli.add_option("--device-language", options.deviceLanguage, "The device's system language, as a name");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int code = cli.exit(e);
-    return code == 0 ? 0 : 2;
+    // --help and --version end here too, with status 0.
+    if (e.get_exit_code() == 0) return cli.exit(e);
+    return CommandLineError(std::string(e.what()) + " (see stackwell --help)");
   }
   if (!size.empty()) {
     std::smatch m;
     if (!std::regex_match(size, m, std::regex(R"((\d{1,5})x(\d{1,5}))")) || std::stoi(m[1]) == 0 ||
-        std::stoi(m[2]) == 0) {
-      std::fprintf(stderr, "stackwell: --size must be WxH, for example 720x1280\n");
-      return 2;
-    }
+        std::stoi(m[2]) == 0)
+      return CommandLineError("--size must be WxH, for example 720x1280");
     options.width = std::stoi(m[1]);
     options.height = std::stoi(m[2]);
+    options.sizeGiven = true;
   }
   if (!seed.empty()) {
-    try {
-      size_t used = 0;
-      options.seed = std::stoull(seed, &used);
-      if (used != seed.size()) throw std::invalid_argument(seed);
-    } catch (const std::exception&) {
-      std::fprintf(stderr, "stackwell: --seed must be a whole number\n");
-      return 2;
-    }
+    unsigned long long value = 0;
+    auto [end, ec] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
+    if (ec != std::errc() || end != seed.data() + seed.size()) return CommandLineError("--seed must be a whole number");
+    options.seed = value;
   }
-  engine::Device::SetAppVersion("0.1.0");
+  engine::Device::SetAppVersion(STACKWELL_VERSION);
   return options.headless ? RunHeadless(options) : RunWindowed(options);
 }

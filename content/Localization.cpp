@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/AssetFolder.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -15,7 +16,7 @@
 #define STACKWELL_ASSET_DIR "assets"
 #endif
 
-std::string AssetFolder() { return STACKWELL_ASSET_DIR; }
+std::string AssetFolder() { return engine::FindAssetFolder(STACKWELL_ASSET_DIR); }
 
 std::string LocalizationTableFile(const std::string& assetFolder) { return assetFolder + "/LocalizationTable.tsv"; }
 
@@ -36,7 +37,7 @@ namespace {
 using L = LocalizationIndexes;
 
 // Widths leave each text clear of its neighbours: the HUD captions share the LCD's right column,
-// the small keys stand 120 units apart.
+// the small keys stand 120 units apart, the left and right captions end where the down key starts.
 constexpr std::array kLabels{
     // The LCD panel.
     LocalizedLabel{"NextLabel", L::NEXT_LABEL, 240.f},
@@ -53,8 +54,8 @@ constexpr std::array kLabels{
     LocalizedLabel{"optionsCaption", L::OPTION_LABEL, 112.f},
     LocalizedLabel{"shareCaption", L::SHARE, 112.f},
     LocalizedLabel{"upCaption", L::DROP_LABEL, 176.f},
-    LocalizedLabel{"leftCaption", L::LEFT_LABEL, 170.f},
-    LocalizedLabel{"rightCaption", L::RIGHT_LABEL, 170.f},
+    LocalizedLabel{"leftCaption", L::LEFT_LABEL, 88.f},
+    LocalizedLabel{"rightCaption", L::RIGHT_LABEL, 88.f},
     LocalizedLabel{"downCaption", L::DOWN_LABEL, 176.f},
     LocalizedLabel{"rotateCaption", L::ROTATE_LABEL, 200.f},
     // The exit dialog and the rate prompt.
@@ -76,7 +77,7 @@ constexpr std::array kLabels{
     LocalizedLabel{"gestureToggleCaption", L::GESTURES_LABEL, 416.f},
     LocalizedLabel{"autoLevelUpToggleCaption", L::AUTO_LEVEL_UP_LABEL, 416.f},
     LocalizedLabel{"LevelCaption", L::START_LEVEL_LABEL, 500.f},
-    LocalizedLabel{"SpeedCaption", L::SPEED_LABEL, 500.f},
+    LocalizedLabel{"SpeedCaption", L::SPEED_OPTION_LABEL, 500.f},
     LocalizedLabel{"SkinCaption", L::SKIN_LABEL, 580.f},
     LocalizedLabel{"customColorButtonCaption", L::CUSTOM_COLOURS_LABEL, 380.f},
     LocalizedLabel{"NameHead", L::NAME_LABEL, 280.f},

@@ -9,7 +9,7 @@ class GameObject;
 
 // The localization table's file in the asset folder.
 std::string LocalizationTableFile(const std::string& assetFolder);
-// The folder the game reads its data files from (set by the build).
+// The folder the game reads its data files from (see engine::FindAssetFolder).
 std::string AssetFolder();
 
 // Reads the table file and registers its text as the asset "DataTable/LocalizationTable"; the

@@ -20,6 +20,7 @@
 #include "screen/GUIManager.h"
 #include "screen/NumberScore.h"
 #include "screen/PercentLabel.h"
+#include "screen/QuilloxButton.h"
 #include "screen/ShareCard.h"
 #include "engine/Camera.h"
 #include "services/AdsManager.h"
@@ -145,15 +146,18 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
 GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float diameter, engine::Color face,
                         const char* caption, Vec2 captionAt) {
   GameObject* button = build::Child(parent, name, at);
-  build::Shape(build::Child(button, "Shadow", {0.f, -4.f}), Kind::Circle, {diameter, diameter},
-               engine::Color{0.f, 0.f, 0.f, 0.22f});
-  engine::ShapeRenderer* shape = build::Shape(build::Child(button, "Face", {0.f, 0.f}), Kind::Circle,
-                                              {diameter, diameter}, face);
-  shape->raycastTarget = true;
+  // The rim the face sinks into when pressed.
+  build::Shape(button, Kind::Circle, {diameter + 8.f, diameter + 8.f}, engine::Color{0.f, 0.f, 0.f, 0.22f});
+  GameObject* faceObject = build::Child(button, "Face", {0.f, 0.f});
+  build::Shape(build::Child(faceObject, "Disc", {0.f, 0.f}), Kind::Circle, {diameter, diameter}, face)
+      ->raycastTarget = true;
   if (face == look::kButtonBig)
-    build::Shape(build::Child(button, "Shine", {-diameter * 0.2f, diameter * 0.2f}), Kind::Circle,
+    build::Shape(build::Child(faceObject, "Shine", {-diameter * 0.2f, diameter * 0.2f}), Kind::Circle,
                  {diameter * 0.38f, diameter * 0.38f}, engine::Color{1.f, 1.f, 1.f, 0.28f});
   button->AddComponent<engine::Button>();
+  auto* feedback = button->AddComponent<QuilloxButton>();
+  feedback->normalPosition = {0.f, 0.f, 0.f};
+  feedback->pressPosition = {0.f, -3.f, 0.f};
   if (caption && *caption)
     build::Label(parent, std::string(name) + "Caption", captionAt, caption, 18.f, look::kButtonLabel,
                  engine::Align::Center, 160.f);

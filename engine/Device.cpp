@@ -1,9 +1,13 @@
 #include "engine/Device.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#endif
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -99,6 +103,10 @@ void Device::Vibrate() {
   State& s = S();
   ++s.vibrations;
   if (s.recordOnly) return;
+#ifdef __EMSCRIPTEN__
+  web::Vibrate(500);  // a page has no haptic device, only the browser's vibration
+  return;
+#endif
   if (!s.hapticTried) {
     s.hapticTried = true;
     if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0) {
@@ -121,6 +129,9 @@ int Device::VibrationCount() { return S().vibrations; }
 
 bool Device::ConnectedToInternet() {
   if (S().reachability) return *S().reachability;
+#ifdef __EMSCRIPTEN__
+  return web::Online();  // a page cannot list interfaces; the browser knows whether it is online
+#else
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) {
     Log::Error("Device: cannot list the network interfaces");
@@ -136,6 +147,7 @@ bool Device::ConnectedToInternet() {
   }
   freeifaddrs(list);
   return up;
+#endif
 }
 
 void Device::OverrideReachability(std::optional<bool> reachable) { S().reachability = reachable; }
@@ -271,6 +283,10 @@ bool Device::Share(std::string_view text, std::string_view filePath) {
   State& s = S();
   s.shared.push_back(ShareRecord{std::string(text), std::string(filePath)});
   if (s.recordOnly) return true;
+#ifdef __EMSCRIPTEN__
+  Log::Info("Device: share sheet opened");
+  return web::Share(s.shared.back().text, s.shared.back().file);
+#endif
   bool ok = true;
   if (!text.empty()) {
     if (SDL_SetClipboardText(s.shared.back().text.c_str()) == 0) {

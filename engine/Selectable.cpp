@@ -72,6 +72,10 @@ void Selectable::DrawCaption(const DrawContext& ctx, std::string_view text, floa
 
 void KeyboardNavigation::OnEnable() {
   navigations.push_back(this);
+  Update();
+}
+
+void KeyboardNavigation::Update() {
   if (Engine* loop = Engine::Active(); loop && !registered_) {
     loop->AddListener(this);
     registered_ = true;

@@ -65,6 +65,7 @@ class Selectable : public Drawable, public PointerHandler {
 class KeyboardNavigation : public Drawable, public InputListener {
  public:
   void OnEnable() override;
+  void Update() override;  // joins a loop made after it was enabled
   void OnDisable() override;
   void OnDestroy() override;
   void OnInput(const InputEvent& event) override;

@@ -72,15 +72,17 @@ char32_t Upper(char32_t c) {
   return c;
 }
 
-enum class Script { Other, Thai, Arabic, Cjk };
+enum class Script { Other, Thai, Arabic, Hangul, Cjk };
 
 Script ScriptOf(char32_t c) {
   if (c >= 0x0E00 && c <= 0x0E7F) return Script::Thai;
   if ((c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF) ||
       (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
     return Script::Arabic;
-  if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xA960 && c <= 0xA97F) ||
-      (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF))
+  if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F) ||
+      (c >= 0xAC00 && c <= 0xD7FF))
+    return Script::Hangul;
+  if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF))
     return Script::Cjk;
   return Script::Other;
 }
@@ -116,6 +118,8 @@ std::string LocalizationUILabel::FontFor(std::string_view text, const std::strin
     case Script::Arabic:
       face = engine::Graphics::FindFont(bold ? "NotoSansArabic-Bold" : "NotoSansArabic-Regular");
       break;
+    // The CJK fallback face has no Hangul syllables.
+    case Script::Hangul: face = engine::Graphics::FindFont(bold ? "NanumGothicBold" : "NanumGothic"); break;
     case Script::Cjk: face = engine::Graphics::FindFont("DroidSansFallbackFull"); break;
   }
   return face.empty() ? baseFont : face;

@@ -5,8 +5,9 @@
 #include "engine/Component.h"
 
 // Fills the text widget on its object from the localization table each time the label is shown,
-// in upper case when isUpper is set, smaller when it is wider than maxWidth. The font follows the text: a label keeps its own font for
-// Latin and Cyrillic and takes a Thai, Arabic or CJK face when its text is in one of those.
+// in upper case when isUpper is set, smaller when it is wider than maxWidth. The font follows the
+// text: a label keeps its own font for Latin and Cyrillic and takes a Thai, Arabic, Korean or
+// Chinese/Japanese face when its text is in one of those.
 class LocalizationUILabel : public engine::Component {
  public:
   explicit LocalizationUILabel(std::string textId = {}, bool upper = false)
@@ -26,8 +27,9 @@ class LocalizationUILabel : public engine::Component {
   // Unicode upper case of the letters the game's languages use (Latin with its diacritics,
   // Vietnamese, Romanian, Cyrillic, full-width Latin); other text is left as it is.
   static std::string ToUpper(std::string_view utf8);
-  // The font that draws `text`: a Thai, Arabic or CJK face for text in those scripts (bold when
-  // the base font is bold), otherwise `baseFont`.
+  // The font that draws `text`: the face for its first letter outside Latin and Cyrillic (Thai,
+  // Arabic, Hangul, Chinese/Japanese; bold when the base font is bold and the face has a bold),
+  // otherwise `baseFont`.
   static std::string FontFor(std::string_view text, const std::string& baseFont);
 
  private:

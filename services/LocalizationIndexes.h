@@ -55,6 +55,7 @@ struct LocalizationIndexes {
   static constexpr const char* SOUND_LABEL = "SOUND_LABEL";
   static constexpr const char* SOUND_OFF_LABEL = "SOUND_OFF_LABEL";
   static constexpr const char* SPEED_LABEL = "SPEED_LABEL";
+  static constexpr const char* SPEED_OPTION_LABEL = "SPEED_OPTION_LABEL";
   static constexpr const char* START_LABEL = "START_LABEL";
   static constexpr const char* START_LEVEL_LABEL = "START_LEVEL_LABEL";
   static constexpr const char* TELL_FRIEND_LABEL = "TELL_FRIEND_LABEL";

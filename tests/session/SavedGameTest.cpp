@@ -35,6 +35,38 @@ TEST(Records, DamagedTextGivesNoRecord) {
     EXPECT_FALSE(TableData::FromJson(text)) << text;
 }
 
+// The player's name comes from the store, which a damaged file or a hand edit can fill with
+// anything; writing the ranking must neither throw nor leave a text the next start refuses.
+TEST(Records, RankingWritesAnyStoredNameAsATextThatReadsBack) {
+  const std::string bad = "\xEF\xBF\xBD";  // U+FFFD stands for each byte that is not part of a character
+  const std::string a255(255, 'a');
+  struct Case {
+    std::string name, stored;
+  };
+  const Case cases[] = {
+      {"Ada\xff", "Ada" + bad},                        // a byte that never starts a character
+      {"\x80x", bad + "x"},                            // a lone continuation byte
+      {"Bo\xe2\x82", "Bo" + bad + bad},                 // a character cut short
+      {"\xed\xa0\x80", bad + bad + bad},               // a surrogate
+      {"\xc0\xaf", bad + bad},                          // an overlong slash
+      {std::string(300, 'n'), std::string(256, 'n')},  // too long: cut
+      {a255 + "\xc3\xa9", a255},                      // the cut falls between characters
+      {"\xc3\xa9l\xc3\xa8ve \xf0\x9f\x8e\xae", "\xc3\xa9l\xc3\xa8ve \xf0\x9f\x8e\xae"},  // kept as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    RankingData ranking;
+    ranking.players = {Player(c.name, 70)};
+    std::string text;
+    ASSERT_NO_THROW(text = ranking.ToJson());
+    auto back = RankingData::FromJson(text);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->players.size(), 1u);
+    EXPECT_EQ(back->players[0].name, c.stored);
+    EXPECT_EQ(back->players[0].score, 70);
+  }
+}
+
 using SavedGame = GameFixture;
 
 TEST_F(SavedGame, BackgroundDuringPlaySavesAndTheNextStartRestoresPaused) {
@@ -157,6 +189,23 @@ TEST_F(SavedGame, RankingKeepsTheBestEightAndNeedsStrictlyMoreToEnterAFullOne) {
   ASSERT_EQ(g.rankingData.players.size(), 8u);
   EXPECT_EQ(g.rankingData.players.back().score, 501);
   for (const Player& p : g.rankingData.players) EXPECT_NE(p.score, 500);
+}
+
+TEST_F(SavedGame, AGameOverWithABadStoredNameStillEntersTheRanking) {
+  engine::Prefs::Current().SetString(GameConfig::NAME_KEY_SAVE, "Ada\xff");
+  StartToReady();
+  GameManager& g = gm();
+  GameManagerProbe::Play(g);
+  g.tileFilled[0][19] = true;
+  g.Score(90);
+  g.GameOver();
+  for (int i = 0; i < 60 * 5 && g.gameState != GameState::Ready; ++i) Step(1);
+  ASSERT_EQ(g.gameState, GameState::Ready);
+  auto stored = RankingData::FromJson(engine::Prefs::Current().GetString(GameConfig::RANKING_DATA_KEY_SAVE, ""));
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->players.size(), 1u);
+  EXPECT_EQ(stored->players[0].name, "Ada\xEF\xBF\xBD");
+  EXPECT_EQ(stored->players[0].score, 90);
 }
 
 TEST_F(SavedGame, LogTileFillWritesTheSeparatorAndTwentyRows) {

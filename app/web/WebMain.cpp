@@ -1,0 +1,176 @@
+// The game in a browser page: the browser's animation frames drive the loop, the store lives in
+// an IndexedDB-backed folder, and a hidden page is the phone's "app went to the background".
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "app/Setup.h"
+#include "app/StateDump.h"
+#include "content/Look.h"
+#include "content/MainScene.h"
+#include "engine/Audio.h"
+#include "engine/Camera.h"
+#include "engine/Device.h"
+#include "engine/Drawable.h"
+#include "engine/Engine.h"
+#include "engine/EventSystem.h"
+#include "engine/Graphics.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Redraw.h"
+#include "engine/Scene.h"
+#include "engine/Screen.h"
+#include "engine/Window.h"
+#include "engine/web/Browser.h"
+
+namespace {
+
+// The folder pre.js mounted and read back before main.
+constexpr const char* kDataFolder = "/data";
+
+struct WebApp {
+  engine::Window window;
+  engine::Graphics graphics;
+  std::unique_ptr<engine::Scene> scene;
+  std::unique_ptr<engine::Engine> loop;
+  engine::View2D view{look::kDesignWidth, look::kDesignHeight};
+  std::unique_ptr<engine::EventSystem> eventSystem;
+  std::vector<engine::InputEvent> events;
+  std::string storePath;
+  double last = 0.0;
+  uint64_t drawnVersion = 0;
+  bool exposed = true;
+  bool hidden = false;
+};
+
+WebApp* gApp = nullptr;
+
+double NowSeconds() { return emscripten_get_now() / 1000.0; }
+
+void Draw(WebApp& a) {
+  if (!a.exposed && engine::Redraw::Version() == a.drawnVersion) return;
+  a.drawnVersion = engine::Redraw::Version();
+  a.exposed = false;
+  a.view.Fit(a.graphics.Width(), a.graphics.Height());
+  a.graphics.Clear(look::kBodyBottom);
+  engine::RenderScene(*a.scene, engine::DrawContext{a.graphics, a.view});
+  a.graphics.Present();
+}
+
+void Frame(void* arg) {
+  WebApp& a = *static_cast<WebApp*>(arg);
+  a.events.clear();
+  a.window.PollEvents(a.events);
+  for (const engine::InputEvent& e : a.events) {
+    if (e.type == engine::InputEvent::Type::Resized) engine::Screen::Set(e.width, e.height);
+    if (e.type == engine::InputEvent::Type::Exposed || e.type == engine::InputEvent::Type::Resized) a.exposed = true;
+    a.loop->PushEvent(e);
+  }
+  const double now = NowSeconds();
+  const double dt = now - a.last;
+  a.last = now;
+  // A tab left in the background must not fast-forward the game when it comes back.
+  a.loop->Frame(dt > 0.25 ? 0.25 : (dt < 0.0 ? 0.0 : dt));
+  Draw(a);
+  engine::web::SyncIfChanged(a.storePath);
+}
+
+// The page going out of sight is the app going to the background: the game saves what it must
+// in that same frame, and the store goes to IndexedDB before the browser may drop the page.
+void EnterBackground(WebApp& a) {
+  if (a.hidden) return;
+  a.hidden = true;
+  engine::InputEvent ev;
+  ev.type = engine::InputEvent::Type::Background;
+  a.loop->PushEvent(ev);
+  a.loop->Frame(0.0);
+  engine::Prefs::Current().Save();
+  engine::web::SyncPersistent();
+}
+
+void EnterForeground(WebApp& a) {
+  if (!a.hidden) return;
+  a.hidden = false;
+  engine::InputEvent ev;
+  ev.type = engine::InputEvent::Type::Foreground;
+  a.loop->PushEvent(ev);
+  a.last = NowSeconds();
+  a.exposed = true;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
+  WebApp& a = *static_cast<WebApp*>(arg);
+  if (e->hidden)
+    EnterBackground(a);
+  else
+    EnterForeground(a);
+  return EM_FALSE;
+}
+
+const char* OnBeforeUnload(int, const void*, void* arg) {
+  EnterBackground(*static_cast<WebApp*>(arg));
+  return nullptr;  // no "leave this page?" question
+}
+
+}  // namespace
+
+// For the page's tests: the replay runner's view of the game, as JSON.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* stackwell_state() {
+  static std::string text;
+  text = DumpState().dump();
+  return text.c_str();
+}
+
+int main() {
+  engine::Device::SetAppVersion("0.1.0");
+  Options options;
+  options.dataDir = kDataFolder;
+  std::string error;
+  if (!ApplyCommonOptions(options, error)) {
+    std::fprintf(stderr, "stackwell: %s\n", error.c_str());
+    return 1;
+  }
+
+  gApp = new WebApp();  // lives as long as the page
+  WebApp& a = *gApp;
+  a.storePath = std::string(kDataFolder) + "/store.db";
+  // The canvas is sized by the page; the window follows it.
+  if (!a.window.Open("Stackwell", options.width / 2, options.height / 2)) {
+    engine::Log::Error("The game canvas could not be opened");
+    return 1;
+  }
+  if (!a.graphics.InitWindow(a.window)) {
+    engine::Log::Error("No renderer for the game canvas");
+    return 1;
+  }
+  engine::Screen::Set(a.graphics.Width(), a.graphics.Height());
+  engine::RenderContext::Set(&a.graphics, engine::View2D{look::kDesignWidth, look::kDesignHeight});
+  engine::Audio::Get().Open(false);
+
+  a.scene = std::make_unique<engine::Scene>();
+  a.loop = std::make_unique<engine::Engine>(*a.scene);
+  BuildMainScene(*a.scene, &a.graphics);
+  a.eventSystem = std::make_unique<engine::EventSystem>(*a.loop, a.view);
+  a.events.reserve(64);
+  a.last = NowSeconds();
+
+  emscripten_set_visibilitychange_callback(gApp, EM_FALSE, &OnVisibility);
+  emscripten_set_beforeunload_callback(gApp, &OnBeforeUnload);
+  EM_ASM({
+    // A page restored from the back-forward cache or hidden by pagehide alone still saves.
+    window.addEventListener("pagehide", function () { Module.ccall("stackwell_pagehide", null, [], []); });
+    Module.stackwellReady = true;
+  });
+  // 0: the browser's animation frame paces the loop (and stops it while the page is hidden).
+  emscripten_set_main_loop_arg(&Frame, gApp, 0, 0);
+  return 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void stackwell_pagehide() {
+  if (gApp) EnterBackground(*gApp);
+}

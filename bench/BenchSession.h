@@ -1,0 +1,161 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/BaseTile.h"
+#include "board/Location.h"
+#include "board/SaveTile.h"
+#include "content/Look.h"
+#include "content/MainScene.h"
+#include "engine/Audio.h"
+#include "engine/Camera.h"
+#include "engine/Device.h"
+#include "engine/Drawable.h"
+#include "engine/Engine.h"
+#include "engine/Graphics.h"
+#include "engine/Prefs.h"
+#include "engine/Resources.h"
+#include "engine/Routine.h"
+#include "engine/Scene.h"
+#include "engine/Screen.h"
+#include "engine/Time.h"
+#include "services/AdSdk.h"
+#include "services/ScriptedAdSdk.h"
+#include "session/GameManager.h"
+#include "session/GameManagerProbe.h"
+
+// The real game scene, headless, stepped at 1/60 s as the replay runner steps it; optionally
+// drawn by the software renderer at 720 x 1280. Store keys go in before the scene is built.
+class BenchSession {
+ public:
+  using Ints = std::vector<std::pair<std::string, int>>;
+
+  // `ints`: store keys written before the build; `store`: the store file. `adNetwork`: ads load
+  // at once, as where a network answers; false keeps the desktop build's SDK, which has none,
+  // so the game retries its loads every two seconds.
+  explicit BenchSession(bool draw, const Ints& ints = {}, const std::string& store = ":memory:",
+                        bool adNetwork = true) {
+    if (adNetwork) {
+      ads_.SetFill(ScriptedAdSdk::Fill::Loaded);
+      AdSdk::SetCurrent(&ads_);
+    }
+    engine::Screen::Set(kWidth, kHeight);
+    engine::Time::Reset();
+    engine::Scheduler::Get().Clear();
+    engine::Prefs::Current().Open(store);
+    for (const auto& [key, value] : ints) engine::Prefs::Current().SetInt(key, value);
+    engine::Audio::Get().Open(true);
+    engine::Device::SetRecordOnly(true);
+    if (draw) {
+      graphics_ = std::make_unique<engine::Graphics>();
+      graphics_->InitOffscreen(kWidth, kHeight);
+      engine::RenderContext::Set(graphics_.get(), engine::View2D{look::kDesignWidth, look::kDesignHeight});
+      view_.Fit(kWidth, kHeight);
+    }
+    scene_ = std::make_unique<engine::Scene>();
+    loop_ = std::make_unique<engine::Engine>(*scene_);
+    driver_ = std::make_unique<engine::HeadlessDriver>(*loop_);
+    BuildMainScene(*scene_, graphics_.get());
+  }
+
+  ~BenchSession() {
+    driver_.reset();
+    loop_.reset();
+    scene_.reset();
+    engine::RenderTexture::active(nullptr);
+    engine::RenderContext::Set(nullptr, {});
+    graphics_.reset();
+    engine::Scheduler::Get().Clear();
+    engine::Resources::Clear();
+    AdSdk::SetCurrent(nullptr);
+    engine::Prefs::Current().Close();
+    engine::Audio::Get().Close();
+    engine::Time::Reset();
+  }
+
+  GameManager& gm() { return *GameManager::instance(); }
+  bool drawing() const { return graphics_ != nullptr; }
+
+  void Step(int frames = 1) { driver_->Step(frames); }
+  // One whole picture, as the window loop draws it.
+  void Draw() {
+    graphics_->Clear(look::kBodyBottom);
+    engine::RenderScene(*scene_, engine::DrawContext{*graphics_, view_});
+    graphics_->Present();
+  }
+
+  // Through the intro to the idle screen, then a game started as a player starts one.
+  bool StartGame() {
+    if (engine::Time::frameCount() == 0) Step();  // the controller reads Ready until its Start ran
+    for (int i = 0; i < 60 * 15 && gm().gameState != GameState::Ready; ++i) Step();
+    if (gm().gameState != GameState::Ready) return false;
+    gm().OnRostateButtonClick();
+    Step();
+    return gm().gameState == GameState::Playing && gm().currentTile;
+  }
+  // After a game over, waits for the idle screen and starts again.
+  bool EnsurePlaying() {
+    if (gm().gameState == GameState::Playing && gm().currentTile) return true;
+    for (int i = 0; i < 60 * 15 && gm().gameState != GameState::Ready; ++i) Step();
+    return StartGame();
+  }
+
+  // Drops every landed cell; the falling piece stays.
+  void ClearLanded() {
+    GameManager& g = gm();
+    for (auto& ref : g.tiles)
+      if (BaseTile* t = ref.get()) engine::DestroyImmediate(t->gameObject());
+    g.tiles.clear();
+    for (auto& column : g.tileFilled) column.fill(false);
+  }
+
+  // A landed group holding these board cells, as a restored game holds them.
+  void AddLanded(std::vector<Location> cells) {
+    GameManager& g = gm();
+    engine::GameObject* o = engine::Instantiate(engine::Resources::Load("Prefabs/Tile/SaveTile"), g.baseGrid.get());
+    auto* group = o ? o->GetComponent<SaveTile>() : nullptr;
+    if (!group) return;
+    for (const Location& c : cells) g.tileFilled[c.x][c.y] = true;
+    group->Init(std::move(cells));
+    g.tiles.emplace_back(group);
+  }
+
+  // Replaces the falling piece with a fresh one of `type` at the spawn place.
+  void SpawnFresh(TileType type) {
+    GameManager& g = gm();
+    if (g.currentTile) engine::DestroyImmediate(g.currentTile->gameObject());
+    g.currentTile = nullptr;
+    TileType keep = g.NextTileType();
+    g.ReloadNextTile(type);
+    g.LoadNextTile();
+    g.ReloadNextTile(keep);
+  }
+
+  static constexpr int kWidth = 720, kHeight = 1280;
+
+ private:
+  ScriptedAdSdk ads_;
+  std::unique_ptr<engine::Graphics> graphics_;
+  engine::View2D view_{look::kDesignWidth, look::kDesignHeight};
+  std::unique_ptr<engine::Scene> scene_;
+  std::unique_ptr<engine::Engine> loop_;
+  std::unique_ptr<engine::HeadlessDriver> driver_;
+};
+
+// A player that keeps the piece moving: a short press left, a pause, a short press right, so it
+// slides a cell each way and the fall restarts after every release, as under a thumb.
+class SteadyPlayer {
+ public:
+  void BeforeFrame(GameManager& g) {
+    const int phase = frame_++ % 48;
+    if (phase == 0) g.OnLeftButtonDown();
+    if (phase == 6) g.OnLeftButtonUp();
+    if (phase == 24) g.OnRightButtonDown();
+    if (phase == 30) g.OnRightButtonUp();
+  }
+
+ private:
+  int frame_ = 0;
+};

@@ -1,0 +1,134 @@
+#include "engine/web/Browser.h"
+
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "engine/Log.h"
+
+namespace engine::web {
+namespace {
+
+// clang-format off
+EM_JS(int, JsOnline, (), {
+  return (typeof navigator === "undefined" || navigator.onLine !== false) ? 1 : 0;
+});
+
+EM_JS(int, JsVibrate, (int ms), {
+  if (typeof navigator === "undefined" || typeof navigator.vibrate !== "function") return 0;
+  try { return navigator.vibrate(ms) ? 1 : 0; } catch (e) { return 0; }
+});
+
+EM_JS(int, JsShare, (const char* textPtr, const char* pathPtr), {
+  const text = UTF8ToString(textPtr);
+  const path = UTF8ToString(pathPtr);
+  let file = null;
+  if (path) {
+    try {
+      const bytes = FS.readFile(path);
+      const name = path.split("/").pop() || "share.jpg";
+      file = new File([bytes], name, { type: name.endsWith(".png") ? "image/png" : "image/jpeg" });
+    } catch (e) {
+      console.warn("share: cannot read " + path);
+    }
+  }
+  const download = () => {
+    if (text && navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(text).catch(() => {});
+    if (!file) return;
+    const url = URL.createObjectURL(file);
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = file.name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  };
+  Module.stackwellShares = (Module.stackwellShares || 0) + 1;
+  if (typeof navigator.share === "function") {
+    const data = { text: text };
+    if (file && navigator.canShare && navigator.canShare({ files: [file] })) data.files = [file];
+    navigator.share(data).catch((e) => { if (e && e.name !== "AbortError") download(); });
+    if (!data.files && file) download();
+    return 1;
+  }
+  download();
+  return 1;
+});
+
+EM_JS(void, JsSync, (), {
+  if (Module.stackwellSyncing) { Module.stackwellSyncAgain = true; return; }
+  Module.stackwellSyncing = true;
+  const done = (err) => {
+    Module.stackwellSyncing = false;
+    if (err) console.warn("store: IndexedDB sync failed: " + err);
+    else Module.stackwellSyncs = (Module.stackwellSyncs || 0) + 1;
+    if (Module.stackwellSyncAgain) { Module.stackwellSyncAgain = false; _stackwell_sync_again(); }
+  };
+  try { FS.syncfs(false, done); } catch (e) { done(e); }
+});
+
+EM_JS(int, JsSyncCount, (), { return Module.stackwellSyncs || 0; });
+// clang-format on
+
+struct Stamp {
+  long long size = -1;
+  long long mtime = -1;
+  bool operator==(const Stamp&) const = default;
+};
+
+Stamp StampOf(const char* path) {
+  struct stat st {};
+  if (stat(path, &st) != 0) return {};
+  return Stamp{static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtime) * 1000000000LL +
+                                                       static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
+struct Watch {
+  std::string store, wal;
+  Stamp storeStamp, walStamp;
+  bool seen = false;
+};
+
+Watch& W() {
+  static Watch watch;
+  return watch;
+}
+
+}  // namespace
+
+bool Online() { return JsOnline() != 0; }
+
+bool Vibrate(int milliseconds) { return JsVibrate(milliseconds) != 0; }
+
+bool Share(std::string_view text, std::string_view filePath) {
+  const std::string t(text), p(filePath);
+  return JsShare(t.c_str(), p.c_str()) != 0;
+}
+
+void SyncPersistent() { JsSync(); }
+
+void SyncIfChanged(const std::string& storePath) {
+  Watch& w = W();
+  if (w.store != storePath) {
+    w.store = storePath;
+    w.wal = storePath + "-wal";
+    w.seen = false;
+  }
+  const Stamp s = StampOf(w.store.c_str()), l = StampOf(w.wal.c_str());
+  if (w.seen && s == w.storeStamp && l == w.walStamp) return;
+  const bool first = !w.seen;
+  w.seen = true;
+  w.storeStamp = s;
+  w.walStamp = l;
+  if (!first) SyncPersistent();
+}
+
+int SyncCount() { return JsSyncCount(); }
+
+}  // namespace engine::web
+
+// A sync asked for while one ran starts when that one ends.
+extern "C" EMSCRIPTEN_KEEPALIVE void stackwell_sync_again() { engine::web::SyncPersistent(); }

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Builds the C libraries the browser build links (SDL2, FreeType, HarfBuzz, SDL2_ttf, SDL2_image,
+# SDL2_mixer, SQLite) as static wasm libraries, from Debian's own source packages, with Debian's
+# emscripten. Each is built once into build-web/deps/ and skipped when its library is there.
+# Usage: web/build-deps.sh [prefix]   (default: build-web/deps beside this folder)
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+prefix="${1:-$root/build-web/deps}"
+src="$prefix/src"
+jobs="${JOBS:-$(nproc)}"
+sudo=""
+[ "$(id -u)" = 0 ] || sudo="sudo"
+
+mkdir -p "$prefix/lib" "$prefix/include" "$src"
+
+# Tools: the compiler, dpkg-source for the source packages, tclsh for SQLite's amalgamation.
+need=()
+for p in emscripten dpkg-dev tcl cmake make; do
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || need+=("$p")
+done
+
+# apt-get source needs a deb-src entry for the archive the machine already uses.
+srcList=/etc/apt/sources.list.d/stackwell-deb-src.sources
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  echo "build-deps: adding a deb-src entry for the Debian archive ($srcList)"
+  suites="$(. /etc/os-release && echo "$VERSION_CODENAME ${VERSION_CODENAME}-updates")"
+  $sudo tee "$srcList" >/dev/null <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suites
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  $sudo apt-get update -qq
+fi
+if [ ${#need[@]} -gt 0 ]; then
+  echo "build-deps: installing ${need[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+fi
+
+# Emscripten's cache (its compiled libc) lives in /usr/share/emscripten by default, which a
+# non-root user cannot write; keep it beside the libraries.
+# Start it from the libraries Debian ships prebuilt, so nothing of libc is rebuilt.
+export EM_CACHE="${EM_CACHE:-$prefix/emcache}"
+if [ ! -d "$EM_CACHE/sysroot" ]; then
+  mkdir -p "$EM_CACHE"
+  cp -a /usr/share/emscripten/cache/. "$EM_CACHE/"
+fi
+
+# Debian's emscripten runs its JS tools with the node on PATH, which may not be Debian's own
+# and then does not look in Debian's node module folder (acorn and friends).
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+
+# Unpacks a Debian source package (patches applied) and prints its folder.
+fetch() {
+  local pkg="$1" dir
+  dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$2" | head -n1)"
+  if [ -z "$dir" ]; then
+    (cd "$src" && apt-get source -qq "$pkg" >&2)
+    dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$2" | head -n1)"
+  fi
+  [ -n "$dir" ] || { echo "build-deps: no source folder for $pkg" >&2; exit 1; }
+  echo "$dir"
+}
+
+cmake_dep() {
+  local name="$1" dir="$2"
+  shift 2
+  echo "build-deps: building $name"
+  emcmake cmake -S "$dir" -B "$src/build-$name" -G "Unix Makefiles" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" >"$src/$name.configure.log" 2>&1 ||
+    { tail -n 40 "$src/$name.configure.log"; exit 1; }
+  cmake --build "$src/build-$name" -j "$jobs" >"$src/$name.build.log" 2>&1 ||
+    { tail -n 40 "$src/$name.build.log"; exit 1; }
+  cmake --install "$src/build-$name" >"$src/$name.install.log" 2>&1 ||
+    { tail -n 40 "$src/$name.install.log"; exit 1; }
+}
+
+if [ ! -f "$prefix/lib/libSDL2.a" ]; then
+  dir="$(fetch libsdl2 'libsdl2-2*')"
+  cmake_dep sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
+fi
+
+if [ ! -f "$prefix/lib/libfreetype.a" ]; then
+  dir="$(fetch freetype 'freetype-2*')"
+  cmake_dep freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+fi
+
+if [ ! -f "$prefix/lib/libharfbuzz.a" ]; then
+  dir="$(fetch harfbuzz 'harfbuzz-*')"
+  cmake_dep harfbuzz "$dir" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
+    -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_TESTS=OFF
+fi
+
+if [ ! -f "$prefix/lib/libSDL2_ttf.a" ]; then
+  dir="$(fetch libsdl2-ttf 'libsdl2-ttf-*')"
+  cmake_dep sdl2_ttf "$dir" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF \
+    -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+fi
+
+if [ ! -f "$prefix/lib/libSDL2_image.a" ]; then
+  dir="$(fetch libsdl2-image 'libsdl2-image-*')"
+  # stb_image loads PNG and JPEG; miniz and tiny_jpeg (in the source) save them.
+  cmake_dep sdl2_image "$dir" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
+    -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF \
+    -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+    -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_JPG_SAVE=ON -DSDL2IMAGE_PNG_SAVE=ON \
+    -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+fi
+
+if [ ! -f "$prefix/lib/libSDL2_mixer.a" ]; then
+  dir="$(fetch libsdl2-mixer 'libsdl2-mixer-*')"
+  # The game's sounds are synthesized: WAV and raw samples are all it needs.
+  cmake_dep sdl2_mixer "$dir" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+    -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+    -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF \
+    -DSDL2MIXER_WAVE=ON -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+fi
+
+if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
+  dir="$(fetch sqlite3 'sqlite3-3*')"
+  echo "build-deps: building sqlite3"
+  # The source tree makes its amalgamation with native tools first.
+  if [ ! -f "$src/build-sqlite3/sqlite3.c" ]; then
+    mkdir -p "$src/build-sqlite3"
+    (cd "$src/build-sqlite3" && "$dir/configure" --disable-tcl >"$src/sqlite3.configure.log" 2>&1 &&
+      make -j "$jobs" sqlite3.c >"$src/sqlite3.build.log" 2>&1) ||
+      { tail -n 40 "$src/sqlite3.configure.log" "$src/sqlite3.build.log" 2>/dev/null; exit 1; }
+  fi
+  # One thread and no shared memory in a page: exclusive locking keeps WAL's index on the heap.
+  emcc -O2 -c "$src/build-sqlite3/sqlite3.c" -o "$src/build-sqlite3/sqlite3.o" \
+    -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1 \
+    -DSQLITE_DEFAULT_MEMSTATUS=0
+  emar rcs "$prefix/lib/libsqlite3.a" "$src/build-sqlite3/sqlite3.o"
+  cp "$src/build-sqlite3/sqlite3.h" "$prefix/include/"
+fi
+
+# Header-only C++ libraries come from Debian's -dev packages; expose only them to the compiler.
+mkdir -p "$prefix/hdr"
+for h in nlohmann spdlog fmt; do
+  [ -e "$prefix/hdr/$h" ] || ln -s "/usr/include/$h" "$prefix/hdr/$h"
+done
+
+echo "build-deps: libraries ready in $prefix"
