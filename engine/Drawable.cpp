@@ -85,8 +85,9 @@ void Text::Draw(const DrawContext& ctx) {
   if (!font) return;
   Vec2 c = ctx.view.ToScreen(gameObject()->position());
   float x = c.x;
-  if (align == Align::Left) x -= size.x * ctx.view.scale * 0.5f;
-  if (align == Align::Right) x += size.x * ctx.view.scale * 0.5f;
+  float halfWidth = size.x * gameObject()->lossyScale().x * ctx.view.scale * 0.5f;
+  if (align == Align::Left) x -= halfWidth;
+  if (align == Align::Right) x += halfWidth;
   ctx.graphics.DrawText(*font, text_, x, c.y - font->LineHeight() * 0.5f, color_, align);
 }
 
