@@ -15,6 +15,7 @@
 #include "app/Script.h"
 #include "app/Setup.h"
 #include "app/StateDump.h"
+#include "content/KeyBindings.h"
 #include "content/Look.h"
 #include "content/SceneBuilder.h"
 #include "engine/EventSystem.h"
@@ -182,7 +183,7 @@ class Runner {
       if (c == "click") RunFrames(1);
     } else if (c == "key") {
       if (!needArgs(1)) return false;
-      auto key = KeyByName(line.args[0]);
+      auto key = line.args[0] == "Back" ? std::optional<int>(engine::Key::AcBack) : KeyBindings::KeyByName(line.args[0]);
       if (!key) return (why = "unknown key '" + line.args[0] + "'", false);
       engine::InputEvent e{};
       e.key = *key;
@@ -317,18 +318,6 @@ class Runner {
     return true;
   }
 
-  static std::optional<int> KeyByName(const std::string& name) {
-    static const std::map<std::string, int> keys = {
-        {"Escape", engine::Key::Escape}, {"Back", engine::Key::AcBack}, {"Left", engine::Key::Left},
-        {"Right", engine::Key::Right},   {"Up", engine::Key::Up},       {"Down", engine::Key::Down},
-        {"Space", engine::Key::Space},   {"Return", engine::Key::Return}, {"Enter", engine::Key::Return},
-        {"Tab", engine::Key::Tab},       {"Backspace", engine::Key::Backspace},
-    };
-    if (auto it = keys.find(name); it != keys.end()) return it->second;
-    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return engine::Key::A + (name[0] - 'A');
-    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return engine::Key::A + (name[0] - 'a');
-    return std::nullopt;
-  }
 
   bool WriteState(const std::string& path, std::string& error) {
     std::ofstream out(path);
