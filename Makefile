@@ -1,12 +1,13 @@
 # The two everyday commands: `make run` and `make test`.
 # Both install what is missing (Debian packages), configure, and build.
-.PHONY: run test deps configure build asan-test bench clean install
+.PHONY: run test deps configure build asan-test bench fuzz clean install
 
 DEBIAN_PACKAGES := cmake make g++ pkg-config \
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev \
   libspdlog-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum xvfb xauth python3
+  fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum xvfb xauth python3 \
+  clang libclang-rt-dev sqlite3 xdotool x11-apps time
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -37,6 +38,16 @@ asan-test: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# The hot paths timed on the real scene, then the whole process's start-up and memory
+# (docs/PERFORMANCE.md: the method, today's figures and the goals).
+bench: build
+	./build/bench/stackwell_bench
+	bench/startup.sh build/stackwell
+
+# A short run of every fuzzing harness (clang, ASan + UBSan), built apart in build-fuzz/.
+fuzz: deps
+	fuzz/run.sh
+
 # Installs into PREFIX (/usr/local unless given): bin/, share/stackwell, the menu entry and icon.
 # Through sudo when PREFIX cannot be written as you.
 PREFIX ?= /usr/local
@@ -46,4 +57,19 @@ install: build
 	else $(SUDO) cmake --install build --prefix "$(PREFIX)"; fi
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz
+
+# The browser build: build-web/stackwell.html with its .js, .wasm and .data, from Debian's
+# emscripten and Debian's own source packages of its C libraries (built once, kept in
+# build-web/deps/). Serve build-web/ over HTTP to play it (README).
+.PHONY: web web-test
+web: deps
+	web/build-deps.sh
+	@cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+
+# The browser tests: playwright-core drives Debian's chromium as a phone with a touch screen.
+web-test: web
+	@command -v chromium >/dev/null || { $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq chromium; }
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test

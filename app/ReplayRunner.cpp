@@ -325,7 +325,9 @@ class Runner {
       error = path + ": cannot be written";
       return false;
     }
-    out << DumpState().dump(2) << "\n";
+    // The store and the log may hold any bytes (a damaged or hand-edited store): bad UTF-8 is
+    // written as U+FFFD rather than ending the run.
+    out << DumpState().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return true;
   }
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -16,7 +15,6 @@
 
 #include "engine/InputEvent.h"
 #include "engine/Log.h"
-#include "services/AdSdk.h"
 #include "session/GameConfig.h"
 
 namespace {
@@ -56,7 +54,7 @@ const std::vector<Entry>& Entries() {
       {"server", "api_base_url", Kind::BaseAddress,
        "The API server the game asks for its remote configuration (see stackwell-api); ends with /.",
        [](Settings& s) -> std::string& { return s.apiBaseUrl; }},
-      {"ads", "enabled", Kind::Flag, "Ads on (true) or off (false). Off, no ad is ever requested and nothing waits for one.",
+      {"ads", "enabled", Kind::Flag, "Ads on (true) or off (false). Off, every ad request fails at once and nothing waits for one.",
        nullptr, [](Settings& s) -> bool& { return s.adsEnabled; }},
       {"ads", "banner_unit", Kind::Id, "The ad units the game asks for.",
        [](Settings& s) -> std::string& { return s.adUnits.bannerUnitId; }},
@@ -236,7 +234,7 @@ class KeysReader {
     for (int k : parsed) {
       bool allowed = !KeyBindings::IsReserved(k) || (*button == KeyBindings::Back && k == engine::Key::Escape);
       if (!allowed)
-        return useDefault(std::string(KeyBindings::KeyName(k)) +
+        return useDefault(KeyBindings::Describe({k}) +
                           " cannot be bound (Escape always goes back, F11 always switches fullscreen)");
     }
     keys_.Set(*button, std::move(parsed));
@@ -266,7 +264,7 @@ class KeysReader {
         }
         if (lines_[b] && k >= 0 && k < static_cast<int>(owner.size()))
           engine::Log::Error(file_ + ":" + std::to_string(lines_[b]) + ": [keys] " + std::string(KeyBindings::ButtonName(button)) +
-                             ": " + std::string(KeyBindings::KeyName(k)) + " already presses " +
+                             ": " + KeyBindings::Describe({k}) + " already presses " +
                              std::string(KeyBindings::ButtonName(static_cast<KeyBindings::Button>(owner[k]))) +
                              "; it is left out here");
       }
@@ -283,48 +281,6 @@ class KeysReader {
   KeyBindings& keys_;
   std::array<int, KeyBindings::kButtonCount> lines_{};  // the line that set each button, 0: the default
 };
-
-// Ads off: a network that is never asked anything of use. Loads never answer, nothing is ever
-// loaded or shown, so every flow that offers an ad goes on at once and nothing is retried.
-class NoAdSdk final : public AdSdk {
-  class Banner final : public BannerView {
-   public:
-    void LoadAd(const AdRequest&) override {}
-    void Show() override {}
-    void Hide() override {}
-    void Destroy() override {}
-    float GetHeightInPixels() const override { return 0.f; }
-    bool IsVisible() const override { return false; }
-  };
-  class Interstitial final : public InterstitialAd {
-   public:
-    void LoadAd(const AdRequest&) override {}
-    bool IsLoaded() const override { return false; }
-    void Show() override {}
-    void Destroy() override {}
-  };
-  class Reward final : public RewardBasedVideoAd {
-   public:
-    void LoadAd(const AdRequest&, std::string_view) override {}
-    bool IsLoaded() const override { return false; }
-    void Show() override {}
-  };
-
- public:
-  std::unique_ptr<BannerView> CreateBannerView(std::string_view, AdSize, AdPosition) override {
-    return std::make_unique<Banner>();
-  }
-  std::unique_ptr<InterstitialAd> CreateInterstitial(std::string_view) override { return std::make_unique<Interstitial>(); }
-  RewardBasedVideoAd& RewardVideo() override { return reward_; }
-
- private:
-  Reward reward_;
-};
-
-NoAdSdk& NoAds() {
-  static NoAdSdk sdk;
-  return sdk;
-}
 
 Settings& Current() {
   static Settings current = Settings::Defaults();
@@ -494,16 +450,21 @@ void ApplySettings(const Settings& settings) {
   GameConfig::LEADERBOARD_ID() = settings.leaderboardId;
   GameConfig::API_BASE_URL() = settings.apiBaseUrl;
   KeyBindings::Current() = settings.keys;
-  if (!settings.adsEnabled)
-    AdSdk::SetCurrent(&NoAds());
-  else if (&AdSdk::Current() == &NoAds())
-    AdSdk::SetCurrent(nullptr);
+  AdSettings::adsEnabled = settings.adsEnabled;
   Current() = settings;
 }
 
 const Settings& CurrentSettings() { return Current(); }
 
-bool RememberSetting(const std::string& path, std::string_view section, std::string_view key, std::string_view value) {
+bool RememberSetting(const std::string& link, std::string_view section, std::string_view key, std::string_view value) {
+  // A settings file kept elsewhere behind a link is updated there, and the link stays.
+  std::error_code linkError;
+  const std::string path =
+      std::filesystem::is_symlink(link, linkError) ? std::filesystem::canonical(link, linkError).string() : link;
+  if (linkError) {
+    engine::Log::Error("Settings: cannot follow the link " + link + ": " + linkError.message());
+    return false;
+  }
   std::vector<std::string> lines;
   {
     std::ifstream in(path, std::ios::binary);

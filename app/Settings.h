@@ -18,7 +18,7 @@ struct Settings {
   std::string supportMail;    // [links] support_mail: where feedback goes
   std::string leaderboardId;  // [links] leaderboard_id
   std::string apiBaseUrl;  // [server] api_base_url
-  bool adsEnabled = true;  // [ads] enabled
+  bool adsEnabled = true;  // [ads] enabled: AdSettings::adsEnabled for the run
   AdSettings adUnits;      // [ads] banner_unit, interstitial_unit, rewarded_video_unit
   int windowWidth = 360;   // [window] width, height: the window's size in pixels at start
   int windowHeight = 640;

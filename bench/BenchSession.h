@@ -32,12 +32,11 @@ class BenchSession {
  public:
   using Ints = std::vector<std::pair<std::string, int>>;
 
-  // `ints`: store keys written before the build; `store`: the store file. `adNetwork`: ads load
-  // at once, as where a network answers; false keeps the desktop build's SDK, which has none,
-  // so the game retries its loads every two seconds.
+  // `ints`: store keys written before the build; `store`: the store file. `scriptedAds`: a
+  // scripted ad network where every load succeeds at once; false keeps the build's own SDK.
   explicit BenchSession(bool draw, const Ints& ints = {}, const std::string& store = ":memory:",
-                        bool adNetwork = true) {
-    if (adNetwork) {
+                        bool scriptedAds = true) {
+    if (scriptedAds) {
       ads_.SetFill(ScriptedAdSdk::Fill::Loaded);
       AdSdk::SetCurrent(&ads_);
     }

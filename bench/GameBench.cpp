@@ -64,8 +64,8 @@ struct PlayLoop {
   }
 };
 
-void SteadyFrame(benchmark::State& state, bool draw, bool adNetwork = true) {
-  BenchSession s(draw, {}, ":memory:", adNetwork);
+void SteadyFrame(benchmark::State& state, bool draw, bool scriptedAds = true) {
+  BenchSession s(draw, {}, ":memory:", scriptedAds);
   if (!s.StartGame()) return state.SkipWithError("the game did not start");
   PlayLoop play(s);
   int64_t restarts = 0;
@@ -86,7 +86,7 @@ void SteadyFrame(benchmark::State& state, bool draw, bool adNetwork = true) {
 
 void BM_SteadyFrameLogic(benchmark::State& state) { SteadyFrame(state, false); }
 void BM_SteadyFrameDrawn(benchmark::State& state) { SteadyFrame(state, true); }
-void BM_SteadyFrameLogicNoAdNetwork(benchmark::State& state) { SteadyFrame(state, false, false); }
+void BM_SteadyFrameLogicBuiltInAds(benchmark::State& state) { SteadyFrame(state, false, false); }
 
 // The picture alone, redrawn unchanged: what the window pays on an expose.
 void BM_DrawOnly(benchmark::State& state) {
@@ -98,10 +98,10 @@ void BM_DrawOnly(benchmark::State& state) {
 
 // Heap use per frame over a stretch of play after a warm-up. A steady frame is one in the life of
 // a falling piece: no landing in it, no spawn pending, the same piece before and after.
-void Allocations(benchmark::State& state, bool draw, int frames, bool adNetwork = true) {
+void Allocations(benchmark::State& state, bool draw, int frames, bool scriptedAds = true) {
   const bool trace = std::getenv("STACKWELL_ALLOC_TRACE") != nullptr;
   for (auto _ : state) {
-    BenchSession s(draw, {}, ":memory:", adNetwork);
+    BenchSession s(draw, {}, ":memory:", scriptedAds);
     if (!s.StartGame()) return state.SkipWithError("the game did not start");
     PlayLoop play(s);
     for (int i = 0; i < 600; ++i) {  // ten seconds: caches and lists reach their size
@@ -159,8 +159,8 @@ void Allocations(benchmark::State& state, bool draw, int frames, bool adNetwork 
 
 void BM_AllocationsLogic(benchmark::State& state) { Allocations(state, false, 3600); }
 void BM_AllocationsDrawn(benchmark::State& state) { Allocations(state, true, 300); }
-// The desktop build's ad SDK: every load fails, and the retries come every two seconds.
-void BM_AllocationsNoAdNetwork(benchmark::State& state) { Allocations(state, false, 3600, false); }
+// With the build's own ad SDK (the house ads) rather than the scripted one.
+void BM_AllocationsBuiltInAds(benchmark::State& state) { Allocations(state, false, 3600, false); }
 
 // A quick drop from the top of an empty well: the press lands the piece inside the call.
 void BM_QuickDrop(benchmark::State& state) {
@@ -285,12 +285,12 @@ void BM_SaveRestoreFullBoard(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SteadyFrameLogic)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SteadyFrameLogicNoAdNetwork)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyFrameLogicBuiltInAds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SteadyFrameDrawn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllocationsLogic)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllocationsDrawn)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AllocationsNoAdNetwork)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocationsBuiltInAds)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickDrop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourRowClear)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreWriteInt)->Unit(benchmark::kMicrosecond);

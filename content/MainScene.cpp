@@ -2,6 +2,7 @@
 
 #include "board/BoardMamager.h"
 #include "content/CellSprites.h"
+#include "content/HouseAds.h"
 #include "content/KeyboardControls.h"
 #include "content/Localization.h"
 #include "content/OptionsPanel.h"
@@ -312,7 +313,7 @@ void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   auto console = std::make_unique<GameObject>("Console");
   auto skin = std::make_shared<engine::Material>("Skin");
   BuildConsole(console.get(), skin);
-  scene.Adopt(std::move(console), nullptr);
+  GameObject* consoleRoot = scene.Adopt(std::move(console), nullptr);
 
   auto controllers = std::make_unique<GameObject>("Controllers");
   auto* boardManager = controllers->CreateChild("BoardMamager")->AddComponent<BoardMamager>();
@@ -323,28 +324,35 @@ void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
 
   // Its start step requests the first ads before the screen's start sequence asks for the banner.
   controllers->CreateChild("AdsManager")->AddComponent<AdsManager>();
-  auto canvas = std::make_unique<GameObject>("Canvas");
+  // The HUD in design pixels. Its root shakes about its resting place at the origin; the holder
+  // above it is what makes room for a banner.
+  auto hud = std::make_unique<GameObject>("HUD");
+  GameObject* canvas = hud->CreateChild("Canvas");
   auto* gui = controllers->CreateChild("GUIManager")->AddComponent<GUIManager>();
-  BuildCanvas(canvas.get(), *gui);
+  BuildCanvas(canvas, *gui);
   // Localization: the labels' texts come from the table; DataManager loads it and picks the language.
-  LocalizeLabels(canvas.get());
+  LocalizeLabels(canvas);
   controllers->CreateChild("ConfigManager")->AddComponent<ConfigManager>();
   controllers->CreateChild("DataManager")->AddComponent<DataManager>();
   // Asks the API server for the remote flag at start.
   controllers->CreateChild("Client")->AddComponent<Client>();
 
-  auto board = std::make_unique<GameObject>("Board");
-  board->localScale({look::kBoardScale, look::kBoardScale, 1.f});
+  // The board lives in scene units (a cell is a quarter unit); the world root maps them to design
+  // pixels, so the board's shake path, given in scene units, moves it by about half a cell.
+  auto world = std::make_unique<GameObject>("World");
+  world->localScale({look::kBoardScale, look::kBoardScale, 1.f});
+  GameObject* board = world->CreateChild("Board");
   auto* game = board->AddComponent<GameManager>();
   game->SkinMaterial(skin);
-  BuildBoard(board.get(), *boardManager, *game);
-  BuildShareCard(canvas.get(), *game);
+  BuildBoard(board, *boardManager, *game);
+  BuildShareCard(canvas, *game);
   game->gameCamera = controllers->CreateChild("GameCamera")->AddComponent<engine::Camera>();
 
-  GameObject* canvasRoot = scene.Adopt(std::move(canvas), nullptr);
+  GameObject* hudRoot = scene.Adopt(std::move(hud), nullptr);
   scene.Adopt(std::move(controllers), nullptr);
-  GameObject* boardRoot = scene.Adopt(std::move(board), nullptr);
+  GameObject* worldRoot = scene.Adopt(std::move(world), nullptr);
   // Drawn between the console and the HUD.
-  scene.MoveRoot(boardRoot, 1);
-  (void)canvasRoot;
+  scene.MoveRoot(worldRoot, 1);
+  // The house ads draw over everything; the console, the board and the HUD make room for the banner.
+  BuildHouseAds(scene, {consoleRoot, worldRoot, hudRoot});
 }

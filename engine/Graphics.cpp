@@ -406,9 +406,16 @@ struct Graphics::Impl {
   }
 
   void FlushGeometry() {
-    if (!vertices.empty())
+    if (!vertices.empty()) {
+      // Opaque shapes are drawn without blending: the picture is the same, and SDL's software
+      // renderer then fills the triangles in place instead of through a temporary surface the
+      // size of each triangle (an allocation and a blit per triangle, every frame).
+      const bool opaque = std::all_of(vertices.begin(), vertices.end(), [](const SDL_Vertex& v) { return v.color.a == 255; });
+      if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
       SDL_RenderGeometry(renderer, nullptr, vertices.data(), int(vertices.size()), indices.data(),
                          int(indices.size()));
+      if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    }
     vertices.clear();
     indices.clear();
   }

@@ -147,6 +147,7 @@ void GUIManager::Shake() {
 void GUIManager::Update() {
   bool back = engine::Input::GetKeyDown(engine::Key::Escape) || engine::Input::GetKeyDown(engine::Key::AcBack);
   if (!back || (exitGame && exitGame->activeSelf())) return;
+  if (AdsManager::IsInstanceValid() && AdsManager::instance()->IsInterstitialShowing()) return;
   if (!option || !option->activeSelf()) {
     if (exitGame) exitGame->SetActive(true);
     timeScaleExit = engine::Time::timeScale();

@@ -6,7 +6,7 @@
 
 #include "engine/Screen.h"
 #include "engine/Time.h"
-#include "services/DesktopAdSdk.h"
+#include "services/HouseAdSdk.h"
 
 namespace {
 AdSdk*& Override() {
@@ -60,9 +60,9 @@ void AdEventQueue::Pump(double now) {
 void AdSdk::Pump() { events_.Pump(engine::Time::realtimeSinceStartup()); }
 
 AdSdk& AdSdk::Current() {
-  static DesktopAdSdk desktop;
+  static HouseAdSdk house;
   AdSdk* chosen = Override();
-  return chosen ? *chosen : desktop;
+  return chosen ? *chosen : house;
 }
 
 void AdSdk::SetCurrent(AdSdk* sdk) { Override() = sdk; }

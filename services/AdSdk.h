@@ -121,9 +121,9 @@ class AdSdk {
   // Delivers the events that are due; on the main thread, once a frame.
   void Pump();
 
-  // The SDK the game talks to: the desktop one unless another was set.
+  // The SDK the game talks to: the house network (HouseAdSdk) unless another was set.
   static AdSdk& Current();
-  // Not owned; must outlive its use. nullptr goes back to the desktop SDK.
+  // Not owned; must outlive its use. nullptr goes back to the house network.
   static void SetCurrent(AdSdk* sdk);
 
  protected:

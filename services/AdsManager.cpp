@@ -40,6 +40,7 @@ void AdsManager::RequestBanner() {
 
 void AdsManager::RequestInterstitial() {
   isIntersitialLoaded = false;
+  interstitialShowing_ = false;  // a replaced ad leaves the screen with its object
   _interstitial = AdSdk::Current().CreateInterstitial(settings.interstitialUnitId);
   _interstitial->OnAdFailedToLoad += Bind(&AdsManager::OnIntersitialFailedToLoad);
   _interstitial->OnAdClosed += Bind(&AdsManager::OnInterstitialCompleted);
@@ -67,6 +68,7 @@ void AdsManager::ShowInterstitial(Action onCompleted_, Action onFailed_) {
   _onIntersitialFailed = std::move(onFailed_);
   if (_interstitial && _interstitial->IsLoaded() && ConnectedToInternet()) {
     engine::Log::Info("SHOW INTERSTITIAL ADS");
+    interstitialShowing_ = true;
     _interstitial->Show();
     return;
   }
@@ -125,6 +127,7 @@ void AdsManager::OnIntersitialLoaded(const AdEventArgs&) { isIntersitialLoaded =
 void AdsManager::OnIntersitialFailedToLoad(const AdEventArgs&) { StartCoroutine(RetryInterstitial()); }
 
 void AdsManager::OnInterstitialCompleted(const AdEventArgs&) {
+  interstitialShowing_ = false;
   if (_onIntersitialCompleted) {
     // Both are cleared before the action runs, so a pair it stores for the next ad survives.
     Action completed = std::exchange(_onIntersitialCompleted, nullptr);

@@ -48,6 +48,9 @@ class AdsManager : public SingletonMono<AdsManager> {
   void ShowRewardVideo(Action onCompleted_, Action onFailed_);
   bool IsInterstitialLoaded() const;
   bool IsRewardLoaded() const;
+  // An interstitial is on screen: shown and not yet closed. On a phone it covers the app; on the
+  // desktop the game must not take the back key under it.
+  bool IsInterstitialShowing() const { return interstitialShowing_; }
   int32_t GetBannerHeightInPixel();
   void HideBanner();
   // Puts the banner view back on screen; false when there is no view.
@@ -72,4 +75,5 @@ class AdsManager : public SingletonMono<AdsManager> {
   engine::Routine RetryRewardVideo();
   // A handler that reaches this controller only while it is alive.
   AdEvent::Handler Bind(void (AdsManager::*handler)(const AdEventArgs&));
+  bool interstitialShowing_ = false;
 };

@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +14,13 @@
 #include "app/StateDump.h"
 #include "content/Look.h"
 #include "content/MainScene.h"
+#include "content/SceneBuilder.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Device.h"
 #include "engine/Drawable.h"
 #include "engine/Engine.h"
+#include "engine/GameObject.h"
 #include "engine/EventSystem.h"
 #include "engine/Graphics.h"
 #include "engine/Log.h"
@@ -49,6 +52,26 @@ struct WebApp {
 };
 
 WebApp* gApp = nullptr;
+
+// clang-format off
+// A parameter of the page's address (?api=...), or null; the caller frees it.
+EM_JS(char*, PageParameter, (const char* name), {
+  const value = new URLSearchParams(location.search).get(UTF8ToString(name));
+  if (value === null) return 0;
+  const size = lengthBytesUTF8(value) + 1;
+  const text = _malloc(size);
+  stringToUTF8(value, text, size);
+  return text;
+});
+// clang-format on
+
+std::string PageParameterOr(const char* name, std::string fallback) {
+  char* value = PageParameter(name);
+  if (!value) return fallback;
+  std::string text(value);
+  std::free(value);
+  return text;
+}
 
 double NowSeconds() { return emscripten_get_now() / 1000.0; }
 
@@ -126,10 +149,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* stackwell_state() {
   return text.c_str();
 }
 
+// For the page's tests: where a named object (a button) is on the canvas, in canvas pixels, as
+// {"x", "y"}; null when there is no such object or it is hidden. Taps then go where a finger would.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* stackwell_locate(const char* name) {
+  static std::string text;
+  text = "null";
+  if (!gApp || !name) return text.c_str();
+  for (size_t i = 0; i < gApp->scene->rootCount(); ++i) {
+    engine::GameObject* o = build::FindDeep(gApp->scene->GetRoot(i), name);
+    if (!o) continue;
+    if (!o->activeInHierarchy()) break;
+    const engine::Vec2 p = gApp->view.ToScreen(o->position());
+    text = "{\"x\":" + std::to_string(p.x) + ",\"y\":" + std::to_string(p.y) + "}";
+    break;
+  }
+  return text.c_str();
+}
+
 int main() {
   engine::Device::SetAppVersion("0.1.0");
   Options options;
   options.dataDir = kDataFolder;
+  // The page's address stands in for the desktop's command line where a server is chosen.
+  options.apiBaseUrl = PageParameterOr("api", "");
   std::string error;
   if (!ApplyCommonOptions(options, error)) {
     std::fprintf(stderr, "stackwell: %s\n", error.c_str());

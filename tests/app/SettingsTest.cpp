@@ -12,8 +12,7 @@
 
 #include "engine/InputEvent.h"
 #include "engine/Log.h"
-#include "services/AdSdk.h"
-#include "services/DesktopAdSdk.h"
+#include "services/AdSettings.h"
 #include "session/GameConfig.h"
 
 namespace {
@@ -283,6 +282,14 @@ TEST_F(SettingsFolder, RememberingFullscreenChangesOneLineAndKeepsTheRest) {
   EXPECT_TRUE(read.fullscreen);
   EXPECT_EQ(read.keys.Keys(K::Left), std::vector<int>{key::A});
   EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+
+  // Kept elsewhere behind a link: the file there changes and the link stays a link.
+  const auto kept = folder / "dotfiles.ini";
+  std::filesystem::rename(path, kept);
+  std::filesystem::create_symlink(kept, path);
+  ASSERT_TRUE(RememberSetting(path, "window", "fullscreen", "false"));
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_FALSE(LoadSettings(folder.string()).fullscreen);
 }
 
 TEST_F(SettingsFolder, ApplyingPutsTheSettingsToWork) {
@@ -302,21 +309,10 @@ TEST_F(SettingsFolder, ApplyingPutsTheSettingsToWork) {
   EXPECT_EQ(GameConfig::LEADERBOARD_ID(), "weekly");
   EXPECT_EQ(KeyBindings::Current().Keys(K::Rotate), std::vector<int>{key::Z});
   EXPECT_EQ(CurrentSettings().appUrl, "https://example.org/app");
-
-  // Ads off: nothing loads, and nothing ever answers (no retry loop).
-  AdSdk& off = AdSdk::Current();
-  EXPECT_EQ(dynamic_cast<DesktopAdSdk*>(&off), nullptr);
-  auto interstitial = off.CreateInterstitial("unit");
-  bool answered = false;
-  interstitial->OnAdFailedToLoad += [&](const AdEventArgs&) { answered = true; };
-  interstitial->OnAdLoaded += [&](const AdEventArgs&) { answered = true; };
-  interstitial->LoadAd(AdRequest{});
-  off.Pump();
-  EXPECT_FALSE(interstitial->IsLoaded());
-  EXPECT_FALSE(answered);
+  EXPECT_FALSE(AdSettings::adsEnabled);
 
   ApplySettings(Settings::Defaults());
-  EXPECT_NE(dynamic_cast<DesktopAdSdk*>(&AdSdk::Current()), nullptr);
+  EXPECT_TRUE(AdSettings::adsEnabled);
   EXPECT_EQ(GameConfig::APP_URL(), Settings::Defaults().appUrl);
   EXPECT_TRUE(KeyBindings::Current() == K::Defaults());
 }

@@ -17,12 +17,16 @@ command -v sqlite3 >/dev/null || { echo "crash.sh: the sqlite3 command is missin
 DATA="$WORK/data"
 SCRIPT="$WORK/play.txt"
 # A restored game starts paused and a fresh one at the idle screen: the pause button goes on from
-# either. Rotate starts a new game after a game over; quick drops keep pieces landing.
+# either. Rotate starts a new game after a game over; quick drops keep pieces landing, spread over
+# the well (held 1, 10, 16, 22 or 28 frames a press moves 1 to 5 columns) so games last.
 {
   echo "wait 8"
   echo "click pause"
+  holds=(1 10 16 22 28)
   for i in $(seq 1 300); do
-    printf 'press left\nframes 4\nrelease left\nclick rotate\nbackground\nforeground\nstate %s/states/%04d.json\nclick up\nframes 12\n' "$WORK" "$i"
+    side=$([ $((i % 2)) = 0 ] && echo left || echo right)
+    printf 'press %s\nframes %s\nrelease %s\nclick rotate\nbackground\nforeground\nstate %s/states/%04d.json\nclick up\nframes 12\n' \
+      "$side" "${holds[$(( (i / 2) % 5 ))]}" "$side" "$WORK" "$i"
   done
 } > "$SCRIPT"
 

@@ -3,6 +3,8 @@
 #include "engine/EventSystem.h"
 #include "engine/InputEvent.h"
 #include "engine/Screen.h"
+#include "services/AdsManager.h"
+#include "services/ScriptedAdSdk.h"
 #include "session/GameConfig.h"
 #include "support/GameFixture.h"
 
@@ -117,4 +119,28 @@ TEST_F(Hud, RateAnswersAreStored) {
   EXPECT_EQ(engine::Prefs::Current().GetInt(GameConfig::RATE_STATUS_KEY_SAVE), 1);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(Hud, BackDoesNothingWhileAnInterstitialIsOnScreen) {
+  ScriptedAdSdk ads;
+  AdSdk::SetCurrent(&ads);
+  ads.SetFill(ScriptedAdSdk::Fill::Loaded);
+  engine::Device::OverrideReachability(true);
+  StartToReady();
+  GameManagerProbe::Play(gm());
+  Step(2);
+  gm().Score(50);
+  gm().OnResetButtonClick();
+  ASSERT_TRUE(AdsManager::instance()->IsInterstitialShowing());
+  Key(engine::Key::Escape);
+  EXPECT_FALSE(gui().exitGame->activeSelf());
+  EXPECT_EQ(gm().gameState, GameState::Playing);
+  ads.CloseShown();
+  Step(2);
+  EXPECT_EQ(gm().gameState, GameState::Gameover);
+  EXPECT_FALSE(AdsManager::instance()->IsInterstitialShowing());
+  AdSdk::SetCurrent(nullptr);
+  engine::Device::OverrideReachability(std::nullopt);
+}
 }  // namespace

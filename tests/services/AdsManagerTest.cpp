@@ -13,7 +13,6 @@
 #include "engine/Time.h"
 #include "services/AdSdk.h"
 #include "services/AdsManager.h"
-#include "services/DesktopAdSdk.h"
 #include "services/ScriptedAdSdk.h"
 #include "support/GameFixture.h"
 
@@ -284,27 +283,6 @@ TEST_F(Ads, AQueuedAnswerToAReplacedBannerIsDropped) {
   sdk.SetFill(Fill::Pending);
   Seconds(2.1);
   EXPECT_EQ(sdk.counts().bannersCreated, 3);  // one retry, not two
-}
-
-// The desktop build has no ad network: loads fail a moment later, logged, and flows go on.
-TEST_F(Ads, TheDesktopSdkFailsEveryLoadAfterAShortDelay) {
-  DropFixtureAds();
-  DesktopAdSdk desktop;
-  AdSdk::SetCurrent(&desktop);
-  AdsManager* a = scene->CreateObject("Desktop")->AddComponent<AdsManager>();
-  Step(1);
-  log.Clear();
-  Seconds(DesktopAdSdk::kAnswerDelay - 0.1);
-  EXPECT_FALSE(log.Contains("failed"));
-  Seconds(0.2);
-  EXPECT_TRUE(log.Contains("info: Ads: the banner request for unit stackwell-test-banner failed. No fill"));
-  EXPECT_TRUE(log.Contains("info: Ads: the interstitial request for unit stackwell-test-interstitial failed."));
-  EXPECT_FALSE(a->isLoadedBanner);
-  a->ShowInterstitial(onCompleted, onFailed);
-  EXPECT_EQ(failed, 1);
-  engine::DestroyImmediate(a->gameObject());
-  Step(1);
-  AdSdk::SetCurrent(&sdk);
 }
 
 // The real scene: the reset button during play waits for the interstitial to be closed.

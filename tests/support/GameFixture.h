@@ -19,6 +19,7 @@
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "screen/GUIManager.h"
+#include "services/AdSettings.h"
 #include "session/GameManager.h"
 #include "session/GameManagerProbe.h"
 
@@ -34,6 +35,9 @@ class GameFixture : public ::testing::Test {
     engine::Audio::Get().Open(true);
     engine::Device::SetRecordOnly(true);
     engine::Device::ClearRecords();
+    // The default ad network is the house one, which would put ads up on a machine with a
+    // network: ads off keeps every flow going on at once. Tests of ads set a network or turn it on.
+    AdSettings::adsEnabled = false;
   }
   ~GameFixture() override {
     driver.reset();
@@ -46,6 +50,7 @@ class GameFixture : public ::testing::Test {
     engine::Resources::Clear();
     engine::Prefs::Current().Close();
     engine::Time::Reset();
+    AdSettings::adsEnabled = true;
   }
 
   // Draws for real (offscreen), for tests of pictures; call before Build.

@@ -1,0 +1,326 @@
+#include "content/HouseAds.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "content/CellSprites.h"
+#include "content/Look.h"
+#include "content/SceneBuilder.h"
+#include "engine/EventSystem.h"
+#include "engine/Redraw.h"
+#include "engine/Scene.h"
+#include "engine/Screen.h"
+#include "engine/Selectable.h"
+#include "engine/Tween.h"
+#include "screen/GUIManager.h"
+#include "services/HouseAdSdk.h"
+
+using engine::GameObject;
+using engine::Vec2;
+using engine::Vec3;
+using Kind = engine::ShapeRenderer::Kind;
+
+namespace {
+
+// Design-canvas positions: y measured from the top, turned into y-up world units.
+Vec2 At(float x, float yFromTop) { return {x, look::kDesignHeight - yFromTop}; }
+
+// Our own ads: what the game can do that a player may not have found yet.
+const HouseAds::Tip kTips[] = {
+    {"QUICK DROP",
+     {"TURN ON QUICK DROP IN", "OPTION, AND DROP SENDS", "THE PIECE STRAIGHT DOWN."},
+     {"...###....", "....#.....", "..........", "....#.....", "..........", "###...####", "####.#####"}},
+    {"GESTURES",
+     {"TURN ON GESTURES IN OPTION:", "TAP THE WELL TO ROTATE,", "DRAG SIDEWAYS TO MOVE."},
+     {"..........", ".#......#.", "##..##..##", ".#.##...#.", "..........", "...###....", "....#....."}},
+    {"SKINS",
+     {"ELEVEN CONSOLE COLOURS", "WAIT IN OPTION, AND YOU", "CAN MIX YOUR OWN TOO."},
+     {".########.", ".#......#.", ".#.####.#.", ".#.####.#.", ".#......#.", ".#.#..#.#.", ".########."}},
+    {"START LEVEL",
+     {"BEFORE A GAME, DROP AND", "DOWN SET THE START LEVEL:", "THE WELL STARTS PART FULL."},
+     {"..........", "..........", "..........", "#.###.####", "##.####.##", "####.#####", "###.######"}},
+    {"SPEED",
+     {"BEFORE A GAME, LEFT AND", "RIGHT SET THE SPEED,", "FROM 1 UP TO 20."},
+     {"..........", "........##", "......####", "....######", "..########", "##########", ".........."}},
+    {"AUTO LEVEL-UP",
+     {"WITH AUTO LEVEL-UP ON,", "THE SPEED RISES AS YOU", "SCORE. THE % SAYS HOW NEAR."},
+     {"....##....", "...####...", "..######..", "....##....", "....##....", "....##....", ".........."}},
+    {"RANKING",
+     {"YOUR BEST EIGHT GAMES", "ARE KEPT UNDER OPTION,", "IN THE RANKING TAB."},
+     {"..........", "....##....", "....##....", ".##.##....", ".##.##.##.", ".##.##.##.", "##########"}},
+    {"PLAY LATER",
+     {"LEAVE IN THE MIDDLE OF A", "GAME: IT IS KEPT AND", "WAITS FOR YOUR RETURN."},
+     {"..........", "..##..##..", "..##..##..", "..##..##..", "..##..##..", "..##..##..", ".........."}},
+};
+
+const char* const kStripLines[] = {
+    "STACKWELL \u00B7 TRY THE CUSTOM SKINS",
+    "STACKWELL \u00B7 QUICK DROP IS IN OPTION",
+    "STACKWELL \u00B7 CAN YOU REACH SPEED 20?",
+};
+
+int Wrap(int creative, int count) { return ((creative % count) + count) % count; }
+
+// Swallows pointer events so the card is modal.
+class Blocker : public engine::Component, public engine::PointerHandler {};
+
+constexpr float kPicturePitch = 44.f;
+constexpr float kPictureTop = 388.f;  // from the top of the design
+constexpr float kStripCellShare = 0.2f;  // the icon's cell pitch against the strip's height
+constexpr float kStripIconX = 60.f, kStripTextX = 376.f, kStripMarkX = 672.f;
+
+engine::SpriteRenderer* Cell(GameObject* parent, std::string name, Vec2 at, float size) {
+  auto* cell = build::Child(parent, std::move(name), at)->AddComponent<engine::SpriteRenderer>();
+  cell->sprite = CellSprites::Current().blockCell;
+  cell->size = {size, size};
+  cell->color(look::kBackdropCell);
+  return cell;
+}
+
+// A yellow console key with its shadow; the container takes the presses.
+GameObject* Key(GameObject* parent, const char* name, Vec2 at, Vec2 size, const char* caption) {
+  GameObject* key = build::Child(parent, name, at);
+  build::Shape(build::Child(key, "Shadow", {0.f, -6.f}), Kind::RoundedRect, size, engine::Color{0.f, 0.f, 0.f, 0.35f})
+      ->radius = 14.f;
+  auto* face = build::Shape(build::Child(key, "Face", {0.f, 0.f}), Kind::RoundedRect, size, look::kButtonBig);
+  face->radius = 14.f;
+  face->raycastTarget = true;
+  build::Label(key, std::string(name) + "Caption", {0.f, 0.f}, caption, 30.f, look::kInk, engine::Align::Center,
+               size.x);
+  key->AddComponent<engine::Button>();
+  return key;
+}
+
+void BuildCard(GameObject* root, HouseAds& ads) {
+  GameObject* card = build::Child(root, "HouseAdCard", {0.f, 0.f});
+  ads.card = card;
+  GameObject* backdrop = build::Child(card, "HouseAdBackdrop", At(360.f, 640.f));
+  auto* fill = build::Shape(backdrop, Kind::Rect, {look::kDesignWidth, look::kDesignHeight}, look::kBezel);
+  fill->raycastTarget = true;
+  backdrop->AddComponent<Blocker>();
+  ads.cardBackdrop = fill;
+
+  // The console's title row, with the ad's own mark.
+  build::Label(card, "HouseAdTitle", At(360.f, 92.f), "STACKWELL", 19.f, look::kBezelText, engine::Align::Center,
+               300.f);
+  build::Shape(build::Child(card, "HouseAdMark", At(632.f, 92.f)), Kind::RoundedRect, {60.f, 32.f}, look::kButtonBig)
+      ->radius = 8.f;
+  build::Label(card, "HouseAdMarkCaption", At(632.f, 92.f), "AD", 18.f, look::kInk, engine::Align::Center, 60.f);
+
+  // The LCD: the tip, its picture in cells, its lines.
+  build::Shape(build::Child(card, "HouseAdPanel", At(360.f, 560.f)), Kind::Rect, {600.f, 740.f}, look::kPanel);
+  build::Shape(build::Child(card, "HouseAdFrame", At(360.f, 560.f)), Kind::Outline, {568.f, 708.f}, look::kInk)
+      ->thickness = 3.f;
+  build::Label(card, "HouseAdKicker", At(360.f, 252.f), "GAME TIP", 22.f, look::kInk, engine::Align::Center, 500.f,
+               false);
+  ads.headline = build::Label(card, "HouseAdHeadline", At(360.f, 314.f), "", 50.f, look::kInk, engine::Align::Center,
+                              560.f);
+  GameObject* picture = build::Child(card, "HouseAdPicture", {0.f, 0.f});
+  for (int row = 0; row < HouseAds::kPictureRows; ++row)
+    for (int column = 0; column < HouseAds::kPictureColumns; ++column) {
+      Vec2 at = At(360.f + (static_cast<float>(column) - 4.5f) * kPicturePitch,
+                   kPictureTop + static_cast<float>(row) * kPicturePitch);
+      ads.picture.emplace_back(Cell(picture, "HouseAdCell", at, kPicturePitch - 4.f));
+    }
+  build::Shape(build::Child(card, "HouseAdRule", At(360.f, 716.f)), Kind::Rect, {500.f, 3.f}, look::kInk);
+  for (int i = 0; i < 3; ++i)
+    ads.lines[static_cast<size_t>(i)] =
+        build::Label(card, "HouseAdLine" + std::to_string(i), At(360.f, 772.f + 48.f * static_cast<float>(i)), "", 26.f,
+                     look::kInk, engine::Align::Center, 560.f);
+
+  // The way out, there after a second.
+  GameObject* close = Key(card, "HouseAdClose", At(360.f, 1070.f), {300.f, 88.f}, "CLOSE");
+  close->GetComponent<engine::Button>()->onClick = [] {
+    if (HouseAdSdk* house = HouseAdSdk::InUse()) house->CloseCard();
+  };
+  close->SetActive(false);
+  ads.closeButton = close;
+  build::Label(card, "HouseAdFooter", At(360.f, 1192.f), "AN AD FOR THIS VERY GAME", 18.f, look::kBezelText,
+               engine::Align::Center, 600.f, false);
+
+  // The card has the keyboard while it is up: the console's keys stand aside, Space or Return
+  // presses the close key. Last, so its focus ring lies over the card.
+  card->CreateChild("HouseAdKeyboard")->AddComponent<engine::KeyboardNavigation>();
+  card->SetActive(false);
+}
+
+void BuildStrip(GameObject* root, HouseAds& ads) {
+  // Laid out for its height when it goes up (PlaceStrip).
+  GameObject* strip = build::Child(root, "HouseAdStrip", {0.f, 0.f});
+  ads.strip = strip;
+  ads.stripBackground = build::Shape(build::Child(strip, "HouseAdStripPanel", {360.f, 0.f}), Kind::Rect,
+                                     {look::kDesignWidth, 100.f}, look::kPanel);
+  ads.stripRule = build::Shape(build::Child(strip, "HouseAdStripRule", {360.f, 0.f}), Kind::Rect,
+                               {look::kDesignWidth, 4.f}, look::kInk);
+  for (int i = 0; i < 4; ++i) {
+    engine::SpriteRenderer* cell = Cell(strip, "HouseAdStripCell", {0.f, 0.f}, 20.f);
+    cell->color(engine::Color{1.f, 1.f, 1.f, 1.f});
+    ads.stripIcon.emplace_back(cell);
+  }
+  ads.stripText = build::Label(strip, "HouseAdStripText", {kStripTextX, 0.f}, "", 22.f, look::kInk,
+                               engine::Align::Center, 520.f);
+  // The ad's own mark, drawn the LCD way.
+  ads.stripMark = build::Shape(build::Child(strip, "HouseAdStripMark", {kStripMarkX, 0.f}), Kind::Outline,
+                               {48.f, 28.f}, look::kInk);
+  ads.stripMarkText = build::Label(strip, "HouseAdStripMarkCaption", {kStripMarkX, 0.f}, "AD", 16.f, look::kInk,
+                                   engine::Align::Center, 48.f);
+  strip->SetActive(false);
+}
+
+engine::View2D FittedView(int width, int height) {
+  engine::View2D view{look::kDesignWidth, look::kDesignHeight};
+  view.Fit(width, height);
+  return view;
+}
+
+Vec3 Through(const HouseAds::Room& room, Vec3 p) {
+  return {p.x * room.scale + room.offset.x, p.y * room.scale + room.offset.y, p.z};
+}
+
+}  // namespace
+
+int HouseAds::TipCount() { return static_cast<int>(std::size(kTips)); }
+
+const HouseAds::Tip& HouseAds::TipFor(int creative) { return kTips[Wrap(creative, TipCount())]; }
+
+const char* HouseAds::StripLineFor(int creative) {
+  return kStripLines[Wrap(creative, static_cast<int>(std::size(kStripLines)))];
+}
+
+HouseAds::Room HouseAds::RoomFor(int stripPixels, int screenWidth, int screenHeight) {
+  const engine::View2D full = FittedView(screenWidth, screenHeight);
+  if (stripPixels <= 0 || static_cast<float>(stripPixels) <= full.offsetY) return {};
+  const int above = std::max(1, screenHeight - stripPixels);
+  const engine::View2D fitted = FittedView(screenWidth, above);
+  // Drawn through the full view, a design point p must land where the view fitted above the
+  // strip would put it.
+  Room room;
+  room.scale = fitted.scale / full.scale;
+  room.offset.x = (fitted.offsetX - full.offsetX) / full.scale;
+  room.offset.y = look::kDesignHeight * (1.f - room.scale) - (fitted.offsetY - full.offsetY) / full.scale;
+  return room;
+}
+
+void HouseAds::Update() {
+  HouseAdSdk* house = HouseAdSdk::InUse();
+  const HouseAdSdk::Card* shownCard = house ? house->card() : nullptr;
+  const HouseAdSdk::Strip* shownStrip = house ? house->strip() : nullptr;
+  const int width = engine::Screen::width(), height = engine::Screen::height();
+  const bool resized = width != screenWidth_ || height != screenHeight_;
+  screenWidth_ = width;
+  screenHeight_ = height;
+
+  if (shownCard && (!cardUp_ || shownCard->creative != cardCreative_ || resized)) {
+    ShowCard(shownCard->creative);
+  } else if (!shownCard && cardUp_) {
+    cardUp_ = false;
+    if (card) card->SetActive(false);
+  }
+  const bool closable = shownCard && house->CanClose();
+  if (closable != closeShown_ && closeButton) {
+    closeShown_ = closable;
+    closeButton->SetActive(closable);
+    // Return or Space closes it from the keyboard; the ring shows once the keyboard is used.
+    if (closable) engine::Selectable::SetFocus(closeButton.get(), false);
+  }
+
+  const int stripPixels = shownStrip ? shownStrip->heightPixels : 0;
+  if (shownStrip && (!stripUp_ || shownStrip->creative != stripCreative_)) {
+    stripCreative_ = shownStrip->creative;
+    if (stripText) stripText->text(StripLineFor(stripCreative_));
+  }
+  if (shownStrip && (!stripUp_ || stripPixels != stripPixels_ || resized)) PlaceStrip(stripPixels);
+  if (static_cast<bool>(shownStrip) != stripUp_) {
+    stripUp_ = static_cast<bool>(shownStrip);
+    if (strip) strip->SetActive(stripUp_);
+  }
+  stripPixels_ = stripPixels;
+
+  const Room wanted = RoomFor(stripPixels, width, height);
+  if (!(wanted == applied_)) ApplyRoom(wanted);
+  if (cardUp_ || stripUp_) KeepOnTop();
+}
+
+void HouseAds::ShowCard(int creative) {
+  cardUp_ = true;
+  cardCreative_ = creative;
+  const Tip& tip = TipFor(creative);
+  if (headline) headline->text(tip.headline);
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i]) lines[i]->text(tip.lines[i] ? tip.lines[i] : "");
+  for (size_t i = 0; i < picture.size(); ++i) {
+    const size_t row = i / kPictureColumns, column = i % kPictureColumns;
+    const bool lit = row < tip.picture.size() && tip.picture[row] && tip.picture[row][column] == '#';
+    if (picture[i]) picture[i]->color(lit ? engine::Color{1.f, 1.f, 1.f, 1.f} : look::kBackdropCell);
+  }
+  // Over the whole output, bars included: an interstitial hides the game entirely.
+  if (cardBackdrop) {
+    const engine::View2D view = FittedView(screenWidth_, screenHeight_);
+    Vec2 centre = view.ToWorld(static_cast<float>(screenWidth_) * 0.5f, static_cast<float>(screenHeight_) * 0.5f);
+    cardBackdrop->gameObject()->localPosition({centre.x, centre.y, 0.f});
+    cardBackdrop->size = {static_cast<float>(screenWidth_) / view.scale, static_cast<float>(screenHeight_) / view.scale};
+    engine::Redraw::Mark();
+  }
+  if (card) card->SetActive(true);
+}
+
+void HouseAds::PlaceStrip(int heightPixels) {
+  if (!strip) return;
+  const engine::View2D view = FittedView(screenWidth_, screenHeight_);
+  const float h = static_cast<float>(heightPixels) / view.scale;
+  const float w = static_cast<float>(screenWidth_) / view.scale;
+  const float centreY = view.ToWorld(0.f, static_cast<float>(screenHeight_) - static_cast<float>(heightPixels) * 0.5f).y;
+  strip->localPosition({0.f, centreY, 0.f});
+  if (stripBackground) stripBackground->size = {w, h};
+  if (stripRule) stripRule->gameObject()->localPosition({360.f, h * 0.5f - 2.f, 0.f});
+  if (stripRule) stripRule->size = {w, 4.f};
+  // A T piece in cells, left of the line.
+  const float pitch = h * kStripCellShare;
+  const Vec2 cells[] = {{-1.f, 0.5f}, {0.f, 0.5f}, {1.f, 0.5f}, {0.f, -0.5f}};
+  for (size_t i = 0; i < stripIcon.size() && i < std::size(cells); ++i) {
+    if (!stripIcon[i]) continue;
+    stripIcon[i]->gameObject()->localPosition({kStripIconX + cells[i].x * pitch, cells[i].y * pitch, 0.f});
+    stripIcon[i]->size = {pitch * 0.92f, pitch * 0.92f};
+  }
+  if (stripText) stripText->fontSize = std::min(22.f, h * 0.22f);
+  if (stripMark) {
+    stripMark->size = {h * 0.42f, h * 0.25f};
+    stripMark->thickness = std::max(1.5f, h * 0.02f);
+  }
+  if (stripMarkText) stripMarkText->fontSize = std::min(16.f, h * 0.14f);
+  engine::Redraw::Mark();
+}
+
+void HouseAds::ApplyRoom(const Room& room) {
+  applied_ = room;
+  for (Moved& m : content) {
+    GameObject* o = m.root.get();
+    if (!o) continue;
+    o->localPosition(Through(room, m.restPosition));
+    o->localScale(m.restScale * room.scale);
+  }
+  // The shaken objects (the HUD's root, the board) sit below these holders at their own origins,
+  // so their shake paths need no change.
+}
+
+void HouseAds::KeepOnTop() {
+  engine::Scene* scene = engine::Scene::Active();
+  GameObject* self = gameObject();
+  if (!scene || !self || self->parent() || scene->rootCount() == 0) return;
+  // Roots made after the scene was built (views, runners) would otherwise draw over it.
+  if (scene->GetRoot(scene->rootCount() - 1) != self) scene->MoveRoot(self, scene->rootCount());
+}
+
+HouseAds* BuildHouseAds(engine::Scene& scene, std::initializer_list<GameObject*> content) {
+  auto root = std::make_unique<GameObject>("HouseAds");
+  auto* ads = root->AddComponent<HouseAds>();
+  for (GameObject* o : content)
+    if (o) ads->content.push_back(HouseAds::Moved{engine::Ref<GameObject>(o), o->localPosition(), o->localScale()});
+  BuildStrip(root.get(), *ads);
+  BuildCard(root.get(), *ads);
+  GameObject* placed = scene.Adopt(std::move(root), nullptr);
+  scene.MoveRoot(placed, scene.rootCount());
+  return ads;
+}

@@ -1,0 +1,127 @@
+// Shared by the browser tests: a static server for build-web/ on loopback, and Debian's chromium
+// (found on PATH, or CHROMIUM) driven by playwright-core as a phone with a touch screen.
+import { createServer } from "node:http";
+import { readFile, stat } from "node:fs/promises";
+import { execFileSync } from "node:child_process";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const webRoot = process.env.STACKWELL_WEB_DIR || path.resolve(here, "../../build-web");
+
+const types = {
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+  ".data": "application/octet-stream", ".webmanifest": "application/manifest+json",
+  ".png": "image/png", ".json": "application/json",
+};
+
+// Serves build-web/ on 127.0.0.1 at a free port; `offline` makes every request fail (a closed network).
+export async function serve() {
+  const state = { offline: false, requests: 0 };
+  const server = createServer(async (req, res) => {
+    state.requests++;
+    if (state.offline) { req.socket.destroy(); return; }
+    const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    const file = path.join(webRoot, path.normalize(name === "/" ? "/stackwell.html" : name));
+    if (!file.startsWith(webRoot)) { res.writeHead(403).end(); return; }
+    try {
+      if (!(await stat(file)).isFile()) throw new Error("not a file");
+      const body = await readFile(file);
+      res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream",
+        "Cache-Control": "no-cache" });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
+  const url = `http://127.0.0.1:${server.address().port}/stackwell.html`;
+  return { url, state, close: () => new Promise((ok) => server.close(ok)) };
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try { return execFileSync("which", [name], { encoding: "utf8" }).trim(); } catch { /* next */ }
+  }
+  throw new Error("no chromium on PATH (apt-get install chromium), or set CHROMIUM");
+}
+
+// The closed network here refuses chromium's own background traffic; these keep it quiet.
+const flags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"];
+
+export async function launch() {
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: flags });
+}
+
+// A phone-sized portrait screen with touch.
+export const phone = {
+  viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+  userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) " +
+    "Chrome/156.0.0.0 Mobile Safari/537.36",
+};
+
+// Opens the game and waits until its main loop runs. Console errors and page errors are kept.
+export async function openGame(context, url) {
+  const page = await context.newPage();
+  const problems = [];
+  const origin = new URL(url).origin;
+  page.on("console", (m) => {
+    if (m.type() !== "error") return;
+    // The remote configuration server is not part of these tests; its refusal is expected.
+    const from = m.location().url || "";
+    if (/^Failed to load resource/.test(m.text()) && from && !from.startsWith(origin)) return;
+    problems.push(m.text());
+  });
+  page.on("pageerror", (e) => problems.push(String(e)));
+  await page.goto(url);
+  await ready(page);
+  return { page, problems };
+}
+
+export async function ready(page) {
+  await page.waitForFunction(() => window.Module && Module.stackwellReady === true, null, { timeout: 60000 });
+}
+
+// Taps the named button where it is drawn, with a finger.
+export async function tap(page, name) {
+  const at = await page.evaluate((n) => {
+    const p = JSON.parse(Module.UTF8ToString(Module.ccall("stackwell_locate", "number", ["string"], [n])));
+    if (!p) return null;
+    const c = Module.canvas, r = c.getBoundingClientRect();
+    return { x: r.left + (p.x * r.width) / c.width, y: r.top + (p.y * r.height) / c.height };
+  }, name);
+  if (!at) throw new Error(`no button ${name} on screen`);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+// Completed copies of the store to IndexedDB so far.
+export async function syncs(page) {
+  return page.evaluate(() => Module.stackwellSyncs || 0);
+}
+
+// What a phone does when the player switches apps: the page becomes hidden.
+export async function hide(page) {
+  await page.evaluate(() => {
+    Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    Object.defineProperty(document, "hidden", { value: true, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+}
+
+export async function state(page) {
+  return page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._stackwell_state())));
+}
+
+export async function waitForState(page, test, what, timeout = 20000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    last = await state(page);
+    if (test(last)) return last;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`timed out waiting for ${what}; last state: ${JSON.stringify(last).slice(0, 2000)}`);
+}
