@@ -50,8 +50,8 @@ void GameManager::Init() {
   Score(HightScore());
   SkinID(SkinID());
 
-  isGesture = Store().GetInt("Gesture", 0) == 1;
-  isQuickDown = Store().GetInt("QuickDown", 0) == 1;
+  isGesture = Gesture() == 1;
+  isQuickDown = QuickDown() == 1;
 
   std::string ranking = Store().GetString(GameConfig::RANKING_DATA_KEY_SAVE, "");
   auto stored = RankingData::FromJson(ranking);
