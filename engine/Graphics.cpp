@@ -614,6 +614,18 @@ void Graphics::DrawRect(RectF rect, Color color, float thickness) {
 void Graphics::FillVerticalGradient(RectF rect, Color top, Color bottom) {
   if (!Ready() || rect.w <= 0 || rect.h <= 0) return;
   Impl& im = *impl_;
+  if (im.snapVertices) {
+    // The software triangle filler is slow over a large area; one flat row per pixel row draws
+    // the same gradient several times faster.
+    const float y0 = std::floor(rect.y), y1 = std::ceil(rect.y + rect.h);
+    for (float y = y0; y < y1; y += 1.f) {
+      const float t = std::clamp((y + 0.5f - rect.y) / rect.h, 0.f, 1.f);
+      const Color c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
+                    top.a + (bottom.a - top.a) * t};
+      FillRect({rect.x, std::max(y, rect.y), rect.w, std::min(y + 1.f, rect.y + rect.h) - std::max(y, rect.y)}, c);
+    }
+    return;
+  }
   const SDL_Color t = ToSdl(top), b = ToSdl(bottom);
   im.AddVertex(rect.x, rect.y, t);
   im.AddVertex(rect.x + rect.w, rect.y, t);
