@@ -45,6 +45,23 @@ TEST_F(Hud, ControlClustersFitTheScreenShape) {
   }
 }
 
+TEST_F(Hud, TallScreensScaleTheRateDialogs) {
+  struct Case {
+    int w, h;
+    float scale;
+  };
+  for (Case c : {Case{720, 1280, 1.f}, Case{720, 1440, 0.8889f}}) {  // 16:9 keeps its scale, 18:9 shrinks
+    SCOPED_TRACE(c.h);
+    engine::Screen::Set(c.w, c.h);
+    driver.reset();
+    loop.reset();
+    scene.reset();
+    Step(2);
+    EXPECT_NEAR(gui().rateContain->localScale().x, c.scale, 1e-3f);
+    EXPECT_NEAR(gui().rateReviewContain->localScale().y, c.scale, 1e-3f);
+  }
+}
+
 TEST_F(Hud, TheTitleAnimationBlinksThreeTimesThenTheGameIsReady) {
   Step(1);
   GameManager& g = gm();

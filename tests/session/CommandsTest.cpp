@@ -114,9 +114,11 @@ TEST_F(Commands, OptionsDuringStartUpSkipsToTheTitle) {
   Step(2);
   GameManager& g = gm();
   ASSERT_EQ(g.gameState, GameState::None);
+  ASSERT_TRUE(AudioManager::instance()->HasBGM());
   g.OnOptionsButtonClick();
   ASSERT_TRUE(gui().option);
   EXPECT_TRUE(gui().option->activeSelf());
+  EXPECT_FALSE(AudioManager::instance()->bgm.IsPlaying());  // the intro music stops
   EXPECT_EQ(board().gridLoading->childCount(), 0u);  // the start-up fill effect is gone
   Seconds(0.8);  // six 0.125 s waits of 8 frames each
   EXPECT_EQ(g.gameState, GameState::Ready);

@@ -121,6 +121,47 @@ TEST_F(SavedGame, LosingFocusMidGameSavesAndPauses) {
   EXPECT_EQ(g.gameState, GameState::Pause);  // the player resumes with the pause button
 }
 
+TEST_F(SavedGame, AGameSavedWithAutomaticLevelUpOffComesBackWithTheIndicatorHidden) {
+  engine::Prefs::Current().SetString(GameConfig::TABLE_DATA_KEY_SAVE,
+                                     R"({"locations":[{"x":0,"y":0}],"score":30,"nextTile":2,"curTile":4,)"
+                                     R"("AutoLevelUp":0,"speedLevel":9,"curScoreLevelUp":0})");
+  engine::Prefs::Current().SetInt("LevelSpeed", 3);
+  Step(3);
+  EXPECT_EQ(gm().gameState, GameState::Pause);
+  EXPECT_EQ(gm().AutoLevelUp(), 0);
+  EXPECT_FALSE(gui().levelUpIndicator->activeSelf());
+  EXPECT_EQ(gm().LevelSpeed(), 3);  // with the option off the stored speed is kept
+}
+
+TEST_F(SavedGame, ASaveDuringTheRowBlinkKeepsTheFullRowForTheNextLandingToClear) {
+  // Row 0 full but for columns 4 and 5, where the square falls.
+  std::string cells;
+  for (int x = 0; x < 10; ++x)
+    if (x != 4 && x != 5) cells += std::string(cells.empty() ? "" : ",") + R"({"x":)" + std::to_string(x) + R"(,"y":0})";
+  engine::Prefs::Current().SetInt("QuickDown", 1);
+  engine::Prefs::Current().SetString(GameConfig::TABLE_DATA_KEY_SAVE,
+                                     R"({"locations":[)" + cells +
+                                         R"(],"score":0,"nextTile":0,"curTile":5,"AutoLevelUp":1,"speedLevel":1,)"
+                                         R"("curScoreLevelUp":0})");
+  Step(3);
+  GameManager& g = gm();
+  ASSERT_EQ(g.gameState, GameState::Pause);
+  g.OnPauseRestartButtonClick();
+  Step(1);
+  g.OnUpButtonDown();  // the square drops into the gap: row 0 is full and starts to blink
+  ASSERT_TRUE(g.isMatch);
+  Step(5);
+  engine::InputEvent bg{};
+  bg.type = engine::InputEvent::Type::Background;
+  loop->Deliver(bg);
+  auto saved = TableData::FromJson(engine::Prefs::Current().GetString(GameConfig::TABLE_DATA_KEY_SAVE, ""));
+  ASSERT_TRUE(saved);
+  int rowZero = 0;
+  for (const Location& l : saved->locations) rowZero += l.y == 0 ? 1 : 0;
+  EXPECT_EQ(rowZero, 10);  // the landed square's cells are among them
+  EXPECT_EQ(saved->curTile, TileType::Square);
+}
+
 TEST_F(SavedGame, BackgroundWhilePausedWritesNothing) {
   StartToReady();
   GameManager& g = gm();

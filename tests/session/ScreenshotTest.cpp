@@ -48,6 +48,42 @@ TEST_F(Screenshot, ThePictureShowsTheHighScoreButTheScreenKeepsTheGameScore) {
   EXPECT_EQ(picture.rgb.size(), 360u * 640u * 3u);
 }
 
+// The score digits' corner of a picture: the HUD's top right.
+std::vector<uint8_t> DigitsRegion(const engine::Texture2D& p) {
+  std::vector<uint8_t> region;
+  for (int y = p.height * 120 / 1280; y < p.height * 210 / 1280; ++y)
+    for (int x = p.width * 460 / 720; x < p.width * 650 / 720; ++x)
+      for (int c = 0; c < 3; ++c) region.push_back(p.rgb[(static_cast<size_t>(y) * p.width + x) * 3 + c]);
+  return region;
+}
+
+engine::Texture2D ReadActive() {
+  engine::Texture2D p;
+  p.ReadPixels();
+  return p;
+}
+
+TEST_F(Screenshot, ThePictureDigitsAreDrawnAsTheHighScoreWouldBe) {
+  engine::Prefs::Current().SetInt("HightScore", 5000);
+  StartToReady();
+  GameManager& g = gm();
+  GameManagerProbe::Play(g);
+  g.Score(1200);
+  g.TakeScreenShot();
+  std::vector<uint8_t> swapped = DigitsRegion(ReadActive());
+  // The same screen showing 5000 for real.
+  g.gameState = GameState::Pause;
+  g.Score(5000);
+  g.TakeScreenShot();
+  std::vector<uint8_t> real = DigitsRegion(ReadActive());
+  g.Score(1200);
+  g.TakeScreenShot();
+  std::vector<uint8_t> other = DigitsRegion(ReadActive());
+  engine::RenderTexture::active(nullptr);
+  EXPECT_EQ(swapped, real);
+  EXPECT_NE(swapped, other);
+}
+
 TEST_F(Screenshot, TheSharePictureIsFixedAtTheFirstRequest) {
   StartToReady();
   GameManager& g = gm();

@@ -56,6 +56,35 @@ TEST_F(Touch, EachStepOfTravelMovesOneColumnRight) {
   EXPECT_EQ(gm().currentTile->location.x, std::min(x0 + 3, 9));
 }
 
+TEST_F(Touch, OnAHalfHeightScreenTheStepIsHalfAsLong) {
+  engine::Screen::Set(360, 640);
+  SetUpPlay(true);
+  int x0 = gm().currentTile->location.x;
+  // 40 pixels at one a frame: steps at 13, 26 and 39 (12.5 each, strictly more).
+  Pointer(T::PointerDown, 100.f, 200.f);
+  for (int px = 1; px <= 40; ++px) Pointer(T::PointerMove, 100.f + static_cast<float>(px), 200.f);
+  EXPECT_EQ(gm().currentTile->location.x, std::min(x0 + 3, 9));
+}
+
+TEST_F(Touch, ADiagonalStrokeStepsSidewaysFirstAndLeavingTheAreaPausesIt) {
+  engine::Prefs::Current().SetInt("QuickDown", 1);
+  SetUpPlay(true);
+  engine::Ref<BaseTile> piece = gm().currentTile;
+  int x0 = piece->location.x;
+  Pointer(T::PointerDown, 150.f, 200.f);
+  // Down-left by 30 px sideways and 30 px down: one step left, no drop.
+  for (int i = 1; i <= 30; ++i) Pointer(T::PointerMove, 150.f - i, 200.f + i);
+  EXPECT_EQ(piece->location.x, x0 - 1);
+  EXPECT_FALSE(piece->isLockLeftAndRight);
+  // Off the touch area (right of the well) nothing is sent, however far the pointer goes.
+  Pointer(T::PointerMove, 600.f, 230.f);
+  Step(3);
+  EXPECT_EQ(piece->location.x, x0 - 1);
+  // Back over the area the stroke goes on from its old start.
+  Pointer(T::PointerMove, 160.f, 230.f);
+  EXPECT_EQ(piece->location.x, x0);
+}
+
 TEST_F(Touch, StrokesDoNothingWithGesturesOff) {
   SetUpPlay(false);
   int x0 = gm().currentTile->location.x;
