@@ -59,6 +59,7 @@ std::unique_ptr<GameObject> CellTemplate(const char* name, engine::Color tint, f
 void BuildConsole(GameObject* console, const std::shared_ptr<engine::Material>& skin) {
   // The body wears the skin: its gradient reads the skin material's two colours at every draw.
   auto* body = build::Child(console, "Body", At(360.f, 640.f))->AddComponent<engine::MaterialGradient>();
+  body->coverOutput = true;
   body->size = {720.f, 1280.f};
   body->color(look::kBodyTop);
   body->material = skin;

@@ -32,6 +32,9 @@ bool Material::HasColor(std::string_view property) const {
 void MaterialGradient::Draw(const DrawContext& ctx) {
   Vec3 s = gameObject()->lossyScale();
   RectF r = ctx.view.ToScreenRect(gameObject()->position(), {size.x * s.x, size.y * s.y});
+  if (coverOutput)
+    r = {0.f, 0.f, ctx.view.designWidth * ctx.view.scale + 2.f * ctx.view.offsetX,
+         ctx.view.designHeight * ctx.view.scale + 2.f * ctx.view.offsetY};
   Color top = material ? material->GetColor(topProperty, color_) : color_;
   Color bottom = material ? material->GetColor(bottomProperty, color_) : color_;
   ctx.graphics.FillVerticalGradient(r, top, bottom);

@@ -33,6 +33,9 @@ class MaterialGradient : public Drawable {
   std::shared_ptr<const Material> material;
   std::string topProperty = "_TopColor";
   std::string bottomProperty = "_BottomColor";
+  // Spans the whole output, the bars beside a letterboxed design included (a console body
+  // behind everything).
+  bool coverOutput = false;
   void Draw(const DrawContext& ctx) override;
 };
 
