@@ -27,10 +27,6 @@ void Engine::AddListener(InputListener* listener) { listeners_.push_back(listene
 void Engine::RemoveListener(InputListener* listener) {
   std::replace(listeners_.begin(), listeners_.end(), listener, static_cast<InputListener*>(nullptr));
 }
-void Engine::AddTicker(FrameTicker* ticker) { tickers_.push_back(ticker); }
-void Engine::RemoveTicker(FrameTicker* ticker) {
-  std::replace(tickers_.begin(), tickers_.end(), ticker, static_cast<FrameTicker*>(nullptr));
-}
 
 void Engine::Deliver(const InputEvent& event) {
   using T = InputEvent::Type;
@@ -93,13 +89,10 @@ void Engine::Frame(double realDelta) {
   scene_.UpdateAll();
   Scheduler::Get().ResumeDue();
   Tweens::Get().Tick();
-  for (size_t i = 0; i < tickers_.size(); ++i)
-    if (tickers_[i]) tickers_[i]->Tick();
   if (render_) render_();
   scene_.EndOfFrame();
 
   listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr), listeners_.end());
-  tickers_.erase(std::remove(tickers_.begin(), tickers_.end(), nullptr), tickers_.end());
 }
 
 void HeadlessDriver::Seconds(double seconds) { Step(static_cast<int>(std::lround(seconds * 60.0))); }

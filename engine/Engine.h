@@ -14,13 +14,6 @@ class InputListener {
   virtual void OnInput(const InputEvent& event) = 0;
 };
 
-// Work that runs after the routines every frame (tweens).
-class FrameTicker {
- public:
-  virtual ~FrameTicker() = default;
-  virtual void Tick() = 0;
-};
-
 // One frame of the game, always in this order:
 //   1. advance the clocks
 //   2. deliver input and app events (listeners; Background/Foreground -> OnApplicationPause,
@@ -28,7 +21,7 @@ class FrameTicker {
 //   3. Start of components that have not started
 //   4. Update
 //   5. resume routines whose wait is over, in start order
-//   6. tweens, then other tickers
+//   6. tweens
 //   7. render
 //   8. end-of-frame destroys
 class Engine {
@@ -45,8 +38,6 @@ class Engine {
   void PostAction(std::function<void()> action);
   void AddListener(InputListener* listener);
   void RemoveListener(InputListener* listener);
-  void AddTicker(FrameTicker* ticker);
-  void RemoveTicker(FrameTicker* ticker);
   void SetRenderer(std::function<void()> render) { render_ = std::move(render); }
 
   void Frame(double realDelta);
@@ -75,7 +66,6 @@ class Engine {
   std::vector<std::function<void()>> actions_;
   std::vector<std::function<void()>> runningActions_;
   std::vector<InputListener*> listeners_;
-  std::vector<FrameTicker*> tickers_;
   std::function<void()> render_;
   bool quitRequested_ = false;
   bool appPaused_ = false;
