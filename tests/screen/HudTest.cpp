@@ -34,9 +34,7 @@ TEST_F(Hud, ControlClustersFitTheScreenShape) {
                  Case{720, 1280, 1.f, 0.f, 0.f, 0.f}, Case{1000, 1600, 0.8f, 0.f, 70.f, 80.f}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     engine::Screen::Set(c.w, c.h);
-    driver.reset();
-    loop.reset();
-    scene.reset();
+    Unbuild();
     Build();
     EXPECT_FLOAT_EQ(gui().leftControl->localScale().x, c.scale);
     EXPECT_FLOAT_EQ(gui().leftControl->localPosition().x, c.leftX);
@@ -53,9 +51,7 @@ TEST_F(Hud, TallScreensScaleTheRateDialogs) {
   for (Case c : {Case{720, 1280, 1.f}, Case{720, 1440, 0.8889f}}) {  // 16:9 keeps its scale, 18:9 shrinks
     SCOPED_TRACE(c.h);
     engine::Screen::Set(c.w, c.h);
-    driver.reset();
-    loop.reset();
-    scene.reset();
+    Unbuild();
     Step(2);
     EXPECT_NEAR(gui().rateContain->localScale().x, c.scale, 1e-3f);
     EXPECT_NEAR(gui().rateReviewContain->localScale().y, c.scale, 1e-3f);
@@ -109,9 +105,7 @@ TEST_F(Hud, RatePromptComesAfterAGameOverFromTheThirdStartOnly) {
   for (Case c : {Case{2, 0, "en", true}, Case{1, 0, "en", false}, Case{5, 2, "en", false}, Case{5, 1, "en", true},
                  Case{5, 0, "ar", false}, Case{5, 0, "id", false}}) {
     SCOPED_TRACE(std::to_string(c.launchesBefore) + " " + c.language);
-    driver.reset();
-    loop.reset();
-    scene.reset();
+    Unbuild();
     engine::Prefs::Current().SetInt(GameConfig::LAUGH_APP_COUNT_KEY_SAVE, c.launchesBefore);
     engine::Prefs::Current().SetInt(GameConfig::RATE_STATUS_KEY_SAVE, c.rateStatus);
     engine::Device::OverrideSystemLanguage(std::string(c.language));

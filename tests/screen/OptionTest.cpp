@@ -31,9 +31,7 @@ class Options : public GameFixture {
     AdSdk::SetCurrent(&sdk);
   }
   ~Options() override {
-    driver.reset();
-    loop.reset();
-    scene.reset();
+    Unbuild();
     AdSdk::SetCurrent(nullptr);
     engine::Device::OverrideReachability(std::nullopt);
     engine::Screen::Set(720, 1280);
@@ -117,9 +115,7 @@ TEST_F(Options, AutoLevelUpSwitchedOffAndOnAgainKeepsTheGame) {
 TEST_F(Options, AChangedStartLevelOrLevelUpRuleResetsToTheIdleScreenAndIgnoresTheSpeed) {
   for (bool changeLevel : {true, false}) {
     SCOPED_TRACE(changeLevel ? "start level" : "auto level-up");
-    driver.reset();
-    loop.reset();
-    scene.reset();
+    Unbuild();
     Store().SetInt("Level", 0);
     Store().SetInt("LevelSpeed", 1);
     Store().SetInt("AutoLevelUp", 1);
@@ -142,9 +138,7 @@ TEST_F(Options, AChangedStartLevelOrLevelUpRuleResetsToTheIdleScreenAndIgnoresTh
 TEST_F(Options, ASpeedChangeAloneGoesThroughTheLevelUpRuleOrStraightToTheSetting) {
   for (int autoLevelUp : {1, 0}) {
     SCOPED_TRACE(autoLevelUp);
-    driver.reset();
-    loop.reset();
-    scene.reset();
+    Unbuild();
     Store().SetInt("LevelSpeed", 2);
     Store().SetInt("AutoLevelUp", autoLevelUp);
     StartToReady();
@@ -256,9 +250,7 @@ TEST_F(Options, TheUpperPartAndOkFitTheScreenShapeAtTheFirstOpening) {
   for (Case c : {Case{500, 1000, 0.9f, 55.f}, Case{1000, 1700, 1.f, 0.f}, Case{720, 1280, 1.f, 0.f},
                  Case{1000, 1600, 0.85f, 80.f}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    driver.reset();
-    loop.reset();
-    scene.reset();
+    Unbuild();
     engine::Screen::Set(c.w, c.h);
     PressOptions();
     engine::GameObject* top = build::FindDeep(gui().option.get(), "top");
@@ -289,9 +281,7 @@ TEST_F(Options, OpeningTheEditorShowsTheCustomColoursAtOnceAndClosingItChoosesTh
 TEST_F(Options, TheRatingPromptGuardsTheEditorsOkWhileTheRemoteFlagIsOn) {
   for (bool flag : {true, false}) {
     SCOPED_TRACE(flag);
-    driver.reset();
-    loop.reset();
-    scene.reset();
+    Unbuild();
     Store().SetInt("SkinID", 3);
     Store().SetInt(GameConfig::UNLOCK_CUSTOM_THEME_KEY_SAVE, 0);
     engine::Device::ClearRecords();

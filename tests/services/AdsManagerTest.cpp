@@ -14,6 +14,7 @@
 #include "services/AdSdk.h"
 #include "services/AdsManager.h"
 #include "services/ScriptedAdSdk.h"
+#include "support/AdsFixture.h"
 #include "support/GameFixture.h"
 
 struct AdsManagerProbe {
@@ -25,32 +26,9 @@ namespace {
 
 using Fill = ScriptedAdSdk::Fill;
 
-// One AdsManager alone in a scene, on the scripted network, online, with a 1/60 s clock.
-// Its start step (the first banner and interstitial requests) runs in the first Step().
-class Ads : public ::testing::Test {
+// One AdsManager alone on the scripted network.
+class Ads : public AdsAlone<ScriptedAdSdk> {
  protected:
-  Ads() {
-    engine::Time::Reset();
-    engine::Scheduler::Get().Clear();
-    engine::Screen::Set(720, 1280);
-    engine::Device::OverrideReachability(true);
-    AdSdk::SetCurrent(&sdk);
-    scene = std::make_unique<engine::Scene>();
-    loop = std::make_unique<engine::Engine>(*scene);
-    driver = std::make_unique<engine::HeadlessDriver>(*loop);
-    ads = scene->CreateObject("AdsManager")->AddComponent<AdsManager>();
-  }
-  ~Ads() override {
-    driver.reset();
-    loop.reset();
-    scene.reset();
-    engine::Scheduler::Get().Clear();
-    AdSdk::SetCurrent(nullptr);
-    engine::Device::OverrideReachability(std::nullopt);
-    engine::Time::Reset();
-  }
-  void Step(int frames = 1) { driver->Step(frames); }
-  void Seconds(double s) { Step(static_cast<int>(s * 60.0 + 0.5)); }
   // For tests that make their own controllers on an SDK of their own.
   void DropFixtureAds() {
     engine::DestroyImmediate(ads->gameObject());
@@ -62,16 +40,6 @@ class Ads : public ::testing::Test {
     Step(1);
     ASSERT_TRUE(ads->IsInterstitialLoaded());
   }
-
-  ScriptedAdSdk sdk;  // outlives the scene and the ads it made
-  std::unique_ptr<engine::Scene> scene;
-  std::unique_ptr<engine::Engine> loop;
-  std::unique_ptr<engine::HeadlessDriver> driver;
-  AdsManager* ads = nullptr;
-  engine::LogCapture log;
-  int completed = 0, failed = 0;
-  AdsManager::Action onCompleted = [this] { ++completed; };
-  AdsManager::Action onFailed = [this] { ++failed; };
 };
 
 TEST_F(Ads, ShowInterstitialShowsOnlyALoadedAdOnlineAndNeverBlocksTheCaller) {

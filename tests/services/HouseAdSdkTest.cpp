@@ -25,37 +25,14 @@
 #include "services/AdSettings.h"
 #include "services/AdsManager.h"
 #include "services/HouseAdSdk.h"
+#include "support/AdsFixture.h"
 #include "support/GameFixture.h"
 
 namespace {
 
-// One AdsManager alone in a scene on the house network, online, ads on, 1/60 s frames.
-class House : public ::testing::Test {
+// One AdsManager alone on the house network.
+class House : public AdsAlone<HouseAdSdk> {
  protected:
-  House() {
-    engine::Time::Reset();
-    engine::Scheduler::Get().Clear();
-    engine::Screen::Set(720, 1280);
-    engine::Device::OverrideReachability(true);
-    AdSettings::adsEnabled = true;
-    AdSdk::SetCurrent(&sdk);
-    scene = std::make_unique<engine::Scene>();
-    loop = std::make_unique<engine::Engine>(*scene);
-    driver = std::make_unique<engine::HeadlessDriver>(*loop);
-    ads = scene->CreateObject("AdsManager")->AddComponent<AdsManager>();
-  }
-  ~House() override {
-    driver.reset();
-    loop.reset();
-    scene.reset();
-    engine::Scheduler::Get().Clear();
-    AdSdk::SetCurrent(nullptr);
-    AdSettings::adsEnabled = true;
-    engine::Device::OverrideReachability(std::nullopt);
-    engine::Time::Reset();
-  }
-  void Step(int frames = 1) { driver->Step(frames); }
-  void Seconds(double s) { Step(static_cast<int>(s * 60.0 + 0.5)); }
   // Started and answered: the interstitial and the first banner (hidden by its load) are in.
   void StartLoaded() {
     Step(1);
@@ -63,16 +40,6 @@ class House : public ::testing::Test {
     ASSERT_TRUE(ads->IsInterstitialLoaded());
     ASSERT_TRUE(ads->isLoadedBanner);
   }
-
-  HouseAdSdk sdk;  // outlives the scene and the ads it made
-  std::unique_ptr<engine::Scene> scene;
-  std::unique_ptr<engine::Engine> loop;
-  std::unique_ptr<engine::HeadlessDriver> driver;
-  AdsManager* ads = nullptr;
-  engine::LogCapture log;
-  int completed = 0, failed = 0;
-  AdsManager::Action onCompleted = [this] { ++completed; };
-  AdsManager::Action onFailed = [this] { ++failed; };
 };
 
 TEST_F(House, LoadsAnswerAfterTheDelayOnlineAndFailWithANetworkErrorOffline) {

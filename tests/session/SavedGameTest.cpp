@@ -88,10 +88,7 @@ TEST_F(SavedGame, BackgroundDuringPlaySavesAndTheNextStartRestoresPaused) {
   ASSERT_FALSE(saved.empty());
 
   // A new run on the same store.
-  driver.reset();
-  loop.reset();
-  scene.reset();
-  engine::Scheduler::Get().Clear();
+  Unbuild();
   Step(2);
   GameManager& h = gm();
   EXPECT_EQ(h.gameState, GameState::Pause);
@@ -185,10 +182,7 @@ TEST_F(SavedGame, DamagedSavesAreKeptAsideAndTheGameStartsClean) {
                                save(R"({"x":0,"y":0})", 9), million};
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 60));
-    driver.reset();
-    loop.reset();
-    scene.reset();
-    engine::Scheduler::Get().Clear();
+    Unbuild();
     engine::Prefs::Current().SetString(GameConfig::TABLE_DATA_KEY_SAVE, text);
     engine::LogCapture log;
     StartToReady();

@@ -40,9 +40,7 @@ class GameFixture : public ::testing::Test {
     AdSettings::adsEnabled = false;
   }
   ~GameFixture() override {
-    driver.reset();
-    loop.reset();
-    scene.reset();
+    Unbuild();
     engine::RenderTexture::active(nullptr);
     engine::RenderContext::Set(nullptr, {});
     graphics.reset();
@@ -66,6 +64,13 @@ class GameFixture : public ::testing::Test {
     loop = std::make_unique<engine::Engine>(*scene);
     driver = std::make_unique<engine::HeadlessDriver>(*loop);
     BuildMainScene(*scene, graphics.get());
+  }
+  // Ends this run of the app but keeps its store: the next Build() (or gm()) is a fresh start.
+  void Unbuild() {
+    driver.reset();
+    loop.reset();
+    scene.reset();
+    engine::Scheduler::Get().Clear();
   }
   GameManager& gm() {
     Build();

@@ -1,23 +1,15 @@
 // What a phone does to a page: it hides it, reloads it, takes the network away.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { serve, launch, phone, openGame, ready, state, tap, waitForState, hide, syncs } from "./harness.mjs";
+import { useGameServer, phone, openGame, ready, state, tap, waitForState, hide, syncs } from "./harness.mjs";
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useGameServer();
 
 const settled = (s) => s.filled.join("\n");
 
 test("a game in play survives the page being hidden and reloaded, paused where it was", async () => {
-  const context = await browser.newContext(phone);
-  const { page, problems } = await openGame(context, server.url);
+  const context = await env.browser.newContext(phone);
+  const { page, problems } = await openGame(context, env.server.url);
   await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
   await tap(page, "rotate");
   await waitForState(page, (x) => x.gameState === "Playing" && x.current, "a game in play");
@@ -44,8 +36,8 @@ test("a game in play survives the page being hidden and reloaded, paused where i
 });
 
 test("the sound switch survives a reload", async () => {
-  const context = await browser.newContext(phone);
-  const { page, problems } = await openGame(context, server.url);
+  const context = await env.browser.newContext(phone);
+  const { page, problems } = await openGame(context, env.server.url);
   const first = await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
   assert.equal(first.isSound, true);
   const copies = await syncs(page);
@@ -62,22 +54,22 @@ test("the sound switch survives a reload", async () => {
 });
 
 test("once loaded, the page starts again with no network", async () => {
-  const context = await browser.newContext(phone);
-  const { page, problems } = await openGame(context, server.url);
+  const context = await env.browser.newContext(phone);
+  const { page, problems } = await openGame(context, env.server.url);
   await page.evaluate(() => navigator.serviceWorker.ready);
   // The worker takes the page over from the next load on.
   await page.reload();
   await ready(page);
   assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller), true);
-  server.state.offline = true;
+  env.server.state.offline = true;
   try {
-    const seen = server.state.requests;
+    const seen = env.server.state.requests;
     await page.reload();
     await ready(page);
     await waitForState(page, (x) => x.gameState === "Ready", "the idle screen offline", 30000);
-    assert.ok(server.state.requests > seen, "the network was tried first, and failed");
+    assert.ok(env.server.state.requests > seen, "the network was tried first, and failed");
   } finally {
-    server.state.offline = false;
+    env.server.state.offline = false;
   }
   assert.deepEqual(problems.filter((p) => !/^Failed to load resource/.test(p)), []);
   await context.close();

@@ -1,21 +1,13 @@
 // The page on a phone: it loads cleanly, the intro ends on the idle screen, and touch plays.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { serve, launch, phone, openGame, state, tap, waitForState } from "./harness.mjs";
+import { useGameServer, phone, openGame, state, tap, waitForState } from "./harness.mjs";
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useGameServer();
 
 test("the page loads without errors and the intro ends on the idle screen", async () => {
-  const context = await browser.newContext(phone);
-  const { page, problems } = await openGame(context, server.url);
+  const context = await env.browser.newContext(phone);
+  const { page, problems } = await openGame(context, env.server.url);
   const s = await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
   assert.equal(s.current, null);
   assert.equal(s.visible.mainView, true);
@@ -27,7 +19,7 @@ test("the page loads without errors and the intro ends on the idle screen", asyn
   });
   assert.deepEqual([layout.w, layout.h], [layout.vw, layout.vh]);
   assert.equal(layout.manifest, "manifest.webmanifest");
-  const manifest = await (await page.request.get(new URL("manifest.webmanifest", server.url).href)).json();
+  const manifest = await (await page.request.get(new URL("manifest.webmanifest", env.server.url).href)).json();
   assert.equal(manifest.orientation, "portrait");
   assert.ok(manifest.icons.some((i) => i.sizes === "512x512"));
   assert.deepEqual(problems, []);
@@ -35,8 +27,8 @@ test("the page loads without errors and the intro ends on the idle screen", asyn
 });
 
 test("a tap on rotate starts a game; the piece falls and a tap on the pad moves it", async () => {
-  const context = await browser.newContext(phone);
-  const { page, problems } = await openGame(context, server.url);
+  const context = await env.browser.newContext(phone);
+  const { page, problems } = await openGame(context, env.server.url);
   await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
   await tap(page, "rotate");
   const start = await waitForState(page, (x) => x.gameState === "Playing" && x.current, "a game in play");

@@ -1,21 +1,13 @@
 // Sharing from a phone's browser: the Web Share API with the picture attached where the browser
 // has it, and a download of share.jpg where it has not.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { serve, launch, phone, openGame, tap, waitForState } from "./harness.mjs";
+import { useGameServer, phone, openGame, tap, waitForState } from "./harness.mjs";
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useGameServer();
 
 test("with the Web Share API the text and the picture go to the share sheet", async () => {
-  const context = await browser.newContext(phone);
+  const context = await env.browser.newContext(phone);
   // A share sheet that records what it was given, as a phone's browser would present it.
   await context.addInitScript(() => {
     window.sharedWith = [];
@@ -26,7 +18,7 @@ test("with the Web Share API the text and the picture go to the share sheet", as
       window.sharedWith.push({ text: data.text, files });
     };
   });
-  const { page, problems } = await openGame(context, server.url);
+  const { page, problems } = await openGame(context, env.server.url);
   await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
   await tap(page, "share");
   await page.waitForFunction(() => window.sharedWith.length > 0 && window.sharedWith[0].files.length > 0,
@@ -40,8 +32,8 @@ test("with the Web Share API the text and the picture go to the share sheet", as
 });
 
 test("without it the picture is downloaded as share.jpg", async () => {
-  const context = await browser.newContext({ ...phone, acceptDownloads: true });
-  const { page, problems } = await openGame(context, server.url);
+  const context = await env.browser.newContext({ ...phone, acceptDownloads: true });
+  const { page, problems } = await openGame(context, env.server.url);
   await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
   assert.equal(await page.evaluate(() => typeof navigator.share), "undefined");
   const download = page.waitForEvent("download", { timeout: 10000 });
