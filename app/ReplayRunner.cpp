@@ -332,11 +332,9 @@ class Runner {
   }
 
   bool WriteScreenshot(const std::string& path, std::string& error) {
+    // Drawn exactly as the window draws a frame, so the two pictures can be compared.
     engine::View2D view{look::kDesignWidth, look::kDesignHeight};
-    view.Fit(graphics_.Width(), graphics_.Height());
-    graphics_.Clear({0.f, 0.f, 0.f, 1.f});
-    engine::RenderScene(*scene_, engine::DrawContext{graphics_, view});
-    graphics_.Present();
+    engine::DrawFrame(graphics_, *scene_, view, look::kBodyBottom);
     if (!graphics_.SavePNG(path)) {
       error = path + ": cannot be written";
       return false;

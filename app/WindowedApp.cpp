@@ -115,10 +115,7 @@ int RunWindowed(const Options& options) {
       if (!window.IsMinimized() && (exposed || engine::Redraw::Version() != drawnVersion)) {
         drawnVersion = engine::Redraw::Version();
         exposed = false;
-        view.Fit(graphics.Width(), graphics.Height());
-        graphics.Clear(look::kBodyBottom);
-        engine::RenderScene(scene, engine::DrawContext{graphics, view});
-        graphics.Present();
+        engine::DrawFrame(graphics, scene, view, look::kBodyBottom);
       }
 
       // Idle until the next frame is due, waking early for input.
