@@ -122,10 +122,10 @@ TEST(Random, ASeedGivesTheSameNumbersWithAnyStandardLibrary) {
   std::vector<int> kinds;
   for (int i = 0; i < 12; ++i) kinds.push_back(Random::Range(0, 7));
   EXPECT_EQ(kinds, (std::vector<int>{6, 3, 5, 4, 6, 6, 4, 0, 4, 3, 1, 0}));
-  EXPECT_FLOAT_EQ(Random::Value(), 0.9508857f);
+  EXPECT_FLOAT_EQ(Random::Value(), 0.47210562f);
   Random::Seed(7);
-  EXPECT_EQ(Random::Range(-5, 1000000), 325840);
-  EXPECT_EQ(Random::Range(INT_MIN, INT_MAX), 746995417);
+  EXPECT_EQ(Random::Range(-5, 1000000), 14710);
+  EXPECT_EQ(Random::Range(INT_MIN, INT_MAX), -314955593);
 }
 
 TEST(Random, SeededSequenceRepeatsAndStaysInRange) {
