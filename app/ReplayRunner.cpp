@@ -295,6 +295,11 @@ class Runner {
         return;
       }
       if (i < frames) driver_->Step(1);
+      // The game quit the app (the exit dialog's Yes): the run ends here, as the window's would.
+      if (loop_->quitRequested()) {
+        quit_ = true;
+        return;
+      }
     }
   }
 

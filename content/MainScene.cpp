@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "engine/Material.h"
 #include "engine/EventSystem.h"
+#include "engine/Selectable.h"
 #include "engine/Scene.h"
 #include "engine/Tween.h"
 #include "session/TouchController.h"
@@ -248,6 +249,8 @@ void BuildDialogs(GameObject* canvas, GUIManager& gui) {
   gui.exitGame = exitBox->parent();
   DialogButton(exitBox, "ExitYes", -95.f, -80.f, "YES", [] { GUIManager::instance()->OnYesExitGameButtonClick(); });
   DialogButton(exitBox, "ExitNo", 95.f, -80.f, "NO", [] { GUIManager::instance()->OnNoExitGameButtonClick(); });
+  // A dialog has the keyboard: the console's keys stand aside; Tab and Space/Return answer it.
+  exitBox->CreateChild("Keyboard")->AddComponent<engine::KeyboardNavigation>();
 
   GameObject* rateBox = Dialog(canvas, "ratePrompt", 340.f, "ENJOYING STACKWELL? RATE IT!");
   gui.ratePrompt = rateBox->parent();
@@ -255,6 +258,7 @@ void BuildDialogs(GameObject* canvas, GUIManager& gui) {
   DialogButton(rateBox, "RateYes", -170.f, -100.f, "YES", [] { GUIManager::instance()->OnYesButtonClick(); });
   DialogButton(rateBox, "RateNo", 0.f, -100.f, "NO", [] { GUIManager::instance()->OnNoButtonClick(); });
   DialogButton(rateBox, "RateNever", 170.f, -100.f, "NEVER", [] { GUIManager::instance()->OnNeverButtonClick(); });
+  rateBox->CreateChild("Keyboard")->AddComponent<engine::KeyboardNavigation>();
   gui.rateReviewContain = build::Child(canvas, "rateReviewContain", At(360.f, 560.f));
 }
 
