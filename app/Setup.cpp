@@ -72,7 +72,15 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
   if (options.seed) engine::Random::Seed(*options.seed);
   if (options.network) engine::Device::OverrideReachability(*options.network);
   if (!options.clock.empty()) {
-    const int hour = std::stoi(options.clock.substr(0, 2)), minute = std::stoi(options.clock.substr(3, 2));
+    int hour = -1, minute = -1;
+    const char* text = options.clock.c_str();
+    const bool parsed = options.clock.size() == 5 && text[2] == ':' &&
+                        std::from_chars(text, text + 2, hour).ptr == text + 2 &&
+                        std::from_chars(text + 3, text + 5, minute).ptr == text + 5;
+    if (!parsed || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+      error = "--clock must be HH:MM, for example 09:41";
+      return false;
+    }
     engine::Time::SetNowProvider([hour, minute] { return engine::DateTime{2026, 1, 1, hour, minute, 0}; });
   }
   if (!options.dataDir.empty() && !engine::Device::SetPersistentDataPath(options.dataDir)) {

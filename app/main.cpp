@@ -77,8 +77,6 @@ int main(int argc, char** argv) {
   }
   if (!network.empty()) options.network = network == "on";
   options.houseAds = ads == "house";
-  if (!options.clock.empty() && !std::regex_match(options.clock, std::regex(R"(([01]\d|2[0-3]):[0-5]\d)")))
-    return CommandLineError("--clock must be HH:MM, for example 09:41");
   engine::Device::SetAppVersion(STACKWELL_VERSION);
   return options.headless ? RunHeadless(options) : RunWindowed(options);
 }

@@ -29,6 +29,8 @@ import zlib
 import numpy as np
 from PIL import Image
 
+from picturediff import compare as compare_pictures
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 GAME = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "stackwell"))
@@ -37,12 +39,10 @@ SIZE = (360, 640)
 # The same moment on both: seed, size, clock standing still, network on (the house ads load).
 COMMON = ["--seed", "5", "--size", "%dx%d" % SIZE, "--clock", "10:08", "--network", "on",
           "--set", "QuickDown=1", "--set", "LAUGH_APP_COUNT_KEY_SAVE=5"]
-# A pixel differs when a channel is further off than this; a picture matches when at most this
-# share of its pixels differ. The window on SDL's software renderer draws exactly the runner's
+# A picture matches when at most this share of its pixels differ (picturediff.py). The window on SDL's software renderer draws exactly the runner's
 # pixels; on the accelerated one (OpenGL, Mesa under Xvfb) scaled cell sprites and curve edges
 # land on neighbouring pixels, a few per cent of the picture. A frozen or missing panel is tens
 # of per cent.
-CHANNEL_TOLERANCE = 40
 ACCELERATED = os.environ.get("SDL_RENDER_DRIVER", "") not in ("software",)
 SHARE_TOLERANCE = 0.06 if ACCELERATED else 0.0005
 # A saved game with a row that one I piece completes.
@@ -193,18 +193,9 @@ def compare(session):
     for moment, mark in session.shots:
         headless = os.path.join(session.work, "shot-%d.png" % mark)
         shutil.move(headless, os.path.join(OUT, moment + ".headless.png"))
-        a = np.asarray(Image.open(os.path.join(OUT, moment + ".window.png")).convert("RGB"), dtype=np.int16)
-        b = np.asarray(Image.open(os.path.join(OUT, moment + ".headless.png")).convert("RGB"), dtype=np.int16)
-        if a.shape != b.shape:
-            results.append((moment, 1.0, False))
-            continue
-        bad = np.abs(a - b).max(axis=2) > CHANNEL_TOLERANCE
-        share = float(bad.mean())
+        share = compare_pictures(os.path.join(OUT, moment + ".window.png"), os.path.join(OUT, moment + ".headless.png"),
+                                 os.path.join(OUT, moment + ".diff.png"), SHARE_TOLERANCE)
         ok = share <= SHARE_TOLERANCE
-        if not ok:
-            diff = (b // 3).astype(np.uint8)
-            diff[bad] = (255, 0, 0)
-            Image.fromarray(diff).save(os.path.join(OUT, moment + ".diff.png"))
         results.append((moment, share, ok))
     return results
 
@@ -247,7 +238,7 @@ def first_session(work):
     time.sleep(0.2)
     s.picture("reset-effect")
     time.sleep(3.0)
-    s.picture("rate-dialog")
+    s.picture("idle-after-reset")
     s.quit()
     return s
 
@@ -265,7 +256,15 @@ def second_session(work):
     for _ in range(14):
         subprocess.run(["xdotool", "key", "Up"], check=True)
         time.sleep(0.45)
-    s.picture("game-over")
+    s.picture("game-over-interstitial")
+    time.sleep(1.0)
+    s.key("Escape")  # back closes the card once its close key is there
+    time.sleep(0.2)
+    s.picture("game-over-reset-effect")
+    time.sleep(3.0)
+    s.picture("rate-dialog")  # a finished game, launched often enough
+    s.key("Tab", "space")
+    s.picture("rate-answered")
     s.quit()
     return s
 
