@@ -29,3 +29,12 @@ for listed in "th Thai" "ar Arabic" "pt Portuguese" "zh-TW ChineseTraditional" "
   grep -q "$listed" "$WORK/err.txt" || { echo "the error does not list $listed" >&2; exit 1; }
 done
 "$STACKWELL" --help | grep -q -- '--device-language.*README'
+# The README's list is the game's own.
+README="$(dirname "$0")/../../README.md"
+readme_text=$(tr '\n' ' ' < "$README" | tr -s ' ')
+list=$(sed -e 's/.*(pt-BR, zh-Hant)://' -e 's/, and unknown.*//' "$WORK/err.txt" | grep -v '^\[' | tr ',' '\n')
+test -n "$list"
+while read -r code name; do
+  [ -n "$code" ] || continue
+  case "$readme_text" in *"\`$code\` $name"*) ;; *) echo "README.md does not list \`$code\` $name" >&2; exit 1 ;; esac
+done <<< "$list"
