@@ -113,7 +113,12 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
   if (!options.deviceLanguage.empty()) {
     auto code = engine::Device::LanguageCode(options.deviceLanguage);
     if (!code) {
-      error = "--device-language: unknown language '" + options.deviceLanguage + "'";
+      error = "--device-language: unknown language '" + options.deviceLanguage +
+              "'; it takes these codes and names, in any case, a code also with a region or script after it "
+              "(pt-BR, zh-Hant):";
+      for (const engine::Device::Language& l : engine::Device::Languages())
+        error += std::string(" ") + std::string(l.code) + " " + std::string(l.name) + ",";
+      error += " and unknown (a language the game does not know)";
       return false;
     }
     engine::Device::OverrideSystemLanguage(*code);

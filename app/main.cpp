@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
           "N >= 0"))
       ->needs(headless);
   cli.add_option("--api-base-url", options.apiBaseUrl, "The API server's base URL, ending in /");
-  cli.add_option("--device-language", options.deviceLanguage, "The device's system language, as a name");
+  cli.add_option("--device-language", options.deviceLanguage,
+                 "The device's system language: a code or an English name, any case (th, ar, pt-BR, zh-Hant, "
+                 "Thai); any other value lists them all, as does the README's command line section");
   std::string network, ads;
   cli.add_option("--clock", options.clock, "The clock shows this local time and stands still: HH:MM (tests)");
   cli.add_option("--network", network, "The device reports network reachability (on) or none (off)")

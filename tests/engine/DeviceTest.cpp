@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +76,26 @@ TEST(Device, SystemLanguageFromTheLocale) {
   Device::OverrideSystemLanguage(std::nullopt);
   EXPECT_EQ(Device::SystemLanguage(), "en");
   if (saved) setenv("LANG", savedLang.c_str(), 1);
+}
+
+TEST(Device, LanguageCodeTakesNamesAndTagsInAnyCase) {
+  const std::vector<std::pair<const char*, std::optional<std::string>>> cases = {
+      {"th", "th"},           {"TH", "th"},         {"Thai", "th"},       {"thai", "th"},
+      {"ar", "ar"},           {"ar-EG", "ar"},      {"pt-BR", "pt"},      {"pt_br", "pt"},
+      {"en-Latn-US", "en"},   {"zh", "zh"},         {"zh-Hant", "zh-TW"}, {"zh-hant-cn", "zh-TW"},
+      {"zh-TW", "zh-TW"},     {"zh-HK", "zh-TW"},   {"zh-Hans", "zh-CN"}, {"ZH-cn", "zh-CN"},
+      {"zh-SG", "zh-CN"},     {"ChineseTraditional", "zh-TW"},            {"unknown", "unknown"},
+      {"Unknown", "unknown"}, {"xx", std::nullopt}, {"bs", std::nullopt}, {"", std::nullopt},
+      {"t", std::nullopt},    {"pt-", std::nullopt}, {"pt--BR", std::nullopt}, {"pt-BR!", std::nullopt},
+      {"pt-abcdefghi", std::nullopt}, {"Thai ", std::nullopt}, {"p1", std::nullopt},
+  };
+  for (const auto& [value, code] : cases) EXPECT_EQ(Device::LanguageCode(value), code) << value;
+  // Every name and code of the table comes back to its own code, and its name to itself.
+  for (const Device::Language& l : Device::Languages()) {
+    EXPECT_EQ(Device::LanguageCode(l.name), std::string(l.code)) << l.name;
+    EXPECT_EQ(Device::LanguageCode(l.code), std::string(l.code)) << l.code;
+    EXPECT_EQ(Device::LanguageName(l.code), l.name) << l.code;
+  }
 }
 
 TEST(Device, RecordOnlyRecordsWithoutSideEffects) {
