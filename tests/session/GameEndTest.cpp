@@ -366,12 +366,13 @@ TEST_F(GameEnd, APieceThatAppearsInAPausedGameWaitsForTheResume) {
     if (how == How::PausedAsItSpawns) gm().OnPauseRestartButtonClick();  // before the piece's first frame
     ASSERT_EQ(gm().gameState, GameState::Pause);
     const Location spawned = piece->location;
+    Step(1);  // its first frame: the cells above the well are hidden, and nothing moves
     const std::string shown = Shown(*piece);
     for (int i = 0; i < 120; ++i) {
-      Step(1);
       ASSERT_EQ(piece->location, spawned) << "frame " << i;
+      ASSERT_EQ(Shown(*piece), shown) << "frame " << i;
+      Step(1);
     }
-    EXPECT_EQ(Shown(*piece), shown);
     gm().OnPauseRestartButtonClick();
     Step(1);
     EXPECT_EQ(piece->location, Location(spawned.x, spawned.y - 1)) << "the first row comes at once";
