@@ -11,6 +11,8 @@
 #include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
 #include "session/GameConfig.h"
 #include "session/StoreKeys.h"
 
@@ -67,6 +69,12 @@ bool SetStoreKey(const std::string& assignment, std::string& error) {
 
 
 bool ApplyCommonOptions(const Options& options, std::string& error) {
+  if (options.seed) engine::Random::Seed(*options.seed);
+  if (options.network) engine::Device::OverrideReachability(*options.network);
+  if (!options.clock.empty()) {
+    const int hour = std::stoi(options.clock.substr(0, 2)), minute = std::stoi(options.clock.substr(3, 2));
+    engine::Time::SetNowProvider([hour, minute] { return engine::DateTime{2026, 1, 1, hour, minute, 0}; });
+  }
   if (!options.dataDir.empty() && !engine::Device::SetPersistentDataPath(options.dataDir)) {
     error = "--data-dir " + options.dataDir + ": cannot be created";
     return false;

@@ -79,10 +79,7 @@ void Draw(WebApp& a) {
   if (!a.exposed && engine::Redraw::Version() == a.drawnVersion) return;
   a.drawnVersion = engine::Redraw::Version();
   a.exposed = false;
-  a.view.Fit(a.graphics.Width(), a.graphics.Height());
-  a.graphics.Clear(look::kBodyBottom);
-  engine::RenderScene(*a.scene, engine::DrawContext{a.graphics, a.view});
-  a.graphics.Present();
+  engine::DrawFrame(a.graphics, *a.scene, a.view, look::kBodyBottom);
 }
 
 void Frame(void* arg) {

@@ -115,6 +115,19 @@ TEST(Device, PersistentDataPathIsCreatedWithoutTrailingSlash) {
   std::filesystem::remove_all(root);
 }
 
+// The numbers themselves are fixed, not only their repetition: a game recorded in the browser
+// build (libc++) must replay move for move on a native build (libstdc++).
+TEST(Random, ASeedGivesTheSameNumbersWithAnyStandardLibrary) {
+  Random::Seed(42);
+  std::vector<int> kinds;
+  for (int i = 0; i < 12; ++i) kinds.push_back(Random::Range(0, 7));
+  EXPECT_EQ(kinds, (std::vector<int>{6, 3, 5, 4, 6, 6, 4, 0, 4, 3, 1, 0}));
+  EXPECT_FLOAT_EQ(Random::Value(), 0.47210562f);
+  Random::Seed(7);
+  EXPECT_EQ(Random::Range(-5, 1000000), 14710);
+  EXPECT_EQ(Random::Range(INT_MIN, INT_MAX), -314955593);
+}
+
 TEST(Random, SeededSequenceRepeatsAndStaysInRange) {
   Random::Seed(1234);
   std::vector<int> first;

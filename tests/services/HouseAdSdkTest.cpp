@@ -247,7 +247,6 @@ class HouseInGame : public GameFixture {
   // The screen as the window would show it.
   std::vector<uint8_t> Render() {
     engine::View2D view = View();
-    graphics->SetRenderTarget(nullptr);
     graphics->Clear({0.f, 0.f, 0.f, 1.f});
     engine::RenderScene(*scene, engine::DrawContext{*graphics, view});
     graphics->Present();
