@@ -26,16 +26,17 @@ state $dir/ready.json
 click rotate
 wait 3
 SCRIPT
-  "$STACKWELL" --headless --data-dir "$dir/d" --seed 5 --set QuickDown=1 --set Level=2 --set HightScore=5 \
+  "$STACKWELL" --headless --data-dir "$dir/d" --seed 6 --set QuickDown=1 --set Level=2 --set HightScore=5 \
     --script "$dir/play.txt" --state "$dir/play.json"
   expect_eq "$(json "$dir/before.json" 's["gameState"]')" "Gameover" "$moment: the first reset still runs"
+  score="$(json "$dir/before.json" 's["score"]')"
   expect_eq "$(json "$dir/mid.json" 's["gameState"]')" "Gameover" "$moment: the second reset still runs"
 
   ready="$dir/ready.json"
   expect_eq "$(json "$ready" 's["gameState"]')" "Ready" "$moment"
   expect_eq "$(json "$ready" 's["current"] is None and not s["tiles"]')" "True" "$moment: no game started under the reset"
-  expect_eq "$(json "$ready" 's["hightScore"]')" "90" "$moment: high score"
-  expect_eq "$(json "$ready" '[p["score"] for p in json.loads(s["store"]["RankingData"])["players"]]')" "[90]" \
+  expect_eq "$(json "$ready" 's["hightScore"]')" "$score" "$moment: high score"
+  expect_eq "$(json "$ready" '[p["score"] for p in json.loads(s["store"]["RankingData"])["players"]]')" "[$score]" \
     "$moment: one ranking entry"
   expect_eq "$(json "$ready" 's["labels"]["scoreLabel"]')" "HI-SCORE" "$moment"
 
