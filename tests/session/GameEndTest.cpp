@@ -120,6 +120,7 @@ TEST_F(GameEnd, LandingPointsStopAtTheScoreLimitAndTheSaveStaysReadable) {
 // app during the reset effect loses it or brings the finished game back.
 TEST_F(GameEnd, TheResultIsKeptWhateverHappensDuringTheResetEffect) {
   enum class During { Nothing, Background, Quit, Kill };
+  const char* const names[] = {"nothing", "background", "quit", "kill"};
   struct Case {
     bool topOut;  // else abandoned with the reset button
     During during;
@@ -129,7 +130,7 @@ TEST_F(GameEnd, TheResultIsKeptWhateverHappensDuringTheResetEffect) {
       {false, During::Background}, {false, During::Quit}, {false, During::Kill},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.topOut ? "top out, " : "reset, ") + std::to_string(static_cast<int>(c.during)));
+    SCOPED_TRACE(std::string(c.topOut ? "top out, " : "reset, ") + names[static_cast<int>(c.during)]);
     Unbuild();
     Store().SetString(GameConfig::TABLE_DATA_KEY_SAVE, "");
     Store().SetString(GameConfig::RANKING_DATA_KEY_SAVE, "");
