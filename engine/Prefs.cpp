@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <stdlib.h>
+
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -252,8 +254,9 @@ bool Prefs::Open(const std::string& path) {
   // and replaces it at the next write.
   std::error_code ec;
   const std::string wal = path + "-wal", shm = path + "-shm";
+  // Shorter than its header, it is a first write cut short, which held nothing yet.
   std::uintmax_t walSize = onDisk && fs::is_regular_file(wal, ec) ? fs::file_size(wal, ec) : 0;
-  const bool walGarbage = walSize > 0 && !ec && !WalHeaderSound(ReadFile(wal, 32));
+  const bool walGarbage = walSize >= 32 && !ec && !WalHeaderSound(ReadFile(wal, 32));
   bool shmGarbage = false;
   if (onDisk && fs::is_regular_file(shm, ec) && fs::file_size(shm, ec) > 0 && !ec) {
     const std::string head = ReadFile(shm, 96);
@@ -262,16 +265,17 @@ bool Prefs::Open(const std::string& path) {
 
   Rows rows;
   std::string why;
-  Opened result = TryOpen(Access::ReadWrite, rows, why);
+  Opened result = TryOpen(path_, Access::ReadWrite, rows, why);
   if (result == Opened::Failed) {
     // Not the file's fault (a read-only folder, a full disk): read it as far as we can.
     std::string readWhy;
-    result = TryOpen(Access::ReadOnly, rows, readWhy);
-    if (result == Opened::Failed) result = TryOpen(Access::Immutable, rows, readWhy);
+    result = TryOpen(path_, Access::ReadOnly, rows, readWhy);
+    if (result == Opened::Failed && fs::exists(wal, ec)) result = ReadCopy(rows, readWhy);
+    if (result == Opened::Failed) result = TryOpen(path_, Access::Immutable, rows, readWhy);
     if (result == Opened::Failed)
       Log::Error(fmt::format("Prefs: cannot read store {} ({}); the game starts from defaults",
                              path, readWhy));
-    else if (result == Opened::Read && fs::exists(wal, ec))
+    else if (result == Opened::Read && fs::exists(wal, ec) && !readWhy.starts_with("copy"))
       Log::Error(fmt::format("Prefs: read store {} without its write-ahead log; the latest "
                              "changes may be missing until it can be opened again",
                              path));
@@ -297,7 +301,7 @@ bool Prefs::Open(const std::string& path) {
   return false;
 }
 
-Prefs::Opened Prefs::TryOpen(Access access, Rows& rows, std::string& why) {
+Prefs::Opened Prefs::TryOpen(const std::string& file, Access access, Rows& rows, std::string& why) {
   rows.clear();
   bool readsDone = false;
   auto fail = [&](int rc, std::string what) {
@@ -308,14 +312,14 @@ Prefs::Opened Prefs::TryOpen(Access access, Rows& rows, std::string& why) {
     if (readsDone) return Opened::Read;
     return IsDamage(rc) ? Opened::Damaged : Opened::Failed;
   };
-  if (path_ != kMemory)
-    if (auto bad = HeaderDamage(path_)) return fail(SQLITE_CORRUPT, *bad);
+  if (file != kMemory)
+    if (auto bad = HeaderDamage(file)) return fail(SQLITE_CORRUPT, *bad);
 
   int rc = access == Access::ReadWrite
-               ? sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+               ? sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
            : access == Access::ReadOnly
-               ? sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr)
-               : sqlite3_open_v2(ImmutableUri(path_).c_str(), &db_,
+               ? sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr)
+               : sqlite3_open_v2(ImmutableUri(file).c_str(), &db_,
                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   if (rc != SQLITE_OK) return fail(rc, "open: " + Describe(db_, rc));
   sqlite3_extended_result_codes(db_, 1);
@@ -424,6 +428,23 @@ Prefs::Opened Prefs::TryOpen(Access access, Rows& rows, std::string& why) {
   }
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return Opened::Read;
+}
+
+// Reading a journal takes an index beside it, which a read-only folder or a full disk may not
+// allow: a private copy of the two files elsewhere reads whole.
+Prefs::Opened Prefs::ReadCopy(Rows& rows, std::string& why) {
+  std::error_code ec;
+  std::string folder = (fs::temp_directory_path(ec) / "stackwell-store-XXXXXX").string();
+  if (ec || !::mkdtemp(folder.data())) return Opened::Failed;
+  const std::string copy = (fs::path(folder) / "store.db").string();
+  Opened result = Opened::Failed;
+  if (fs::copy_file(path_, copy, ec) && fs::copy_file(path_ + "-wal", copy + "-wal", ec)) {
+    result = TryOpen(copy, Access::ReadOnly, rows, why);
+    why = "copy: " + why;
+  }
+  CloseDb();
+  fs::remove_all(folder, ec);
+  return result;
 }
 
 // Copies into `rows` every row of the damaged file that still reads: through SQLite as the
@@ -547,7 +568,7 @@ bool Prefs::Connect() {
     }
     Rows rows;
     std::string why;
-    const Opened result = TryOpen(Access::ReadWrite, rows, why);
+    const Opened result = TryOpen(path_, Access::ReadWrite, rows, why);
     if (result == Opened::Damaged) {
       damaged_ = true;
       damage_ = why;

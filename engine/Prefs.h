@@ -81,7 +81,8 @@ class Prefs {
   enum class Access { ReadWrite, ReadOnly, Immutable };
   enum class Opened { Read, Damaged, Failed };
 
-  Opened TryOpen(Access access, Rows& rows, std::string& why);
+  Opened TryOpen(const std::string& file, Access access, Rows& rows, std::string& why);
+  Opened ReadCopy(Rows& rows, std::string& why);
   void Salvage(Rows& rows);
   bool SetAsideDamaged();
   bool MoveAside(std::string& aside);
