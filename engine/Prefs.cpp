@@ -590,17 +590,27 @@ bool Prefs::Flush() {
   std::size_t changes = unsavedDeletes_.size();
   for (const auto& [key, entry] : mirror_) changes += entry.stored ? 0 : 1;
   if (changes > 0) {
-    int rc = Run(db_, "BEGIN IMMEDIATE");
-    bool ok = rc == SQLITE_OK;
-    for (const std::string& key : unsavedDeletes_)
-      if (ok) ok = Erase(key);
-    for (const auto& [key, entry] : mirror_)
-      if (ok && !entry.stored) ok = Write(key, entry.value);
-    if (ok) ok = (rc = Run(db_, "COMMIT")) == SQLITE_OK;
-    if (!ok) {
+    int rc = SQLITE_OK;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      rc = Run(db_, "BEGIN IMMEDIATE");
+      bool ok = rc == SQLITE_OK;
+      for (const std::string& key : unsavedDeletes_)
+        if (ok) ok = Erase(key);
+      for (const auto& [key, entry] : mirror_)
+        if (ok && !entry.stored) ok = Write(key, entry.value);
+      if (ok) ok = (rc = Run(db_, "COMMIT")) == SQLITE_OK;
+      if (ok) break;
       if (rc == SQLITE_OK) rc = sqlite3_extended_errcode(db_);
       const std::string why = Describe(db_, rc);
       if (!sqlite3_get_autocommit(db_)) Run(db_, "ROLLBACK");
+      // Every commit adds pages to the journal until a checkpoint; on a small disk that
+      // alone fills it, and folding it into the file gives the room back.
+      if (attempt == 0 && (rc & 0xff) == SQLITE_FULL && checkpoint_) {
+        while (sqlite3_step(checkpoint_) == SQLITE_ROW) {
+        }
+        sqlite3_reset(checkpoint_);
+        continue;
+      }
       NotSaving(why);
       return false;
     }
