@@ -35,13 +35,21 @@ constexpr std::uintmax_t kMaxSalvageBytes = 64u << 20;
 enum Type : int { kInt = 0, kFloat = 1, kString = 2 };
 
 // Only what says the file itself is bad. I/O errors, a full disk, a missing permission or a
-// lock say nothing about the bytes, and a file moved aside for them is a good save lost.
+// lock say nothing about the bytes, and a file moved aside for them is a good save lost. Our
+// statements are fixed and valid, so a plain SQL error while reading comes from the file's
+// contents (an unknown schema format, a schema that does not parse).
 bool IsDamage(int rc) {
   switch (rc & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
+    case SQLITE_ERROR:
+    case SQLITE_FORMAT:
+    case SQLITE_SCHEMA:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+    case SQLITE_TOOBIG:
       return true;
-    default:
+    default:  // I/O, full, can't open, read-only, permission, busy, locked, out of memory
       return false;
   }
 }
