@@ -1,5 +1,6 @@
 #include "engine/Prefs.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -340,7 +341,10 @@ Prefs::Opened Prefs::TryOpen(const std::string& file, Access access, Rows& rows,
   std::string check;
   rc = Run(db_, "PRAGMA integrity_check(1)", &check);
   if (rc != SQLITE_OK) return fail(rc, "check: " + Describe(db_, rc));
-  if (check != "ok") return fail(SQLITE_CORRUPT, "check: " + check);
+  if (check != "ok") {
+    std::replace(check.begin(), check.end(), '\n', ' ');  // one log line
+    return fail(SQLITE_CORRUPT, "check: " + check);
+  }
 
   // Our one table is `key, type, value` with the key as primary key; anything else under
   // that name is not a store we can trust.
@@ -509,9 +513,12 @@ void Prefs::Salvage(Rows& rows) {
 }
 
 // Moves the damaged file aside and logs it; the whole mirror then goes into the fresh store.
-bool Prefs::SetAsideDamaged() {
+bool Prefs::SetAsideDamaged(std::string& error) {
   std::string aside;
-  if (!MoveAside(aside)) return false;
+  if (!MoveAside(aside)) {
+    error = aside;
+    return false;
+  }
   damaged_ = false;
   for (auto& [key, entry] : mirror_) entry.stored = false;
   if (aside.empty())
@@ -526,7 +533,8 @@ bool Prefs::SetAsideDamaged() {
 }
 
 // Renames the file and its -wal/-shm companions to "<path>.corrupt-<timestamp>[-n]" so the
-// companions still pair with it. An empty `aside` means there was nothing at the path.
+// companions still pair with it. An empty `aside` means there was nothing at the path; on
+// failure it holds the reason.
 bool Prefs::MoveAside(std::string& aside) {
   aside.clear();
   std::error_code ec;
@@ -545,8 +553,8 @@ bool Prefs::MoveAside(std::string& aside) {
   if (exists) {
     fs::rename(main, aside, ec);
     if (ec) {
-      Log::Error(fmt::format("Prefs: cannot move {} to {}: {}", path_, aside, ec.message()));
-      aside.clear();
+      // Said by the caller, once: a read-only folder fails here at every retry.
+      aside = ec.message();
       return false;
     }
   }
@@ -570,8 +578,11 @@ bool Prefs::Connect() {
   lastTry_ = std::chrono::steady_clock::now();
   CloseDb();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (damaged_ && !SetAsideDamaged()) {
-      NotSaving("the damaged store cannot be moved aside");
+    std::string error;
+    if (damaged_ && !SetAsideDamaged(error)) {
+      NotSaving(fmt::format("it is damaged ({}) and cannot be moved aside yet: {}; playing on the {} "
+                            "entries that could be read",
+                            damage_, error, mirror_.size()));
       return false;
     }
     Rows rows;

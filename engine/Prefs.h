@@ -84,7 +84,7 @@ class Prefs {
   Opened TryOpen(const std::string& file, Access access, Rows& rows, std::string& why);
   Opened ReadCopy(Rows& rows, std::string& why);
   void Salvage(Rows& rows);
-  bool SetAsideDamaged();
+  bool SetAsideDamaged(std::string& error);
   bool MoveAside(std::string& aside);
   bool Connect();
   bool Flush();

@@ -544,13 +544,16 @@ TEST(PrefsTest, AStoreThatCannotBeWrittenIsPlayedOnAndWrittenOnceItCan) {
   struct Case {
     const char* name;
     How how;
-    bool killed;  // the last run left its journal beside the file
+    bool killed;   // the last run left its journal beside the file
+    bool damaged;  // and the file is damaged (its write version byte)
   };
   const Case cases[] = {
-      {"read-only folder", How::ReadOnlyFolder, false},
-      {"read-only folder, journal left", How::ReadOnlyFolder, true},
-      {"full disk", How::FullDisk, false},
-      {"full disk, journal left", How::FullDisk, true},
+      {"read-only folder", How::ReadOnlyFolder, false, false},
+      {"read-only folder, journal left", How::ReadOnlyFolder, true, false},
+      {"read-only folder, damaged store", How::ReadOnlyFolder, false, true},
+      {"full disk", How::FullDisk, false, false},
+      {"full disk, journal left", How::FullDisk, true, false},
+      {"full disk, damaged store", How::FullDisk, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -573,6 +576,11 @@ TEST(PrefsTest, AStoreThatCannotBeWrittenIsPlayedOnAndWrittenOnceItCan) {
       fs::remove(path + "-shm");
     } else {
       GameStore::Make(path);
+    }
+    if (c.damaged) {
+      std::string bytes = ReadBytes(path);
+      bytes[18] = 3;
+      WriteBytes(path, bytes);
     }
     if (!place.Make(c.how)) {
       if (c.how == How::FullDisk) {
@@ -599,7 +607,10 @@ TEST(PrefsTest, AStoreThatCannotBeWrittenIsPlayedOnAndWrittenOnceItCan) {
       EXPECT_EQ(p.GetInt("HightScore"), 5000);
       EXPECT_EQ(log.Lines().size(), lines) << log.Lines().back();
       EXPECT_FALSE(p.IsSaving());
-      EXPECT_TRUE(FilesStartingWith(dir.Path(), "store.db.").empty());
+      // A damaged file can be moved aside on a full disk, not in a read-only folder.
+      auto aside = FilesStartingWith(dir.Path(), "store.db.corrupt-");
+      std::erase_if(aside, [](const std::string& f) { return f.ends_with("-wal") || f.ends_with("-shm"); });
+      EXPECT_EQ(aside.size(), c.damaged && c.how == How::FullDisk ? 1u : 0u);
 
       // Space or the right to write comes back: the next write brings the file up to date.
       place.Restore();
@@ -612,7 +623,10 @@ TEST(PrefsTest, AStoreThatCannotBeWrittenIsPlayedOnAndWrittenOnceItCan) {
     EXPECT_EQ(again.GetInt("HightScore"), 5000);
     EXPECT_EQ(again.GetInt("Level"), 8);
     EXPECT_EQ(again.GetString("TableData", "none"), "");
-    EXPECT_TRUE(FilesStartingWith(dir.Path(), "store.db.").empty());
+    EXPECT_EQ(again.GetFloat("BGMVolume"), 0.7f);
+    auto aside = FilesStartingWith(dir.Path(), "store.db.corrupt-");
+    std::erase_if(aside, [](const std::string& f) { return f.ends_with("-wal") || f.ends_with("-shm"); });
+    EXPECT_EQ(aside.size(), c.damaged ? 1u : 0u);
   }
 }
 
