@@ -278,16 +278,21 @@ bool Prefs::Open(const std::string& path) {
   if (result == Opened::Failed) {
     // Not the file's fault (a read-only folder, a full disk): read it as far as we can.
     std::string readWhy;
+    bool withoutJournal = false;
     result = TryOpen(path_, Access::ReadOnly, rows, readWhy);
     if (result == Opened::Failed && fs::exists(wal, ec)) result = ReadCopy(rows, readWhy);
-    if (result == Opened::Failed) result = TryOpen(path_, Access::Immutable, rows, readWhy);
+    if (result == Opened::Failed) {
+      result = TryOpen(path_, Access::Immutable, rows, readWhy);
+      withoutJournal = fs::exists(wal, ec);
+    }
     if (result == Opened::Failed)
       Log::Error(fmt::format("Prefs: cannot read store {} ({}); the game starts from defaults",
                              path, readWhy));
-    else if (result == Opened::Read && fs::exists(wal, ec) && !readWhy.starts_with("copy"))
+    else if (result == Opened::Read && withoutJournal)
       Log::Error(fmt::format("Prefs: read store {} without its write-ahead log; the latest "
                              "changes may be missing until it can be opened again",
                              path));
+    if (result == Opened::Damaged) why = readWhy;
   }
   if (result == Opened::Damaged) {
     // The journal and index go aside with the file; the one line below says it all.
