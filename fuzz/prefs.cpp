@@ -39,7 +39,7 @@ void Write(const fs::path& path, std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!std::getenv("FUZZ_LOG")) QuietLog();
+  if (!std::getenv("FUZZ_LOG")) QuietLog();  // FUZZ_LOG=1: see why an input failed
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(Dir(), ec)) fs::remove_all(entry.path(), ec);
   const fs::path store = Dir() / "store.db";
