@@ -88,10 +88,10 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
     return false;
   }
   std::string folder = engine::Device::PersistentDataPath();
-  if (!engine::Prefs::Current().Open((std::filesystem::path(folder) / "store.db").string())) {
-    error = "the store in " + folder + " cannot be opened";
-    return false;
-  }
+  // A store that cannot be written is no reason not to play: it logs, and the game says on
+  // screen that progress is not being saved.
+  engine::Prefs::Current().SetSalvageCheck(SalvageableStoreRow);
+  engine::Prefs::Current().Open((std::filesystem::path(folder) / "store.db").string());
   // The settings file first: the command line below beats it.
   ApplySettings(LoadSettings(folder));
   engine::Log::Info("Stackwell " + engine::Device::AppVersion() + ": data files in " + AssetFolder() + ", settings in " +

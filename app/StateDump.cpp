@@ -160,6 +160,7 @@ ordered_json DumpState() {
   BoardMamager& board = *BoardMamager::instance();
   s["visible"] = {{"pause", Visible(gui.pause)},
                   {"sound", Visible(gui.sound)},
+                  {"saveNotice", Visible(gui.saveNotice)},
                   {"mainView", Visible(gui.mainView)},
                   {"mainViewGrid", Visible(board.mainViewGrid)},
                   {"option", Visible(gui.option)},

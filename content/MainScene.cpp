@@ -22,6 +22,7 @@
 #include "screen/GUIManager.h"
 #include "screen/NumberScore.h"
 #include "screen/PercentLabel.h"
+#include "screen/SaveNotice.h"
 #include "screen/QuilloxButton.h"
 #include "screen/ShareCard.h"
 #include "engine/Camera.h"
@@ -129,6 +130,14 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   build::Label(sound, "SoundLabel", At(566.f, 701.f), "SOUND OFF", 18.f, ink);
   build::Shape(build::Child(sound, "Speaker", At(418.f, 701.f)), Kind::Rect, {10.f, 12.f}, ink);
   sound->SetActive(false);
+
+  GameObject* store = build::Child(canvas, "storeIndicator", {0.f, 0.f});
+  GameObject* notSaving = build::Child(store, "saveNotice", {0.f, 0.f});
+  build::Label(notSaving, "SaveLabel", At(566.f, 737.f), "NOT SAVING", 18.f, ink);
+  build::Shape(build::Child(notSaving, "Cross", At(418.f, 737.f)), Kind::Outline, {12.f, 12.f}, ink)->thickness = 2.f;
+  notSaving->SetActive(false);
+  gui.saveNotice = notSaving;
+  store->AddComponent<SaveNotice>()->notice = notSaving;
 
   gui.mainView = build::Child(canvas, "mainView", {0.f, 0.f});
 
