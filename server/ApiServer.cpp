@@ -44,6 +44,7 @@ bool CheckServerOptions(const ServerOptions& o, std::string& why) {
   else if (o.maxConnections < 1 || o.maxConnections > 1000000) why = "max_connections must be from 1 to 1000000";
   else if (o.perIpConnections < 0 || o.perIpConnections > 1000000) why = "per_ip_connections must be from 0 to 1000000";
   else if (o.maxHeaderLines < 1 || o.maxHeaderBytes < 256) why = "the header limits are too small";
+  else if (o.connectionMemoryBytes < 4096 || o.connectionMemoryBytes > (1 << 20)) why = "connection_memory_bytes must be from 4096 to 1048576";
   else return true;
   return false;
 }
@@ -81,7 +82,8 @@ bool LoadServerConfig(const std::string& path, ServerOptions& options, std::stri
       !ReadInt(config, "request_timeout_ms", 1, 3600000, read.requestTimeoutMs, bad) ||
       !ReadInt(config, "keep_alive_timeout_ms", 1, 3600000, read.keepAliveTimeoutMs, bad) ||
       !ReadInt(config, "max_connections", 1, 1000000, read.maxConnections, bad) ||
-      !ReadInt(config, "per_ip_connections", 0, 1000000, read.perIpConnections, bad)) {
+      !ReadInt(config, "per_ip_connections", 0, 1000000, read.perIpConnections, bad) ||
+      !ReadInt(config, "connection_memory_bytes", 4096, 1 << 20, read.connectionMemoryBytes, bad)) {
     why = path + ": " + bad;
     return false;
   }
@@ -115,6 +117,7 @@ ApiServer::ApiServer(ServerOptions options, LogSink accessLog) : options_(std::m
   limits.perIpConnections = options_.perIpConnections;
   limits.maxHeaderBytes = options_.maxHeaderBytes;
   limits.maxHeaderLines = options_.maxHeaderLines;
+  limits.connectionMemoryBytes = static_cast<std::size_t>(options_.connectionMemoryBytes);
   http_ = std::make_unique<HttpServer>(limits, Routes(options_), accessLog ? std::move(accessLog) : LogSink(&StdoutSink));
 }
 

@@ -22,6 +22,7 @@ struct ServerOptions {
   int perIpConnections = 64;      // open connections from one address; 0: no cap
   std::size_t maxHeaderBytes = 16 * 1024;  // request line and headers; beyond, or more lines: 431
   int maxHeaderLines = 100;
+  int connectionMemoryBytes = 9 * 1024;  // each connection's buffer, headers included (see HttpLimits)
   std::size_t maxBodyBytes = 1024;  // request bodies (nothing it serves takes one)
 };
 

@@ -120,7 +120,8 @@ struct HttpServer::Impl {
     if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(res.status), response);
     MHD_destroy_response(response);
-    log(fmt::format("{} {} \"{} {}\" {} {}", Timestamp(), RemoteAddress(c), Printable(method, 16), Printable(url),
+    if (queued == MHD_YES)
+      log(fmt::format("{} {} \"{} {}\" {} {}", Timestamp(), RemoteAddress(c), Printable(method, 16), Printable(url),
                     res.status, res.body.size()));
     return queued;
   }
@@ -162,10 +163,9 @@ struct HttpServer::Impl {
       return MHD_YES;
     }
     if (*size != 0) {  // a piece of the body; an undeclared length is checked as it comes
-      if (ex->body.size() + *size > ex->route->maxBodyBytes) {
-        *size = 0;
-        return Answer(c, *ex, method, url, Router::Error(413), true);
-      }
+      // Past the limit mid-way the library can no longer answer, and reading on to the end
+      // could take any time: the connection is closed instead.
+      if (ex->body.size() + *size > ex->route->maxBodyBytes) return MHD_NO;
       ex->body.append(data, *size);
       *size = 0;
       return MHD_YES;

@@ -19,7 +19,11 @@ struct HttpLimits {
   std::size_t maxUriBytes = 8 * 1024;      // the request target, query included; beyond: 414
   std::size_t maxHeaderBytes = 16 * 1024;  // request line and headers together; beyond: 431
   int maxHeaderLines = 100;
-  std::size_t connectionMemoryBytes = 32 * 1024;  // per connection buffer; headers never outgrow it
+  // Each connection's buffer; the request line and headers must fit in it with room to spare,
+  // or the library itself answers 431. It is zeroed after every request, so a kept-alive
+  // connection keeps all of it resident: 9 KiB holds 10,000 idle connections in about 100 MB
+  // and admits about 8 KiB of headers (32 KiB would admit the full 16 KiB).
+  std::size_t connectionMemoryBytes = 9 * 1024;
 };
 
 // An HTTP/1.1 server on GNU libmicrohttpd: epoll loops on a few threads, the limits above, a
