@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -14,12 +16,20 @@ namespace {
 
 constexpr const char* kPath = "/stackwell";
 
+// One write per line and no lock: lines are far below PIPE_BUF and Linux serialises writes to
+// a file's offset, so lines from several loops never interleave, and the loops never queue on a
+// lock to log.
 void StdoutSink(const std::string& line) {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  thread_local std::string buffer;
+  buffer.assign(line);
+  buffer += '\n';
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = write(STDOUT_FILENO, buffer.data() + done, buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a closed or full log must not stop serving
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 bool ReadInt(const nlohmann::json& object, const char* name, int lo, int hi, int& out, std::string& why) {
