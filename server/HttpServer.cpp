@@ -135,9 +135,9 @@ struct HttpServer::Impl {
       if (limits.readTimeoutMs != limits.keepAliveTimeoutMs)
         MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, Seconds(limits.readTimeoutMs));
       if (ex->uriBytes > limits.maxUriBytes) return Answer(c, *ex, method, url, Router::Error(414), true);
-      const MHD_ConnectionInfo* size = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+      const MHD_ConnectionInfo* head = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
       const int lines = MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr);
-      if (lines > limits.maxHeaderLines || (size != nullptr && size->header_size > limits.maxHeaderBytes))
+      if (lines > limits.maxHeaderLines || (head != nullptr && head->header_size > limits.maxHeaderBytes))
         return Answer(c, *ex, method, url, Router::Error(431), true);
       const Router::Match match = router.Find(method, url);
       // A declared body over the limit is refused before any of it is read; a request no route
@@ -200,9 +200,10 @@ struct HttpServer::Impl {
     return ex;
   }
 
-  void OnCompleted(MHD_Connection* c, void** context) {
+  void OnCompleted(MHD_Connection* c, void** context, MHD_RequestTerminationCode code) {
     delete static_cast<Exchange*>(*context);
     *context = nullptr;
+    if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK) return;  // closing anyway
     if (Peer* peer = PeerOf(c)) peer->deadlineMs.store(NowMs() + limits.requestTimeoutMs, std::memory_order_relaxed);
     if (limits.readTimeoutMs != limits.keepAliveTimeoutMs)
       MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, Seconds(limits.keepAliveTimeoutMs));
@@ -308,8 +309,8 @@ bool HttpServer::Start(std::string& why) {
                       const char* data, size_t* size, void** context) {
     return static_cast<Impl*>(cls)->OnRequest(c, url, method, data, size, context);
   };
-  auto onCompleted = [](void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
-    static_cast<Impl*>(cls)->OnCompleted(c, context);
+  auto onCompleted = [](void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode code) {
+    static_cast<Impl*>(cls)->OnCompleted(c, context, code);
   };
   auto onConnection = [](void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
     static_cast<Impl*>(cls)->OnConnection(c, context, code);
