@@ -126,7 +126,7 @@ def wrk_ms(text):
 
 
 def probe_wrk(port, seconds, connections, close):
-    threads = max(2, min(8, (os.cpu_count() or 2) // 2))
+    threads = max(2, min(8, len(os.sched_getaffinity(0)) // 2))
     cmd = ["wrk", "-t", str(threads), "-c", str(connections), "-d", f"{seconds}s", "--latency",
            "--timeout", "2s"]
     if close:
@@ -371,7 +371,8 @@ def main():
     idle = min(args.idle, hard - 200)
 
     model = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
-    print(f"machine: {platform.node()}, {os.cpu_count()} cores, {model}; wrk {args.seconds} s per run")
+    cores = len(os.sched_getaffinity(0))
+    print(f"machine: {platform.node()}, {cores} cores, {model}, load {os.getloadavg()[0]:.1f}; wrk {args.seconds} s per run")
     columns = []
     if args.before:
         columns.append(("before", run_all(args.before, args.seconds, idle, args.slow)))
