@@ -5,6 +5,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Quoted.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
 
@@ -58,6 +59,9 @@ engine::Routine HTTPRequest::ProgressRequest(std::shared_ptr<URLRequest> request
   engine::Ref<engine::GameObject> self = gameObject();
 
   if (failed) {
+    // One line for each failed request, whoever handles the failure.
+    engine::Log::Error("[Network] " + method + " " + engine::Quoted(request->fullURL, engine::kQuotedPathLimit) +
+                       " failed: " + engine::Printable(error));
     request->errorMessage = error;
     request->respondCode = 1;
     request->Failed(error);
