@@ -20,7 +20,7 @@ const char* NotAFile(mode_t mode) {
 }
 
 std::string TooLong(std::size_t maxBytes) {
-  return "is longer than the " + std::to_string(maxBytes) + " bytes such a file may have";
+  return "is larger than " + std::to_string(maxBytes) + " bytes";
 }
 
 }  // namespace
