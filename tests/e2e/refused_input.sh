@@ -14,13 +14,13 @@ check() {
   local name="$1" status="$2" pattern="$3"
   shift 3
   set +e
-  timeout 20 "$STACKWELL" --headless --data-dir "$D" "$@" >/dev/null 2>"$WORK/err"
+  timeout -k 5 20 "$STACKWELL" --headless --data-dir "$D" "$@" >/dev/null 2>"$WORK/err"
   local code=$?
   set -e
   local lines
   lines=$(grep -c '^stackwell: ' "$WORK/err" || true)
   local line
-  line=$(grep '^stackwell: ' "$WORK/err" | head -n 1)
+  line=$(grep '^stackwell: ' "$WORK/err" | head -n 1 || true)
   if [ "$code" != "$status" ] || [ "$lines" != "1" ] || ! grep -qE -- "$pattern" <<<"$line" ||
     [ "${#line}" -gt 400 ] || LC_ALL=C grep -q '[[:cntrl:]]' <<<"$line"; then
     echo "FAIL $name: status $code (want $status), $lines error lines: $(head -c 400 "$WORK/err")" >&2
@@ -63,14 +63,14 @@ check "binary argument" 2 "not expected: \\\\x1b\[2J\\\\x07" $'\x1b[2J\x07'
 "$STACKWELL" --headless --data-dir "$D" --size 100x10000 --frames 1 2>/dev/null
 "$STACKWELL" --headless --data-dir "$D" --size 10000x100 --frames 1 2>/dev/null
 rm -f "$D/settings.ini" && mkfifo "$D/settings.ini"
-timeout 20 "$STACKWELL" --headless --data-dir "$D" --frames 1 2>"$WORK/err"
+timeout -k 5 20 "$STACKWELL" --headless --data-dir "$D" --frames 1 2>"$WORK/err"
 grep -q "error: Settings: $D/settings.ini is a named pipe, not a file; the defaults are used" "$WORK/err"
 
 # The window with no display to show it on: one line, a failed status, at once, before the data
 # folder is touched.
 set +e
 start=$(date +%s%N)
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$STACKWELL" --data-dir "$WORK/window" 2>"$WORK/err"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout -k 5 20 "$STACKWELL" --data-dir "$WORK/window" 2>"$WORK/err"
 code=$?
 ms=$((($(date +%s%N) - start) / 1000000))
 set -e
