@@ -258,7 +258,7 @@ class Runner {
 
   // Frames one at a time, so a signal stops the run between two of them.
   void RunFrames(int frames) {
-    for (int i = 0; i <= frames && !quit_; ++i) {
+    for (long long i = 0; i <= frames && !quit_; ++i) {
       if (g_signal.load() != 0) {
         engine::InputEvent e{};
         e.type = engine::InputEvent::Type::Quit;
