@@ -547,6 +547,18 @@ TEST_F(RemoteConfig, AnAddressTheClientCannotUseFailsInALaterFrame) {
   EXPECT_TRUE(log.Contains("only http and https"));
 }
 
+TEST_F(RemoteConfig, AFailedRequestsLineKeepsThePasswordOfItsAddressOut) {
+  ScriptedServer server(ScriptedServer::Behaviour::Status500);
+  const std::string base = server.BaseUrl();
+  StartRun("http://player:s3cret@" + base.substr(7), false);
+  engine::LogCapture log;
+  GameRequest::Request("stackwell", HttpMehod::GET, std::nullopt, nullptr, nullptr, GameRequest::Mode::Normal);
+  ASSERT_TRUE(RunUntil([&] { return !RunnerAlive(); }));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].rfind("error: [Network] GET 'http://***@127.0.0.1:", 0), 0u) << log.Lines()[0];
+  EXPECT_FALSE(log.Contains("s3cret"));
+}
+
 TEST(URLBuilderTest, BuildsQueriesInOrderAndEscapesValuesOnly) {
   EXPECT_EQ(URLBuilder::BuildQuery(HttpParams{{"a", 1}, {"b", std::nullopt}}, true), "?a=1&b=");
   EXPECT_EQ(URLBuilder::BuildQuery(HttpParams{{"b", std::nullopt}, {"a", 1}}, false), "b=&a=1");
