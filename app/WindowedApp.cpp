@@ -58,11 +58,16 @@ int RunWindowed(const Options& options) {
   }
 
   std::string error;
+  engine::Window window;
+  // Before the data folder is touched: with no display there is nothing to start.
+  if (!window.StartVideo(error)) {
+    std::fprintf(stderr, "stackwell: %s\n", error.c_str());
+    return 1;
+  }
   if (!ApplyCommonOptions(options, error)) {
     std::fprintf(stderr, "stackwell: %s\n", error.c_str());
     return 2;
   }
-  engine::Window window;
   // The settings file's size (half the design size by default, which fits most desktop screens)
   // unless --size says otherwise; the window is resizable.
   const Settings& settings = CurrentSettings();
