@@ -13,7 +13,9 @@ the headless one shows as a difference between the two pictures.
   tests/window/pictures.py [path/to/stackwell]
 
 Pictures go to $PICTURES_OUT (default: build/window-pictures): NAME.window.png, NAME.headless.png
-and, for a moment that does not match, NAME.diff.png (the differing pixels in red).
+and, for a moment that does not match, NAME.diff.png (the differing pixels in red). With
+$PICTURES_DOCS set to a folder (docs/), the window's pictures of a few moments are written there
+too, for the README, once every moment has matched.
 """
 import json
 import os
@@ -45,6 +47,11 @@ COMMON = ["--seed", "5", "--size", "%dx%d" % SIZE, "--clock", "10:08", "--networ
 # of per cent.
 ACCELERATED = os.environ.get("SDL_RENDER_DRIVER", "") not in ("software",)
 SHARE_TOLERANCE = 0.06 if ACCELERATED else 0.0005
+# The window's pictures that the README shows, by moment.
+DOCS = {"idle-with-banner": "idle.png", "play": "play.png", "options-settings": "options-settings.png",
+        "options-ranking": "options-ranking.png", "options-about": "options-about.png",
+        "colour-picker": "options-colorpicker.png", "interstitial": "house-interstitial.png",
+        "row-clear": "row-clear.png"}
 # A saved game with a row that one I piece completes.
 ROW_SAVE = json.dumps({
     "locations": [{"x": x, "y": 0} for x in (0, 1, 2, 7, 8, 9)] + [{"x": 0, "y": 1}, {"x": 9, "y": 1}],
@@ -297,6 +304,11 @@ def main():
     total = sum(len(s.shots) for s in sessions)
     print("pictures: the window (%s renderer) against the headless runner: %d passed, %d failed (pictures in %s)"
           % ("accelerated" if ACCELERATED else "software", total - failed, failed, OUT))
+    docs = os.environ.get("PICTURES_DOCS")
+    if docs and not failed:
+        for moment, name in DOCS.items():
+            shutil.copy(os.path.join(OUT, moment + ".window.png"), os.path.join(docs, name))
+        print("pictures: %d window pictures written to %s" % (len(DOCS), docs))
     shutil.rmtree(work, ignore_errors=True)
     sys.exit(1 if failed else 0)
 
