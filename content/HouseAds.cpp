@@ -15,6 +15,7 @@
 #include "engine/Selectable.h"
 #include "engine/Tween.h"
 #include "screen/GUIManager.h"
+#include "screen/ScreenFit.h"
 #include "services/HouseAdSdk.h"
 
 using engine::GameObject;
@@ -190,17 +191,8 @@ const char* HouseAds::StripLineFor(int creative) {
 }
 
 HouseAds::Room HouseAds::RoomFor(int stripPixels, int screenWidth, int screenHeight) {
-  const engine::View2D full = FittedView(screenWidth, screenHeight);
-  if (stripPixels <= 0 || static_cast<float>(stripPixels) <= full.offsetY) return {};
-  const int above = std::max(1, screenHeight - stripPixels);
-  const engine::View2D fitted = FittedView(screenWidth, above);
-  // Drawn through the full view, a design point p must land where the view fitted above the
-  // strip would put it.
-  Room room;
-  room.scale = fitted.scale / full.scale;
-  room.offset.x = (fitted.offsetX - full.offsetX) / full.scale;
-  room.offset.y = look::kDesignHeight * (1.f - room.scale) - (fitted.offsetY - full.offsetY) / full.scale;
-  return room;
+  const ScreenFit fit = ScreenFit::For(screenWidth, screenHeight, stripPixels);
+  return Room{fit.scale, fit.offset};
 }
 
 void HouseAds::Update() {
@@ -238,8 +230,15 @@ void HouseAds::Update() {
   }
   stripPixels_ = stripPixels;
 
-  const Room wanted = RoomFor(stripPixels, width, height);
-  if (!(wanted == applied_)) ApplyRoom(wanted);
+  // The banner's room is kept from the start while ads are in use, so nothing moves when it comes.
+  GUIManager* gui = GUIManager::IsInstanceValid() ? GUIManager::instance() : nullptr;
+  const int room = std::max(stripPixels, gui ? gui->BannerRoomPixels() : 0);
+  const ScreenFit fit = ScreenFit::For(width, height, room);
+  if (!(fit == fitted_)) {
+    fitted_ = fit;
+    ApplyRoom(Room{fit.scale, fit.offset});
+    if (gui) gui->FitControls(fit);
+  }
   if (cardUp_ || stripUp_) KeepOnTop();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Drawable.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
+#include "screen/ScreenFit.h"
 
 namespace engine {
 class Scene;
@@ -36,8 +37,8 @@ class HouseAds : public engine::Component {
 
   // Where the console's roots go so that nothing of the design lies under a strip of
   // `stripPixels` at the bottom of a `screenWidth` x `screenHeight` output: scaled by `scale` and
-  // moved by `offset` (design units), the whole design fits the screen above the strip, centred.
-  // When the strip fits in the bar below the design, nothing moves.
+  // moved by `offset` (design units), the whole design fits the screen above the strip (see
+  // ScreenFit: centred, or at the top of a screen taller than the design).
   struct Room {
     float scale = 1.f;
     engine::Vec2 offset{};
@@ -83,6 +84,7 @@ class HouseAds : public engine::Component {
   int stripPixels_ = 0;
   int screenWidth_ = 0, screenHeight_ = 0;
   Room applied_{};
+  ScreenFit fitted_{};
   // The shake paths as the screen controller set them, for a console at rest.
 };
 

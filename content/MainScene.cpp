@@ -144,6 +144,10 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   gui.cameraTransform = canvas;
 }
 
+// The square a small key answers presses in: the keys stand 120 units apart, the bezel ends
+// 60 units above their centres.
+constexpr float kTouchTarget = 100.f;
+
 // A round console button bound to the game's handlers; its name is what scripts press.
 GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float diameter, engine::Color face,
                         const char* caption, Vec2 captionAt) {
@@ -156,6 +160,11 @@ GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float dia
   if (face == look::kButtonBig)
     build::Shape(build::Child(faceObject, "Shine", {-diameter * 0.2f, diameter * 0.2f}), Kind::Circle,
                  {diameter * 0.38f, diameter * 0.38f}, engine::Color{1.f, 1.f, 1.f, 0.28f});
+  // A small key takes a thumb-sized press around it (the face stays the first child: it sinks).
+  if (diameter < kTouchTarget)
+    build::Shape(build::Child(button, "Hit", {0.f, 0.f}), Kind::Rect, {kTouchTarget, kTouchTarget},
+                 engine::Color{0.f, 0.f, 0.f, 0.f})
+        ->raycastTarget = true;
   button->AddComponent<engine::Button>();
   auto* feedback = button->AddComponent<QuilloxButton>();
   feedback->normalPosition = {0.f, 0.f, 0.f};
