@@ -144,9 +144,10 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   gui.cameraTransform = canvas;
 }
 
-// The square a small key answers presses in: the keys stand 120 units apart, the bezel ends
-// 60 units above their centres.
-constexpr float kTouchTarget = 100.f;
+// The square a key smaller than a thumb answers presses in: 48 CSS pixels on a 16:9 phone of
+// 360 CSS pixels that also shows a banner. The small keys stand 120 units apart, the bezel ends
+// 60 units above their centres; the pad's keys stand 108 apart.
+constexpr float kTouchTarget = 106.f;
 
 // A round console button bound to the game's handlers; its name is what scripts press.
 GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float diameter, engine::Color face,
@@ -160,7 +161,7 @@ GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float dia
   if (face == look::kButtonBig)
     build::Shape(build::Child(faceObject, "Shine", {-diameter * 0.2f, diameter * 0.2f}), Kind::Circle,
                  {diameter * 0.38f, diameter * 0.38f}, engine::Color{1.f, 1.f, 1.f, 0.28f});
-  // A small key takes a thumb-sized press around it (the face stays the first child: it sinks).
+  // A key smaller than a thumb takes a thumb-sized press around it (the face stays the first child: it sinks).
   if (diameter < kTouchTarget)
     build::Shape(build::Child(button, "Hit", {0.f, 0.f}), Kind::Rect, {kTouchTarget, kTouchTarget},
                  engine::Color{0.f, 0.f, 0.f, 0.f})
@@ -212,10 +213,11 @@ void BuildControls(GameObject* canvas, GUIManager& gui) {
 
   GameObject* left = build::Child(controls, "leftControl", {0.f, 0.f});
   gui.leftControl = left;
-  RoundButton(left, "up", At(200.f, 968.f), 96.f, look::kButtonBig, "DROP", At(200.f, 898.f));
-  RoundButton(left, "left", At(108.f, 1060.f), 96.f, look::kButtonBig, "LEFT", At(108.f, 1126.f));
-  RoundButton(left, "right", At(292.f, 1060.f), 96.f, look::kButtonBig, "RIGHT", At(292.f, 1126.f));
-  RoundButton(left, "down", At(200.f, 1152.f), 96.f, look::kButtonBig, "DOWN", At(200.f, 1214.f));
+  // Further apart than their squares of presses, so neighbours' squares never meet.
+  RoundButton(left, "up", At(200.f, 954.f), 96.f, look::kButtonBig, "DROP", At(200.f, 890.f));
+  RoundButton(left, "left", At(92.f, 1060.f), 96.f, look::kButtonBig, "LEFT", At(92.f, 1126.f));
+  RoundButton(left, "right", At(308.f, 1060.f), 96.f, look::kButtonBig, "RIGHT", At(308.f, 1126.f));
+  RoundButton(left, "down", At(200.f, 1166.f), 96.f, look::kButtonBig, "DOWN", At(200.f, 1228.f));
   GameObject* right = build::Child(controls, "rightControl", {0.f, 0.f});
   gui.rightControl = right;
   RoundButton(right, "rotate", At(540.f, 1060.f), 184.f, look::kButtonBig, "ROTATE", At(540.f, 1170.f));

@@ -325,7 +325,7 @@ TEST_F(HouseInGame, TheKeyboardClosesTheCardOnceItsCloseKeyIsThere) {
 
 struct Output {
   int width, height;
-  bool moves;  // false: the strip fits in the bar below the design
+  bool shrinks;  // false: the strip fits in the room below the design
   friend void PrintTo(const Output& o, std::ostream* os) { *os << o.width << "x" << o.height; }
 };
 
@@ -353,7 +353,8 @@ TEST_P(HouseRoom, TheConsoleMakesRoomForTheStripAndShakesAroundItsNewPlace) {
   EXPECT_LE(down.y + down.h, stripTop);
   EXPECT_TRUE(std::abs(body.y) < 0.5f || std::abs(body.w - static_cast<float>(c.width)) < 0.5f);
   // The HUD's holder moves; the shaken root keeps its own origin inside it.
-  EXPECT_EQ(gui().root->parent()->localPosition().y != 0.f, c.moves);
+  EXPECT_NE(gui().root->parent()->localPosition().y, 0.f);
+  EXPECT_EQ(gui().root->parent()->localScale().x < 1.f, c.shrinks);
   const engine::Vec3 rest = gui().root->localPosition();
   EXPECT_EQ(rest, (engine::Vec3{0.f, 0.f, 0.f}));
   // The board moved with the console: cell (0, 0) still sits in the well's bottom-left corner.
@@ -382,12 +383,15 @@ TEST_P(HouseRoom, TheConsoleMakesRoomForTheStripAndShakesAroundItsNewPlace) {
   Step(10);
   EXPECT_EQ(gui().root->localPosition(), rest);
 
-  // Hidden (the options panel does it), the console takes the whole screen again.
+  // Hidden (the options panel does it), the banner's room stays kept: nothing moves.
+  const engine::RectF bodyBefore = OnScreen(*Find("Body")->GetComponent<engine::Drawable>());
   AdsManager::instance()->HideBanner();
   Step(1);
   EXPECT_FALSE(Shown("HouseAdStrip"));
-  EXPECT_EQ(gui().root->localPosition(), engine::Vec3{});
-  EXPECT_EQ(gm().gameObject()->parent()->localScale().x, look::kBoardScale);
+  EXPECT_EQ(gui().root->localPosition(), rest);
+  const engine::RectF bodyAfter = OnScreen(*Find("Body")->GetComponent<engine::Drawable>());
+  EXPECT_FLOAT_EQ(bodyAfter.y, bodyBefore.y);
+  EXPECT_FLOAT_EQ(bodyAfter.h, bodyBefore.h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HouseRoom,
