@@ -146,7 +146,7 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
 
 // The square a key smaller than a thumb answers presses in: 48 CSS pixels on a 16:9 phone of
 // 360 CSS pixels that also shows a banner. The small keys stand 120 units apart, the bezel ends
-// 60 units above their centres; the pad's keys stand 108 apart.
+// 54 units above their centres; the pad's keys stand 108 apart.
 constexpr float kTouchTarget = 106.f;
 
 // A round console button bound to the game's handlers; its name is what scripts press.
@@ -209,7 +209,7 @@ void BuildControls(GameObject* canvas, GUIManager& gui) {
     float x;
   } small[] = {{"reset", "RESET", 120.f}, {"sound", "SOUND", 240.f}, {"pause", "START", 360.f},
                {"options", "OPTION", 480.f}, {"share", "SHARE", 600.f}};
-  for (const auto& b : small) RoundButton(controls, b.name, At(b.x, 830.f), 48.f, look::kButtonSmall, b.caption, At(b.x, 872.f));
+  for (const auto& b : small) RoundButton(controls, b.name, At(b.x, 824.f), 48.f, look::kButtonSmall, b.caption, At(b.x, 864.f));
 
   GameObject* left = build::Child(controls, "leftControl", {0.f, 0.f});
   gui.leftControl = left;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "content/CellSprites.h"
 #include "content/Look.h"
 #include "content/SceneBuilder.h"
 #include "engine/ColorPicker.h"
@@ -46,10 +47,13 @@ engine::WidgetStyle Style() {
 // Swallows pointer events so what lies under a panel cannot be pressed through it.
 class Blocker : public engine::Component, public engine::PointerHandler {};
 
-// Panels over panels dim less, so the stack does not go black.
+// Panels over panels dim less, so the stack does not go black. The dim reaches well past the
+// design, so the bars beside or above a fitted console are dimmed (and blocked) too.
+constexpr float kDimReach = 8.f;
 void Dim(GameObject* panel, float alpha = kDim.a) {
   GameObject* dim = build::Child(panel, "Dim", P(360.f, 640.f));
-  build::Shape(dim, Kind::Rect, {look::kDesignWidth, look::kDesignHeight}, engine::Color{0.f, 0.f, 0.f, alpha})
+  build::Shape(dim, Kind::Rect, {look::kDesignWidth * kDimReach, look::kDesignHeight * kDimReach},
+               engine::Color{0.f, 0.f, 0.f, alpha})
       ->raycastTarget = true;
   dim->AddComponent<Blocker>();
 }
@@ -236,18 +240,22 @@ GameObject* BuildRanking(GameObject* page) {
   return list->content.get();
 }
 
-// A tiny four-cell piece in ink, drawn as block cells, for the cross-promotion keys.
+// A tiny four-cell piece in the game's own block cell, for the cross-promotion keys; centred on
+// the key with room to spare, so no cell reaches the key's rounded corners.
 void PieceIcon(GameObject* parent, int shape) {
   static const int cells[5][4][2] = {{{0, 0}, {1, 0}, {2, 0}, {2, 1}}, {{0, 1}, {1, 1}, {1, 0}, {2, 0}},
                                      {{0, 0}, {1, 0}, {2, 0}, {1, 1}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}},
                                      {{0, 0}, {1, 0}, {2, 0}, {3, 0}}};
-  float w = shape == 4 ? 4.f : (shape == 3 ? 2.f : 3.f);
+  constexpr float kPitch = 16.f;
+  const float w = shape == 4 ? 4.f : (shape == 3 ? 2.f : 3.f);
+  const float h = shape == 4 ? 1.f : 2.f;
   for (int i = 0; i < 4; ++i) {
-    Vec2 at{(static_cast<float>(cells[shape][i][0]) - (w - 1.f) * 0.5f) * 19.f,
-            (static_cast<float>(cells[shape][i][1]) - (shape == 4 ? 0.f : 0.5f)) * 19.f};
-    GameObject* cell = build::Child(parent, "Cell" + std::to_string(i), at);
-    build::Shape(cell, Kind::Outline, {17.f, 17.f}, look::kInk)->thickness = 2.5f;
-    build::Shape(build::Child(cell, "Core", {0.f, 0.f}), Kind::Rect, {7.f, 7.f}, look::kInk);
+    Vec2 at{(static_cast<float>(cells[shape][i][0]) - (w - 1.f) * 0.5f) * kPitch,
+            (static_cast<float>(cells[shape][i][1]) - (h - 1.f) * 0.5f) * kPitch};
+    auto* cell = build::Child(parent, "Cell" + std::to_string(i), at)->AddComponent<engine::SpriteRenderer>();
+    cell->sprite = CellSprites::Current().blockCell;
+    cell->size = {kPitch - 1.f, kPitch - 1.f};
+    cell->color(look::kInk);
   }
 }
 
@@ -360,7 +368,8 @@ void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
   Dim(panel);
   GameObject* top = build::Child(panel, "top", {0.f, 0.f});
   option->topTransform = top;
-  Box(top, "OptionsBox", 586.f, {680.f, 1092.f});
+  // The box holds the OK key too, so nothing of the console shows beside it.
+  Box(top, "OptionsBox", 632.f, {680.f, 1184.f});
   build::Label(top, "OptionsTitle", P(360.f, 82.f), "OPTIONS", 30.f, look::kBezelText, engine::Align::Center, 400.f);
   build::Shape(build::Child(top, "Screen", P(360.f, 646.f)), Kind::Rect, {640.f, 952.f}, look::kPanel);
 
@@ -382,7 +391,7 @@ void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
   ranking->SetActive(false);
   about->SetActive(false);
 
-  option->okBtnTransform = Key(panel, "okButton", P(360.f, 1196.f), {300.f, 86.f}, "OK", Call(ref, &Option::OnOkButtonClick),
+  option->okBtnTransform = Key(top, "okButton", P(360.f, 1168.f), {300.f, 72.f}, "OK", Call(ref, &Option::OnOkButtonClick),
                                look::kButtonBig, 32.f);
   BuildCustomColors(panel, *option, ref);
   Keyboard(panel);

@@ -15,12 +15,13 @@ struct ScreenFit {
   friend bool operator==(const ScreenFit&, const ScreenFit&) = default;
 
   static constexpr float kDesignWidth = 720.f, kDesignHeight = 1280.f;
-  // Kept free above the console on tall screens (a phone's status bar).
-  static constexpr float kTopMargin = 48.f;
+  // Kept free above the console on tall screens, with the body's own top above the bezel: a
+  // phone's status bar.
+  static constexpr float kTopMargin = 24.f;
   // How much the pad may grow, and over how much spare height it reaches that.
   static constexpr float kPadGrowth = 0.15f, kPadGrowthRoom = 800.f;
   // The share of the spare height the pad moves down by.
-  static constexpr float kPadDropShare = 0.6f;
+  static constexpr float kPadDropShare = 0.7f;
 
   // `stripPixels`: the banner's height at the bottom of a `width` x `height` output (0: none).
   static ScreenFit For(int width, int height, int stripPixels);
