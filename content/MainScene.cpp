@@ -19,6 +19,7 @@
 #include "engine/Tween.h"
 #include "session/TouchController.h"
 #include "screen/GUIManager.h"
+#include "screen/LocalizationUILabel.h"
 #include "screen/NumberScore.h"
 #include "screen/PercentLabel.h"
 #include "screen/QuilloxButton.h"
@@ -97,11 +98,13 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   build::Label(canvas, "LevelLabel", At(646.f, 365.f), "LEVEL", 22.f, ink);
   build::Label(canvas, "TimeLabel", At(526.f, 455.f), "TIME", 18.f, ink);
 
-  gui.score = Digits(canvas, "score", At(646.f, 178.f), 8, 46.f, 30.f, true);
-  gui.speed = Digits(canvas, "speed", At(478.f, 398.f), 2, 34.f, 24.f);
-  gui.level = Digits(canvas, "level", At(598.f, 398.f), 2, 34.f, 24.f);
-  gui.hour = Digits(canvas, "hour", At(458.f, 485.f), 2, 34.f, 24.f);
-  gui.minute = Digits(canvas, "minute", At(536.f, 485.f), 2, 34.f, 24.f);
+  // A segment digit's ink is 0.63 of its size wide: these sizes leave a sixth of each cell
+  // between neighbours, so a 1 never runs into the next digit at any screen size.
+  gui.score = Digits(canvas, "score", At(646.f, 178.f), 8, 40.f, 30.f, true);
+  gui.speed = Digits(canvas, "speed", At(478.f, 398.f), 2, 32.f, 24.f);
+  gui.level = Digits(canvas, "level", At(598.f, 398.f), 2, 32.f, 24.f);
+  gui.hour = Digits(canvas, "hour", At(458.f, 485.f), 2, 32.f, 24.f);
+  gui.minute = Digits(canvas, "minute", At(536.f, 485.f), 2, 32.f, 24.f);
   gui.dot = build::Segment(canvas, "dot", At(473.f, 485.f), ":", 34.f, look::kInk, engine::Align::Center);
 
   GameObject* levelUp = build::Child(canvas, "levelUpIndicator", {0.f, 0.f});
@@ -319,6 +322,8 @@ void RegisterTemplates() {
 void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   CellSprites::Current() = CellSprites::Make(graphics);
   RegisterTemplates();
+  // Text drawn run by run (players' names) takes the labels' face for each script.
+  engine::Text::runFont = &LocalizationUILabel::RunFont;
 
   // Objects wake in the order they join the scene, as a loaded scene file would wake them:
   // the board and the screen first, then the controller that drives them.

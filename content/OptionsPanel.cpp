@@ -91,12 +91,22 @@ engine::Text* Left(GameObject* parent, std::string name, Vec2 at, std::string_vi
   return build::Label(parent, std::move(name), at, text, size, color, engine::Align::Left, 0.f, bold);
 }
 
+// A right-aligned digit text over faint 8s in the `cells` positions it does not fill (none: no back).
 engine::Text* Digits(GameObject* parent, std::string name, Vec2 rightEdge, std::string_view text, float size,
-                     std::string_view unlit) {
-  build::Segment(parent, name + "Back", rightEdge, unlit, size, NumberScore::HIDE_COLOR, engine::Align::Right)->size =
-      {0.f, size};
+                     size_t cells) {
+  engine::Text* back = nullptr;
+  if (cells > 0) {
+    back = build::Segment(parent, name + "Back", rightEdge, UnlitBack::Pattern(cells, text.size()), size,
+                          NumberScore::HIDE_COLOR, engine::Align::Right);
+    back->size = {0.f, size};
+  }
   engine::Text* t = build::Segment(parent, std::move(name), rightEdge, text, size, look::kInk, engine::Align::Right);
   t->size = {0.f, size};
+  if (back) {
+    auto* follow = back->gameObject()->AddComponent<UnlitBack>();
+    follow->lit = t;
+    follow->cells = cells;
+  }
   return t;
 }
 
@@ -173,10 +183,10 @@ engine::ShapeRenderer* BuildSettings(GameObject* page, Option& option, engine::R
   Divider(page, "Divider1", 508.f);
 
   Left(page, "LevelCaption", P(64.f, 542.f), "START LEVEL", 26.f);
-  option.levelLabel = Digits(page, "levelLabel", P(656.f, 542.f), "0", 34.f, "88");
+  option.levelLabel = Digits(page, "levelLabel", P(656.f, 542.f), "0", 34.f, 2);
   option.levelSlider = NumberSlider(page, "levelSlider", 594.f, 0.f, 20.f, ref, &Option::OnChangeLevelValue);
   Left(page, "SpeedCaption", P(64.f, 652.f), "SPEED", 26.f);
-  option.speedLabel = Digits(page, "speedLabel", P(656.f, 652.f), "1", 34.f, "88");
+  option.speedLabel = Digits(page, "speedLabel", P(656.f, 652.f), "1", 34.f, 2);
   option.speedSlider = NumberSlider(page, "speedSlider", 704.f, 1.f, 20.f, ref, &Option::OnChangeSpeedValue);
   Divider(page, "Divider2", 744.f);
 
@@ -223,6 +233,8 @@ GameObject* BuildRanking(GameObject* page) {
   Divider(page, "RankDivider", 246.f);
 
   constexpr float kRow = 120.f, kWindowTop = 256.f, kWindowBottom = 1112.f;
+  // A name ends with an ellipsis short of the score's ten cells (0.82 of 32 units each).
+  constexpr float kNameWidth = 282.f - 10.f * 0.82f * 32.f + 220.f - 16.f;
   engine::ScrollRect* list = engine::ScrollRect::Create(
       page, "scoreList", P(360.f, (kWindowTop + kWindowBottom) * 0.5f), {620.f, kWindowBottom - kWindowTop});
   list->style = Style();
@@ -231,9 +243,12 @@ GameObject* BuildRanking(GameObject* page) {
   for (int i = 0; i < 8; ++i) {
     // Rows hang down from the window's top; x is measured from the window's centre.
     GameObject* row = build::Child(list->content.get(), std::to_string(i), {0.f, -kRow * (static_cast<float>(i) + 0.5f)});
-    Digits(row, "Rank", {-250.f, 0.f}, std::to_string(i + 1), 40.f, "8");
-    Left(row, "Name", {-220.f, 0.f}, "---", 28.f);
-    Digits(row, "Score", {282.f, 0.f}, "", 36.f, "88888888");
+    // The rank is always lit; the score takes any 32-bit value, ten digits.
+    Digits(row, "Rank", {-250.f, 0.f}, std::to_string(i + 1), 40.f, 0);
+    engine::Text* name = Left(row, "Name", {-220.f, 0.f}, "---", 28.f);
+    name->fontPerRun = true;
+    name->maxWidth = kNameWidth;
+    Digits(row, "Score", {282.f, 0.f}, "", 32.f, 10);
     build::Shape(build::Child(row, "Rule", {0.f, -kRow * 0.5f + 2.f}), Kind::Rect, {580.f, 2.f},
                  engine::Color{0.f, 0.f, 0.f, 0.12f});
   }
@@ -369,7 +384,7 @@ void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
   GameObject* top = build::Child(panel, "top", {0.f, 0.f});
   option->topTransform = top;
   // The box holds the OK key too, so nothing of the console shows beside it.
-  Box(top, "OptionsBox", 632.f, {680.f, 1184.f});
+  Box(top, "OptionsBox", 640.f, {680.f, 1200.f});
   build::Label(top, "OptionsTitle", P(360.f, 82.f), "OPTIONS", 30.f, look::kBezelText, engine::Align::Center, 400.f);
   build::Shape(build::Child(top, "Screen", P(360.f, 646.f)), Kind::Rect, {640.f, 952.f}, look::kPanel);
 

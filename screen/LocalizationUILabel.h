@@ -14,6 +14,9 @@ class LocalizationUILabel : public engine::Component {
       : isUpper(upper), id(std::move(textId)) {}
 
   bool isUpper = false;
+  // A text wider than its place shrinks down to this share of the label's size; below that it
+  // takes two lines, broken near the middle.
+  static constexpr float kFloorShare = 0.72f;
   // When above 0: a text wider than this (world units, at the label's own size) is drawn
   // smaller until it fits, so a longer language keeps to the label's place.
   float maxWidth = 0.f;
@@ -31,6 +34,12 @@ class LocalizationUILabel : public engine::Component {
   // Arabic, Hangul, Chinese/Japanese; bold when the base font is bold and the face has a bold),
   // otherwise `baseFont`.
   static std::string FontFor(std::string_view text, const std::string& baseFont);
+  // The same choice for one code point, as text drawn run by run asks it (engine::Text::runFont):
+  // null for spaces, digits and punctuation, which any face has.
+  static const std::string* RunFont(char32_t codepoint, const std::string& baseFont);
+  // Fits `value` in `maxWidth` world units: the font size from `baseSize` down to the floor, then
+  // two lines. Needs a renderer to measure with; without one the text keeps its size.
+  static void Fit(std::string& value, const std::string& fontPath, float baseSize, float maxWidth, float& fontSize);
 
  private:
   void Show();
