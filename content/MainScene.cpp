@@ -18,6 +18,7 @@
 #include "engine/Scene.h"
 #include "engine/Tween.h"
 #include "session/TouchController.h"
+#include "screen/GameWordLabel.h"
 #include "screen/GUIManager.h"
 #include "screen/LocalizationUILabel.h"
 #include "screen/NumberScore.h"
@@ -30,6 +31,7 @@
 #include "services/ConfigManager.h"
 #include "services/Client.h"
 #include "services/DataManager.h"
+#include "services/LocalizationIndexes.h"
 #include "session/GameManager.h"
 
 using engine::GameObject;
@@ -93,6 +95,10 @@ NumberScore* Digits(GameObject* parent, const char* name, Vec2 rightEdge, int ce
 void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   engine::Color ink = look::kInk;
   gui.scoreLabel = build::Label(canvas, "scoreLabel", At(526.f, 141.f), "HI-SCORE", 22.f, ink);
+  // The game writes SCORE and HI-SCORE; the player reads them in their language.
+  auto* words = gui.scoreLabel->gameObject()->AddComponent<GameWordLabel>();
+  words->words = {{"HI-SCORE", LocalizationIndexes::HI_SCORE_LABEL}, {"SCORE", LocalizationIndexes::SCORE_LABEL}};
+  words->maxWidth = 240.f;
   build::Label(canvas, "NextLabel", At(526.f, 246.f), "NEXT", 22.f, ink);
   build::Label(canvas, "SpeedLabel", At(526.f, 365.f), "SPEED", 22.f, ink);
   build::Label(canvas, "LevelLabel", At(646.f, 365.f), "LEVEL", 22.f, ink);

@@ -15,9 +15,13 @@
 #include "engine/Slider.h"
 #include "engine/Toggle.h"
 #include "screen/GUIManager.h"
+#include "screen/LocalizedSwitch.h"
 #include "screen/NumberScore.h"
 #include "screen/Option.h"
+#include "engine/Redraw.h"
+#include "services/DataManager.h"
 #include "services/UtilExtention.h"
+#include "services/ZRLocale.h"
 #include "session/GameManager.h"
 
 using engine::GameObject;
@@ -132,6 +136,7 @@ engine::Toggle* Switch(GameObject* page, const char* name, const char* caption, 
   t->style.fontSize = 22.f;
   t->size = {164.f, 54.f};
   t->SetIsOnWithoutNotify(sceneValue);
+  o->AddComponent<LocalizedSwitch>();
   auto call = Call(option, handler);
   t->onValueChanged = [call](bool) { call(); };
   return t;
@@ -278,8 +283,10 @@ void BuildAbout(GameObject* page, engine::Ref<Option> ref) {
   build::Label(page, "AboutTitle", P(360.f, 262.f), "STACKWELL", 48.f, look::kInk, engine::Align::Center, 600.f);
   build::Label(page, "AboutLine", P(360.f, 314.f), "FALLING BLOCKS, POCKET-SIZED", 20.f, look::kInk,
                engine::Align::Center, 600.f, false);
+  // The word comes from the table (see Localization.cpp); any script, then the number.
   build::Label(page, "AboutVersion", P(360.f, 350.f), "VERSION " + engine::Device::AppVersion(), 18.f, look::kInk,
-               engine::Align::Center, 600.f, false);
+               engine::Align::Center, 600.f, false)
+      ->fontPerRun = true;
   const struct {
     const char* name;
     const char* caption;
@@ -369,6 +376,51 @@ void BuildCustomColors(GameObject* option, Option& o, engine::Ref<Option> ref) {
   panel->SetActive(false);
 }
 
+// Arabic reads from the right: the panel's pages are laid out as their mirror image (captions on
+// the right, switches on the left, tabs from the right), each text still reading its own way and
+// numbers still right-aligned in their cells. The colour picker keeps its layout.
+class RightToLeftLayout : public engine::Component {
+ public:
+  engine::Ref<GameObject> pages;
+  engine::Ref<GameObject> keep;  // left as it is
+
+  void OnEnable() override {
+    const bool wanted = DataManager::IsInstanceValid() && DataManager::instance()->languageID() == static_cast<int32_t>(ZRLocale::AR);
+    if (wanted == mirrored_ || !pages) return;
+    mirrored_ = wanted;
+    // About the pages' own origin, the screen's centre.
+    for (size_t i = 0; i < pages->childCount(); ++i) Mirror(pages->GetChild(i));
+    engine::Redraw::Mark();
+  }
+  bool mirrored() const { return mirrored_; }
+
+ private:
+  // A segment text is placed by the right edge of its cells: its mirror's right edge is where the
+  // left edge mirrors to.
+  static float DigitsWidth(const GameObject* o, const engine::Text& t) {
+    const GameObject* parent = o->parent();
+    const GameObject* back = parent ? parent->Find(o->name() + "Back") : nullptr;
+    const engine::Text* cells = back ? back->GetComponent<engine::Text>() : &t;
+    return 0.82f * t.fontSize * static_cast<float>(std::max<size_t>(1, cells ? cells->text().size() : 1));
+  }
+
+  void Mirror(GameObject* o) {
+    if (o == keep.get()) return;
+    engine::Vec3 p = o->localPosition();
+    p.x = -p.x;
+    if (auto* t = o->GetComponent<engine::Text>()) {
+      if (t->fontPath == build::DigitFont())
+        p.x += DigitsWidth(o, *t);
+      else if (t->align != engine::Align::Center)
+        t->align = t->align == engine::Align::Left ? engine::Align::Right : engine::Align::Left;
+    }
+    o->localPosition(p);
+    for (size_t i = 0; i < o->childCount(); ++i) Mirror(o->GetChild(i));
+  }
+
+  bool mirrored_ = false;
+};
+
 }  // namespace
 
 void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
@@ -410,4 +462,7 @@ void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
                                look::kButtonBig, 32.f);
   BuildCustomColors(panel, *option, ref);
   Keyboard(panel);
+  auto* rtl = panel->AddComponent<RightToLeftLayout>();
+  rtl->pages = panel;
+  rtl->keep = option->colorPickerPanel.get();
 }

@@ -189,8 +189,8 @@ std::string LocalizationUILabel::FontFor(std::string_view text, const std::strin
 }
 
 const std::string* LocalizationUILabel::RunFont(char32_t c, const std::string& baseFont) {
-  if (c < 0x80 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return nullptr;
-  if ((c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x3003)) return nullptr;
+  // Only spaces go with any face: the Thai face, for one, has no digits or stops.
+  if (c == ' ' || c == 0x3000) return nullptr;
   const bool bold = baseFont.find("Bold") != std::string::npos;
   auto face = [](const char* family) {
     return engine::Graphics::FindFont(family);
@@ -227,9 +227,11 @@ void LocalizationUILabel::Show() {
   waitingForTable_ = !ConfigManager::localizationTable;
   std::string value = LocalizationManager::instance().GetString(id);
   if (isUpper) value = ToUpper(value);
+  if (!value.empty()) value += suffix;
   const std::string oldFont = label->fontPath;
   const float oldSize = label->fontSize;
-  label->fontPath = FontFor(value, baseFont_);
+  // Text drawn run by run keeps its own face for the runs of Latin, digits and signs.
+  label->fontPath = label->fontPerRun ? baseFont_ : FontFor(value, baseFont_);
   label->fontSize = baseSize_;
   if (maxWidth > 0.f) Fit(value, label->fontPath, baseSize_, maxWidth, label->fontSize);
   if (label->fontPath != oldFont || label->fontSize != oldSize) engine::Redraw::Mark();

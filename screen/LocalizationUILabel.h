@@ -20,6 +20,8 @@ class LocalizationUILabel : public engine::Component {
   // When above 0: a text wider than this (world units, at the label's own size) is drawn
   // smaller until it fits, so a longer language keeps to the label's place.
   float maxWidth = 0.f;
+  // Shown after the text as it stands (a version number).
+  std::string suffix;
   const std::string& Id() const { return id; }
 
   void OnEnable() override;
@@ -35,7 +37,7 @@ class LocalizationUILabel : public engine::Component {
   // otherwise `baseFont`.
   static std::string FontFor(std::string_view text, const std::string& baseFont);
   // The same choice for one code point, as text drawn run by run asks it (engine::Text::runFont):
-  // null for spaces, digits and punctuation, which any face has.
+  // null for a space, which goes with the run around it.
   static const std::string* RunFont(char32_t codepoint, const std::string& baseFont);
   // Fits `value` in `maxWidth` world units: the font size from `baseSize` down to the floor, then
   // two lines. Needs a renderer to measure with; without one the text keeps its size.
