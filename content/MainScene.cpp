@@ -223,13 +223,13 @@ void BuildControls(GameObject* canvas, GUIManager& gui) {
   GameObject* left = build::Child(controls, "leftControl", {0.f, 0.f});
   gui.leftControl = left;
   // Further apart than their squares of presses, so neighbours' squares never meet.
-  RoundButton(left, "up", At(200.f, 954.f), 96.f, look::kButtonBig, "DROP", At(200.f, 890.f));
-  RoundButton(left, "left", At(92.f, 1060.f), 96.f, look::kButtonBig, "LEFT", At(92.f, 1126.f));
-  RoundButton(left, "right", At(308.f, 1060.f), 96.f, look::kButtonBig, "RIGHT", At(308.f, 1126.f));
-  RoundButton(left, "down", At(200.f, 1166.f), 96.f, look::kButtonBig, "DOWN", At(200.f, 1228.f));
+  RoundButton(left, "up", At(200.f, 968.f), 96.f, look::kButtonBig, "DROP", At(200.f, 904.f));
+  RoundButton(left, "left", At(92.f, 1074.f), 96.f, look::kButtonBig, "LEFT", At(92.f, 1140.f));
+  RoundButton(left, "right", At(308.f, 1074.f), 96.f, look::kButtonBig, "RIGHT", At(308.f, 1140.f));
+  RoundButton(left, "down", At(200.f, 1180.f), 96.f, look::kButtonBig, "DOWN", At(200.f, 1242.f));
   GameObject* right = build::Child(controls, "rightControl", {0.f, 0.f});
   gui.rightControl = right;
-  RoundButton(right, "rotate", At(540.f, 1060.f), 184.f, look::kButtonBig, "ROTATE", At(540.f, 1170.f));
+  RoundButton(right, "rotate", At(540.f, 1074.f), 184.f, look::kButtonBig, "ROTATE", At(540.f, 1184.f));
 
   BindButtons(controls);
   controls->AddComponent<KeyboardControls>()->buttons = controls;

@@ -142,3 +142,99 @@ TEST_F(LabelFit, ALongTextShrinksToTheFloorThenTakesTwoLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LabelFit, ArabicMirrorsThePanelAndNumbersStayRightAligned) {
+  struct Case {
+    int language;
+    bool mirrored;
+  };
+  for (Case c : {Case{0, false}, Case{8, true}}) {
+    SCOPED_TRACE(c.language);
+    Unbuild();
+    engine::Prefs::Current().SetInt("LanguageId", c.language);
+    Build();
+    Step(2);
+    gm().OnOptionsButtonClick();
+    Step(2);
+    engine::GameObject* panel = gui().option.get();
+    auto x = [&](const char* name) { return build::FindDeep(panel, name)->position().x - panel->position().x; };
+    // Switches on the left and captions on the right in Arabic; the first tab on the right.
+    EXPECT_EQ(x("soundToggle") < 0.f, c.mirrored);
+    EXPECT_EQ(x("soundToggleCaption") > 0.f, c.mirrored);
+    EXPECT_EQ(x("optionToggle") > 0.f, c.mirrored);
+    EXPECT_EQ(build::FindDeep(panel, "soundToggleCaption")->GetComponent<engine::Text>()->align,
+              c.mirrored ? engine::Align::Right : engine::Align::Left);
+    // Digits keep their alignment, their back still lies under them.
+    auto* level = build::FindDeep(panel, "levelLabel");
+    EXPECT_EQ(level->GetComponent<engine::Text>()->align, engine::Align::Right);
+    EXPECT_FLOAT_EQ(level->position().x, build::FindDeep(panel, "levelLabelBack")->position().x);
+    EXPECT_EQ(x("levelLabel") < 0.f, c.mirrored);
+  }
+}
+
+// A text's runs, each with the face its script needs; spaces go with the run around them.
+const std::string* TestFace(char32_t c, const std::string& base) {
+  static const std::string cjk = "cjk", thai = "thai";
+  if (c == ' ') return nullptr;
+  if (c >= 0x4E00 && c <= 0x9FFF) return &cjk;
+  if (c >= 0x0E00 && c <= 0x0E7F) return &thai;
+  return &base;
+}
+
+TEST(TextRuns, SplitWhereTheFaceChanges) {
+  const engine::Text::RunFont saved = engine::Text::runFont;
+  engine::Text::runFont = &TestFace;
+  const std::string base = "latin";
+  engine::Text::Run runs[4];
+  struct Case {
+    const char* text;
+    std::vector<std::pair<std::string, std::string>> runs;
+  };
+  for (const Case& c : {Case{"Ann", {{"Ann", "latin"}}}, Case{"日本", {{"日本", "cjk"}}},
+                        Case{"Bo 日本 2", {{"Bo ", "latin"}, {"日本 ", "cjk"}, {"2", "latin"}}},
+                        Case{"สม 7", {{"สม ", "thai"}, {"7", "latin"}}}}) {
+    SCOPED_TRACE(c.text);
+    const size_t n = engine::Text::Runs(c.text, base, runs, 4);
+    ASSERT_EQ(n, c.runs.size());
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(runs[i].text, c.runs[i].first);
+      EXPECT_EQ(*runs[i].font, c.runs[i].second);
+    }
+  }
+  // More changes than room: the last run takes the rest.
+  EXPECT_EQ(engine::Text::Runs("a日b日c日", base, runs, 2), 2u);
+  EXPECT_EQ(runs[1].text, "日b日c日");
+  engine::Text::runFont = saved;
+}
+
+TEST_F(LabelFit, ALongNameEndsWithAnEllipsisInsideItsWidth) {
+  UseGraphics(720, 1280);
+  Build();
+  Step(1);
+  engine::GameObject* o = scene->CreateObject("name");
+  o->localPosition({100.f, 640.f, 0.f});
+  auto* t = o->AddComponent<engine::Text>();
+  t->fontPath = build::LabelFont(true);
+  t->fontSize = 28.f;
+  t->align = engine::Align::Left;
+  t->size = {0.f, 28.f};
+  t->fontPerRun = true;
+  t->maxWidth = 200.f;
+  t->color({1.f, 1.f, 1.f, 1.f});
+  t->text("Alexandra-Margarethe 日本 Bergström");
+  graphics->Clear({0.f, 0.f, 0.f, 1.f});
+  t->Draw(engine::DrawContext{*graphics, engine::View2D{}});
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(graphics->ReadPixelsRGB(rgb, w, h));
+  int right = -1;
+  for (int y = 600; y < 680; ++y)
+    for (int x = 0; x < w; ++x)
+      if (rgb[static_cast<size_t>((y * w + x) * 3)] > 128) right = std::max(right, x);
+  EXPECT_GT(right, 250);        // drawn
+  EXPECT_LE(right, 100 + 200);  // and cut inside its width
+}
+
+}  // namespace
