@@ -16,7 +16,10 @@
 #include "engine/Tween.h"
 #include "screen/GUIManager.h"
 #include "screen/ScreenFit.h"
+#include "screen/LocalizationUILabel.h"
 #include "services/HouseAdSdk.h"
+#include "services/LocalizationIndexes.h"
+#include "services/LocalizationManager.h"
 
 using engine::GameObject;
 using engine::Vec2;
@@ -24,6 +27,23 @@ using engine::Vec3;
 using Kind = engine::ShapeRenderer::Kind;
 
 namespace {
+using L = LocalizationIndexes;
+
+// The player's language for one of our texts, in capitals like every caption of the console;
+// the English text when the table has none. Drawn run by run (a name, digits and signs stay in
+// the label's own face) and smaller when it is wider than `width`.
+void Show(engine::Text* t, std::string value, float baseSize, float width) {
+  if (!t) return;
+  value = LocalizationUILabel::ToUpper(value);
+  t->fontPerRun = true;
+  t->fontSize = LocalizationUILabel::ShrinkSize(value, LocalizationUILabel::FontFor(value, t->fontPath), baseSize, width);
+  t->text(value);
+}
+
+void Say(engine::Text* t, const char* id, const char* english, float baseSize, float width) {
+  std::string value = LocalizationManager::instance().GetString(id);
+  Show(t, value.empty() && english ? english : value, baseSize, width);
+}
 
 // Design-canvas positions: y measured from the top, turned into y-up world units.
 Vec2 At(float x, float yFromTop) { return {x, look::kDesignHeight - yFromTop}; }
@@ -32,29 +52,39 @@ Vec2 At(float x, float yFromTop) { return {x, look::kDesignHeight - yFromTop}; }
 const HouseAds::Tip kTips[] = {
     {"QUICK DROP",
      {"TURN ON QUICK DROP IN", "OPTION, AND DROP SENDS", "THE PIECE STRAIGHT DOWN."},
-     {"...###....", "....#.....", "..........", "....#.....", "..........", "###...####", "####.#####"}},
+     {"...###....", "....#.....", "..........", "....#.....", "..........", "###...####", "####.#####"},
+     L::QUICK_DROP_LABEL, "TIP_QUICK_DROP_TEXT"},
     {"GESTURES",
      {"TURN ON GESTURES IN OPTION:", "TAP THE WELL TO ROTATE,", "DRAG SIDEWAYS TO MOVE."},
-     {"..........", ".#......#.", "##..##..##", ".#.##...#.", "..........", "...###....", "....#....."}},
+     {"..........", ".#......#.", "##..##..##", ".#.##...#.", "..........", "...###....", "....#....."},
+     L::GESTURES_LABEL, "TIP_GESTURES_TEXT"},
     {"SKINS",
      {"ELEVEN CONSOLE COLOURS", "WAIT IN OPTION, AND YOU", "CAN MIX YOUR OWN TOO."},
-     {".########.", ".#......#.", ".#.####.#.", ".#.####.#.", ".#......#.", ".#.#..#.#.", ".########."}},
+     {".########.", ".#......#.", ".#.####.#.", ".#.####.#.", ".#......#.", ".#.#..#.#.", ".########."},
+     L::SKIN_LABEL, "TIP_SKINS_TEXT"},
     {"START LEVEL",
      {"BEFORE A GAME, DROP AND", "DOWN SET THE START LEVEL:", "THE WELL STARTS PART FULL."},
-     {"..........", "..........", "..........", "#.###.####", "##.####.##", "####.#####", "###.######"}},
+     {"..........", "..........", "..........", "#.###.####", "##.####.##", "####.#####", "###.######"},
+     L::START_LEVEL_LABEL, "TIP_START_LEVEL_TEXT"},
     {"SPEED",
      {"BEFORE A GAME, LEFT AND", "RIGHT SET THE SPEED,", "FROM 1 UP TO 20."},
-     {"..........", "........##", "......####", "....######", "..########", "##########", ".........."}},
+     {"..........", "........##", "......####", "....######", "..########", "##########", ".........."},
+     L::SPEED_OPTION_LABEL, "TIP_SPEED_TEXT"},
     {"AUTO LEVEL-UP",
      {"WITH AUTO LEVEL-UP ON,", "THE SPEED RISES AS YOU", "SCORE. THE % SAYS HOW NEAR."},
-     {"....##....", "...####...", "..######..", "....##....", "....##....", "....##....", ".........."}},
+     {"....##....", "...####...", "..######..", "....##....", "....##....", "....##....", ".........."},
+     L::AUTO_LEVEL_UP_LABEL, "TIP_AUTO_LEVEL_UP_TEXT"},
     {"RANKING",
      {"YOUR BEST EIGHT GAMES", "ARE KEPT UNDER OPTION,", "IN THE RANKING TAB."},
-     {"..........", "....##....", "....##....", ".##.##....", ".##.##.##.", ".##.##.##.", "##########"}},
+     {"..........", "....##....", "....##....", ".##.##....", ".##.##.##.", ".##.##.##.", "##########"},
+     L::RANKING_LABEL, "TIP_RANKING_TEXT"},
     {"PLAY LATER",
      {"LEAVE IN THE MIDDLE OF A", "GAME: IT IS KEPT AND", "WAITS FOR YOUR RETURN."},
-     {"..........", "..##..##..", "..##..##..", "..##..##..", "..##..##..", "..##..##..", ".........."}},
+     {"..........", "..##..##..", "..##..##..", "..##..##..", "..##..##..", "..##..##..", ".........."},
+     "TIP_PLAY_LATER_TITLE", "TIP_PLAY_LATER_TEXT"},
 };
+
+const char* const kStripLineIds[] = {"STRIP_CUSTOM_SKINS", "STRIP_QUICK_DROP", "STRIP_SPEED_20"};
 
 const char* const kStripLines[] = {
     "STACKWELL \u00B7 TRY THE CUSTOM SKINS",
@@ -186,6 +216,10 @@ int HouseAds::TipCount() { return static_cast<int>(std::size(kTips)); }
 
 const HouseAds::Tip& HouseAds::TipFor(int creative) { return kTips[Wrap(creative, TipCount())]; }
 
+const char* HouseAds::StripLineIdFor(int creative) {
+  return kStripLineIds[Wrap(creative, static_cast<int>(std::size(kStripLineIds)))];
+}
+
 const char* HouseAds::StripLineFor(int creative) {
   return kStripLines[Wrap(creative, static_cast<int>(std::size(kStripLines)))];
 }
@@ -221,7 +255,7 @@ void HouseAds::Update() {
   const int stripPixels = shownStrip ? shownStrip->heightPixels : 0;
   if (shownStrip && (!stripUp_ || shownStrip->creative != stripCreative_)) {
     stripCreative_ = shownStrip->creative;
-    if (stripText) stripText->text(StripLineFor(stripCreative_));
+    Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, 520.f);
   }
   if (shownStrip && (!stripUp_ || stripPixels != stripPixels_ || resized)) PlaceStrip(stripPixels);
   if (static_cast<bool>(shownStrip) != stripUp_) {
@@ -246,9 +280,19 @@ void HouseAds::ShowCard(int creative) {
   cardUp_ = true;
   cardCreative_ = creative;
   const Tip& tip = TipFor(creative);
-  if (headline) headline->text(tip.headline);
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i]) lines[i]->text(tip.lines[i] ? tip.lines[i] : "");
+  Say(headline.get(), tip.headlineId, tip.headline, 50.f, 560.f);
+  // The table's text holds its line breaks; a text with fewer lines leaves the last ones empty.
+  const std::string text = LocalizationManager::instance().GetString(tip.linesId);
+  std::string_view rest = text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line;
+    if (!text.empty()) {
+      const size_t cut = i + 1 < lines.size() ? rest.find('\n') : std::string_view::npos;
+      line = rest.substr(0, cut);
+      rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    }
+    Show(lines[i].get(), text.empty() ? std::string(tip.lines[i] ? tip.lines[i] : "") : std::string(line), 26.f, 560.f);
+  }
   for (size_t i = 0; i < picture.size(); ++i) {
     const size_t row = i / kPictureColumns, column = i % kPictureColumns;
     const bool lit = row < tip.picture.size() && tip.picture[row] && tip.picture[row][column] == '#';
@@ -283,7 +327,8 @@ void HouseAds::PlaceStrip(int heightPixels) {
     stripIcon[i]->gameObject()->localPosition({kStripIconX + cells[i].x * pitch, cells[i].y * pitch, 0.f});
     stripIcon[i]->size = {pitch * 0.92f, pitch * 0.92f};
   }
-  if (stripText) stripText->fontSize = std::min(22.f, h * 0.22f);
+  stripFontSize_ = std::min(22.f, h * 0.22f);
+  Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, 520.f);
   if (stripMark) {
     stripMark->size = {h * 0.42f, h * 0.25f};
     stripMark->thickness = std::max(1.5f, h * 0.02f);

@@ -29,11 +29,15 @@ class HouseAds : public engine::Component {
     const char* headline;
     std::array<const char*, 3> lines;
     std::array<const char*, kPictureRows> picture;
+    // The same texts in the localization table: the headline, and the lines split at "\n".
+    const char* headlineId;
+    const char* linesId;
   };
   static int TipCount();
   // Any creative number picks a tip (wrapping around, negative numbers too).
   static const Tip& TipFor(int creative);
   static const char* StripLineFor(int creative);
+  static const char* StripLineIdFor(int creative);
 
   // Where the console's roots go so that nothing of the design lies under a strip of
   // `stripPixels` at the bottom of a `screenWidth` x `screenHeight` output: scaled by `scale` and
@@ -82,6 +86,7 @@ class HouseAds : public engine::Component {
   bool stripUp_ = false;
   int stripCreative_ = 0;
   int stripPixels_ = 0;
+  float stripFontSize_ = 22.f;
   int screenWidth_ = 0, screenHeight_ = 0;
   Room applied_{};
   ScreenFit fitted_{};

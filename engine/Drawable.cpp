@@ -101,6 +101,16 @@ char32_t NextCodepoint(std::string_view s, size_t& i) {
 }
 
 constexpr std::string_view kEllipsis = "\u2026";
+
+// The first letter of the text is Hebrew or Arabic.
+bool StartsRightToLeft(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const char32_t c = NextCodepoint(s, i);
+    if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x00C0) return false;
+  }
+  return false;
+}
 constexpr size_t kMaxRuns = 16;
 }  // namespace
 
@@ -175,12 +185,20 @@ void Text::DrawRuns(const DrawContext& ctx, int pixelSize, float x, float centre
   float left = x;
   if (align == Align::Center) left -= total * 0.5f;
   if (align == Align::Right) left -= total;
-  for (size_t i = 0; i < n; ++i) {
+  // A text that starts in a right-to-left script lays its runs out from the right (each run is
+  // shaped in its own direction); the ellipsis then ends it on the left.
+  const bool rtl = StartsRightToLeft(text_);
+  if (cut && rtl) {
+    ctx.graphics.DrawText(*base, kEllipsis, left, centreY - base->LineHeight() * 0.5f, color_);
+    left += ctx.graphics.MeasureText(*base, kEllipsis).x;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = rtl ? n - 1 - k : k;
     if (!fonts[i] || runs[i].text.empty()) continue;
     ctx.graphics.DrawText(*fonts[i], runs[i].text, left, centreY - fonts[i]->LineHeight() * 0.5f, color_);
     left += widths[i];
   }
-  if (cut) ctx.graphics.DrawText(*base, kEllipsis, left, centreY - base->LineHeight() * 0.5f, color_);
+  if (cut && !rtl) ctx.graphics.DrawText(*base, kEllipsis, left, centreY - base->LineHeight() * 0.5f, color_);
 }
 
 void Text::Draw(const DrawContext& ctx) {

@@ -139,6 +139,12 @@ size_t BreakNearMiddle(std::string_view text) {
 
 }  // namespace
 
+float LocalizationUILabel::ShrinkSize(std::string_view value, const std::string& fontPath, float baseSize,
+                                      float maxWidth) {
+  const float width = WidestLine(value, fontPath) * baseSize;
+  return width > maxWidth && width > 0.f ? baseSize * maxWidth / width : baseSize;
+}
+
 void LocalizationUILabel::Fit(std::string& value, const std::string& fontPath, float baseSize, float maxWidth,
                               float& fontSize) {
   fontSize = baseSize;

@@ -42,6 +42,9 @@ class LocalizationUILabel : public engine::Component {
   // Fits `value` in `maxWidth` world units: the font size from `baseSize` down to the floor, then
   // two lines. Needs a renderer to measure with; without one the text keeps its size.
   static void Fit(std::string& value, const std::string& fontPath, float baseSize, float maxWidth, float& fontSize);
+  // The size at which one line of `value` fits in `maxWidth`, at most `baseSize` (no floor, no
+  // second line: for texts with no room below them).
+  static float ShrinkSize(std::string_view value, const std::string& fontPath, float baseSize, float maxWidth);
 
  private:
   void Show();

@@ -323,6 +323,40 @@ TEST_F(HouseInGame, TheKeyboardClosesTheCardOnceItsCloseKeyIsThere) {
   EXPECT_TRUE(done);
 }
 
+TEST_F(HouseInGame, TheCardSpeaksThePlayersLanguageAndEveryLineFitsTheCard) {
+  const char* const names[] = {"en", "th", "ru", "ar", "ja"};
+  const int languages[] = {0, 4, 6, 8, 14};
+  for (size_t k = 0; k < std::size(languages); ++k) {
+    SCOPED_TRACE(names[k]);
+    Unbuild();
+    graphics.reset();
+    engine::Prefs::Current().SetInt("LanguageId", languages[k]);
+    UseGraphics();
+    Build();
+    sdk.NextCreatives(5, 0);  // the auto level-up tip: a digit sign in every language
+    StartToReady();
+    AdsManager::instance()->ShowInterstitial(nullptr, nullptr);
+    Step(1);
+    ASSERT_TRUE(Shown("HouseAdCard"));
+    for (const char* name : {"HouseAdHeadline", "HouseAdLine0", "HouseAdLine1", "HouseAdLine2"}) {
+      SCOPED_TRACE(name);
+      auto* t = Find(name)->GetComponent<engine::Text>();
+      EXPECT_FALSE(t->text().empty());
+      EXPECT_EQ(t->text().find('\n'), std::string::npos);
+      EXPECT_TRUE(t->fontPerRun);
+    }
+    // English reads as our own lines; every other language has its own.
+    const std::string& first = Find("HouseAdLine0")->GetComponent<engine::Text>()->text();
+    EXPECT_EQ(first == HouseAds::TipFor(5).lines[0], languages[k] == 0) << first;
+    Render();
+    const char* folder = std::getenv("STACKWELL_PICTURES");
+    const std::string png = (folder ? std::string(folder) + "/" : ::testing::TempDir()) + "house-interstitial-" +
+                            names[k] + ".png";
+    EXPECT_TRUE(graphics->SavePNG(png)) << png;
+    AdsManager::instance()->HideBanner();
+  }
+}
+
 struct Output {
   int width, height;
   bool shrinks;  // false: the strip fits in the room below the design
