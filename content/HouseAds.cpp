@@ -144,8 +144,8 @@ void BuildCard(GameObject* root, HouseAds& ads) {
   build::Shape(build::Child(card, "HouseAdPanel", At(360.f, 560.f)), Kind::Rect, {600.f, 740.f}, look::kPanel);
   build::Shape(build::Child(card, "HouseAdFrame", At(360.f, 560.f)), Kind::Outline, {568.f, 708.f}, look::kInk)
       ->thickness = 3.f;
-  build::Label(card, "HouseAdKicker", At(360.f, 252.f), "GAME TIP", 22.f, look::kInk, engine::Align::Center, 500.f,
-               false);
+  ads.kicker = build::Label(card, "HouseAdKicker", At(360.f, 252.f), "GAME TIP", 22.f, look::kInk,
+                            engine::Align::Center, 500.f, false);
   ads.headline = build::Label(card, "HouseAdHeadline", At(360.f, 314.f), "", 50.f, look::kInk, engine::Align::Center,
                               560.f);
   GameObject* picture = build::Child(card, "HouseAdPicture", {0.f, 0.f});
@@ -168,8 +168,9 @@ void BuildCard(GameObject* root, HouseAds& ads) {
   };
   close->SetActive(false);
   ads.closeButton = close;
-  build::Label(card, "HouseAdFooter", At(360.f, 1192.f), "AN AD FOR THIS VERY GAME", 18.f, look::kBezelText,
-               engine::Align::Center, 600.f, false);
+  ads.closeCaption = build::FindDeep(close, "HouseAdCloseCaption")->GetComponent<engine::Text>();
+  ads.footer = build::Label(card, "HouseAdFooter", At(360.f, 1192.f), "AN AD FOR THIS VERY GAME", 18.f,
+                            look::kBezelText, engine::Align::Center, 600.f, false);
 
   // The card has the keyboard while it is up: the console's keys stand aside, Space or Return
   // presses the close key. Last, so its focus ring lies over the card.
@@ -280,6 +281,9 @@ void HouseAds::ShowCard(int creative) {
   cardUp_ = true;
   cardCreative_ = creative;
   const Tip& tip = TipFor(creative);
+  Say(kicker.get(), "TIP_KICKER", "GAME TIP", 22.f, 500.f);
+  Say(footer.get(), "TIP_FOOTER", "AN AD FOR THIS VERY GAME", 18.f, 600.f);
+  Say(closeCaption.get(), L::CLOSE_LABEL, "CLOSE", 30.f, 280.f);
   Say(headline.get(), tip.headlineId, tip.headline, 50.f, 560.f);
   // The table's text holds its line breaks; a text with fewer lines leaves the last ones empty.
   const std::string text = LocalizationManager::instance().GetString(tip.linesId);

@@ -62,6 +62,7 @@ class HouseAds : public engine::Component {
   std::vector<Moved> content;  // the roots that make room for the strip
   engine::Ref<engine::GameObject> card;
   engine::Ref<engine::ShapeRenderer> cardBackdrop;
+  engine::Ref<engine::Text> kicker, footer, closeCaption;
   engine::Ref<engine::Text> headline;
   std::array<engine::Ref<engine::Text>, 3> lines;
   std::vector<engine::Ref<engine::SpriteRenderer>> picture;  // row by row from the top

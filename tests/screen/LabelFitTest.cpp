@@ -10,6 +10,7 @@
 #include "engine/Prefs.h"
 #include "engine/Scene.h"
 #include "screen/LocalizationUILabel.h"
+#include "screen/NumberScore.h"
 #include "screen/Option.h"
 #include "services/ConfigManager.h"
 #include "support/GameFixture.h"
@@ -235,6 +236,47 @@ TEST_F(LabelFit, ALongNameEndsWithAnEllipsisInsideItsWidth) {
       if (rgb[static_cast<size_t>((y * w + x) * 3)] > 128) right = std::max(right, x);
   EXPECT_GT(right, 250);        // drawn
   EXPECT_LE(right, 100 + 200);  // and cut inside its width
+}
+
+}  // namespace
+
+namespace {
+
+// "100" on the high score at 360 x 640 (and on the smallest screen): three separate digits, with
+// panel between the 1 and the 0 on every row.
+TEST_F(LabelFit, DigitsKeepTheirGapsAtEverySize) {
+  for (auto [w, h] : {std::pair{360, 640}, std::pair{320, 480}, std::pair{720, 1280}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Unbuild();
+    graphics.reset();
+    engine::Prefs::Current().SetInt("HightScore", 100);
+    UseGraphics(w, h);
+    StartToReady();
+    ASSERT_EQ(gui().score->Displayed(), "___100");
+    graphics->Clear({0.f, 0.f, 0.f, 1.f});
+    engine::View2D view;
+    view.Fit(w, h);
+    engine::RenderScene(*scene, engine::DrawContext{*graphics, view});
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    ASSERT_TRUE(graphics->ReadPixelsRGB(rgb, width, height));
+    // The three lit cells' span on screen.
+    const engine::RectF units = gui().score->number[0]->WorldRect(), hundreds = gui().score->number[2]->WorldRect();
+    const engine::Vec2 a = view.ToScreen({hundreds.x, hundreds.y + hundreds.h, 0.f});
+    const engine::Vec2 b = view.ToScreen({units.x + units.w, units.y, 0.f});
+    int runs = 0;
+    bool inInk = false;
+    for (int x = static_cast<int>(a.x); x <= static_cast<int>(b.x); ++x) {
+      bool ink = false;
+      for (int y = static_cast<int>(a.y); y <= static_cast<int>(b.y) && !ink; ++y) {
+        const size_t i = static_cast<size_t>((y * width + x) * 3);
+        ink = rgb[i] < 112 && rgb[i + 1] < 124 && rgb[i + 2] < 96;  // darker than a faint 8: lit ink
+      }
+      if (ink && !inInk) ++runs;
+      inInk = ink;
+    }
+    EXPECT_EQ(runs, 3);
+  }
 }
 
 }  // namespace
