@@ -108,6 +108,10 @@ TEST_F(LabelFit, NoCaptionOverflowsItsBoxOrMeetsAnotherInAnyLanguage) {
       EXPECT_LE(lcd[i].width, lcd[i].maxWidth + 0.5f) << lcd[i].name;
       for (size_t j = i + 1; j < lcd.size(); ++j) EXPECT_FALSE(Overlap(lcd[i].rect, lcd[j].rect)) << lcd[i].name << " " << lcd[j].name;
     }
+    // The word the game writes over the score, in the player's language and within its column.
+    const engine::Text& score = *gui().scoreLabel.get();
+    EXPECT_EQ(score.text() == "HI-SCORE", language == 0) << score.text();
+    EXPECT_LE(Width(score), 240.f + 0.5f) << score.text();
     gm().OnOptionsButtonClick();
     Step(2);
     Check(gui().option.get(), "settings");
