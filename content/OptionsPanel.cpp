@@ -436,7 +436,7 @@ void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
   GameObject* top = build::Child(panel, "top", {0.f, 0.f});
   option->topTransform = top;
   // The box holds the OK key too, so nothing of the console shows beside it.
-  Box(top, "OptionsBox", 640.f, {680.f, 1200.f});
+  Box(top, "OptionsBox", 640.f, {680.f, 1240.f});
   build::Label(top, "OptionsTitle", P(360.f, 82.f), "OPTIONS", 30.f, look::kBezelText, engine::Align::Center, 400.f);
   build::Shape(build::Child(top, "Screen", P(360.f, 646.f)), Kind::Rect, {640.f, 952.f}, look::kPanel);
 

@@ -26,3 +26,6 @@ shot options-ja 720x1280 docs/options.script --set LanguageId=14
 shot options-ru 720x1280 docs/options.script --set LanguageId=6
 ranking='{"players":[{"score":1234567890,"name":"Alexandra-Margarethe Bergström-Lindqvist"},{"score":98000,"name":"김민준"},{"score":5400,"name":"Иван Петров"},{"score":2700,"name":"東京タワーの王者たち"},{"score":300,"name":"สมชาย"},{"score":270,"name":"日本"},{"score":120,"name":"محمد"},{"score":100,"name":"Zoë"}]}'
 shot ranking-names 390x844 docs/ranking.script --set "RankingData=$ranking"
+shot options-settings 720x1280 docs/options.script
+shot options-ranking 720x1280 docs/ranking.script --set "RankingData=$ranking"
+shot options-about 720x1280 docs/about.script
