@@ -263,12 +263,10 @@ def second_session(work):
     for _ in range(14):
         subprocess.run(["xdotool", "key", "Up"], check=True)
         time.sleep(0.45)
-    s.picture("game-over-interstitial")
+    s.picture("game-over-interstitial")  # the well topped out; its reset effect has run
     time.sleep(1.0)
     s.key("Escape")  # back closes the card once its close key is there
-    time.sleep(0.2)
-    s.picture("game-over-reset-effect")
-    time.sleep(3.0)
+    time.sleep(0.5)
     s.picture("rate-dialog")  # a finished game, launched often enough
     s.key("Tab", "space")
     s.picture("rate-answered")
