@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/Redraw.h"
 #include "engine/Scene.h"
+#include "engine/Utf8.h"
 
 namespace engine {
 
@@ -79,26 +80,6 @@ void Text::text(std::string_view value) {
 }
 
 namespace {
-// Decodes the code point at `i` and moves past it; a malformed byte stands for itself.
-char32_t NextCodepoint(std::string_view s, size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (i + static_cast<size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
-    ++i;
-    return c;
-  }
-  char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-  for (int k = 1; k <= extra; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-    if ((cc & 0xC0) != 0x80) {
-      ++i;
-      return c;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return cp;
-}
 
 constexpr std::string_view kEllipsis = "\u2026";
 

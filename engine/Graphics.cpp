@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 #include "engine/Window.h"
 
 namespace engine {
@@ -87,18 +88,6 @@ struct TextEntry {
 // of Latin letters and digits are reversed so that they still read left to right; any other
 // text is shaped left to right in the script of its first letter that is not Latin.
 
-char32_t DecodeUtf8(std::string_view s, size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (extra > 0 && i + static_cast<size_t>(extra) >= s.size()) {
-    ++i;
-    return c;
-  }
-  char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
-  for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3Fu);
-  i += static_cast<size_t>(extra) + 1;
-  return cp;
-}
 
 bool IsRightToLeft(char32_t c) {
   if ((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9)) return false;  // digits read left to right
@@ -161,7 +150,7 @@ void PrepareShaping(TTF_Font* ttf, std::string_view text, std::string& out, std:
   bool rtl = false, arabic = false;
   const char* script = nullptr;
   for (size_t i = 0; i < text.size();) {
-    const char32_t c = DecodeUtf8(text, i);
+    const char32_t c = NextCodepoint(text, i);
     if (IsRightToLeft(c)) {
       rtl = true;
       arabic = arabic || c >= 0x0600;
@@ -178,7 +167,7 @@ void PrepareShaping(TTF_Font* ttf, std::string_view text, std::string& out, std:
   TTF_SetFontDirection(ttf, TTF_DIRECTION_RTL);
   TTF_SetFontScriptName(ttf, arabic ? "Arab" : "Hebr");
   scratch.clear();
-  for (size_t i = 0; i < text.size();) scratch.push_back(DecodeUtf8(text, i));
+  for (size_t i = 0; i < text.size();) scratch.push_back(NextCodepoint(text, i));
   // Each run from a left-to-right letter or digit to the last one before a right-to-left letter
   // or a line break is reversed, brackets swapped, so that shaping right to left restores it.
   const size_t n = scratch.size();

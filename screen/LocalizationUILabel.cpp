@@ -5,31 +5,13 @@
 #include "engine/GameObject.h"
 #include "engine/Graphics.h"
 #include "engine/Redraw.h"
+#include "engine/Utf8.h"
 #include "services/ConfigManager.h"
 #include "services/LocalizationManager.h"
 
 namespace {
 
-// Decodes one code point at `i` and moves past it; malformed bytes come back as themselves.
-char32_t Next(std::string_view s, size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (extra > 0 && i + static_cast<size_t>(extra) >= s.size()) {
-    ++i;
-    return c;
-  }
-  char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-  for (int k = 1; k <= extra; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-    if ((cc & 0xC0) != 0x80) {
-      ++i;
-      return c;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return cp;
-}
+using engine::NextCodepoint;
 
 void Append(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -122,11 +104,11 @@ size_t BreakNearMiddle(std::string_view text) {
   if (best != std::string_view::npos) return best;
   size_t prev = 0;
   for (size_t i = 0; i < text.size();) {
-    Next(text, i);
+    NextCodepoint(text, i);
     // Thai marks above and below and the Arabic harakat join the letter before them.
     if (i < text.size()) {
       size_t j = i;
-      const char32_t c = Next(text, j);
+      const char32_t c = NextCodepoint(text, j);
       const bool joins = (c >= 0x0E31 && c <= 0x0E3A && c != 0x0E32 && c != 0x0E33) || (c >= 0x0E47 && c <= 0x0E4E) ||
                          (c >= 0x064B && c <= 0x065F);
       if (joins) continue;
@@ -172,13 +154,13 @@ void LocalizationUILabel::Fit(std::string& value, const std::string& fontPath, f
 std::string LocalizationUILabel::ToUpper(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) Append(out, Upper(Next(utf8, i)));
+  for (size_t i = 0; i < utf8.size();) Append(out, Upper(NextCodepoint(utf8, i)));
   return out;
 }
 
 std::string LocalizationUILabel::FontFor(std::string_view text, const std::string& baseFont) {
   Script script = Script::Other;
-  for (size_t i = 0; i < text.size() && script == Script::Other;) script = ScriptOf(Next(text, i));
+  for (size_t i = 0; i < text.size() && script == Script::Other;) script = ScriptOf(NextCodepoint(text, i));
   const bool bold = baseFont.find("Bold") != std::string::npos;
   std::string face;
   switch (script) {

@@ -14,15 +14,6 @@ namespace {
 class Hud : public GameFixture {
  protected:
   ~Hud() override { engine::Screen::Set(720, 1280); }
-  void Key(int key) {
-    engine::InputEvent e{};
-    e.type = engine::InputEvent::Type::KeyDown;
-    e.key = key;
-    loop->PushEvent(e);
-    e.type = engine::InputEvent::Type::KeyUp;
-    loop->PushEvent(e);
-    Step(1);
-  }
 };
 
 TEST_F(Hud, ControlClustersFitTheScreenShape) {

@@ -12,15 +12,6 @@ namespace {
 // Under a dialog, the console's keys do nothing to the game: no pause, no start, no move.
 class ModalKeys : public GameFixture {
  protected:
-  void Key(int key) {
-    engine::InputEvent e{};
-    e.key = key;
-    e.type = engine::InputEvent::Type::KeyDown;
-    loop->PushEvent(e);
-    e.type = engine::InputEvent::Type::KeyUp;
-    loop->PushEvent(e);
-    Step(1);
-  }
   // Every console key but back, each once.
   void EveryConsoleKey() {
     const KeyBindings& keys = KeyBindings::Current();

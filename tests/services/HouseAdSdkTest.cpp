@@ -231,15 +231,6 @@ class HouseInGame : public GameFixture {
     loop->PushEvent(e);
     Step(1);
   }
-  void Key(int key) {
-    engine::InputEvent e{};
-    e.key = key;
-    e.type = engine::InputEvent::Type::KeyDown;
-    loop->PushEvent(e);
-    e.type = engine::InputEvent::Type::KeyUp;
-    loop->PushEvent(e);
-    Step(1);
-  }
   bool Shown(const char* name) const {
     engine::GameObject* o = Find(name);
     return o && o->activeInHierarchy();
