@@ -128,7 +128,9 @@ std::string LocalizationUILabel::FontFor(std::string_view text, const std::strin
 void LocalizationUILabel::OnEnable() { Show(); }
 
 void LocalizationUILabel::Update() {
-  if (waitingForTable_ && ConfigManager::localizationTable) Show();
+  if ((waitingForTable_ && ConfigManager::localizationTable) ||
+      (waitingForFont_ && !engine::Graphics::FontArriving(waitingFont_)))
+    Show();
 }
 
 void LocalizationUILabel::Show() {
@@ -146,6 +148,9 @@ void LocalizationUILabel::Show() {
   const float oldSize = label->fontSize;
   label->fontPath = FontFor(value, baseFont_);
   label->fontSize = baseSize_;
+  // A face still on its way (a page fetches some by need): measured and drawn once it is there.
+  waitingForFont_ = engine::Graphics::FontArriving(label->fontPath);
+  if (waitingForFont_) waitingFont_ = label->fontPath;
   if (maxWidth > 0.f) {
     const float width = UnitWidth(value, label->fontPath) * baseSize_;
     if (width > maxWidth) label->fontSize = baseSize_ * maxWidth / width;

@@ -49,6 +49,7 @@ struct WebApp {
   uint64_t drawnVersion = 0;
   bool exposed = true;
   bool hidden = false;
+  bool shown = false;  // the first frame is drawn
 };
 
 WebApp* gApp = nullptr;
@@ -83,6 +84,14 @@ void Draw(WebApp& a) {
   a.graphics.Clear(look::kBodyBottom);
   engine::RenderScene(*a.scene, engine::DrawContext{a.graphics, a.view});
   a.graphics.Present();
+  if (!a.shown) {
+    a.shown = true;
+    // The page's loading bar stays until the game's first picture is on the canvas.
+    EM_ASM({
+      Module.stackwellFirstFrame = performance.now();
+      if (Module.onFirstFrame) Module.onFirstFrame();
+    });
+  }
 }
 
 void Frame(void* arg) {
