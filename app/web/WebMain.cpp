@@ -81,9 +81,13 @@ void Draw(WebApp& a) {
   a.drawnVersion = engine::Redraw::Version();
   a.exposed = false;
   a.view.Fit(a.graphics.Width(), a.graphics.Height());
+  // The frame goes to the canvas even while a screenshot's texture is the active one (opening
+  // the options takes one and leaves it active for the share); that target comes back after.
+  a.graphics.SetRenderTarget(nullptr);
   a.graphics.Clear(look::kBodyBottom);
   engine::RenderScene(*a.scene, engine::DrawContext{a.graphics, a.view});
   a.graphics.Present();
+  a.graphics.SetRenderTarget(engine::RenderTexture::active().get());
   if (!a.shown) {
     a.shown = true;
     // The page's loading bar stays until the game's first picture is on the canvas.
