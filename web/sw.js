@@ -30,6 +30,20 @@ self.addEventListener("activate", (event) => {
       .then(() => self.clients.claim()));
 });
 
+// The page asks to keep a font it fetched before this worker ran; it is in the browser's HTTP
+// cache then, so no second download. Only this page's own font files are taken.
+self.addEventListener("message", (event) => {
+  let url;
+  try { url = new URL(String(event.data && event.data.keep), self.registration.scope); } catch (e) { return; }
+  if (url.origin !== self.location.origin || !/\/fonts\/[\w-]+\.ttf$/.test(url.pathname)) return;
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    if (await cache.match(url)) return;
+    const response = await fetch(url, { cache: "force-cache" });
+    if (response.ok) await cache.put(url, response);
+  })().catch(() => {}));
+});
+
 // The copy first; then the network, keeping what it sends for next time. Other requests (the
 // API server, anything not of this page) go to the network untouched.
 self.addEventListener("fetch", (event) => {

@@ -93,6 +93,7 @@ void Draw(WebApp& a) {
     // The page's loading bar stays until the game's first picture is on the canvas.
     EM_ASM({
       Module.stackwellFirstFrame = performance.now();
+      performance.mark("stackwell:first-frame");
       if (Module.onFirstFrame) Module.onFirstFrame();
     });
   }
@@ -180,6 +181,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* stackwell_locate(const char* name) {
 }
 
 int main() {
+  EM_ASM(performance.mark("stackwell:main"));
   engine::Device::SetAppVersion("0.1.0");
   Options options;
   options.dataDir = kDataFolder;

@@ -87,6 +87,10 @@ EM_JS(void, JsFetchFont, (const char* urlPtr, const char* pathPtr), {
     FS.mkdirTree(path.substring(0, path.lastIndexOf("/")));
     FS.writeFile(path, new Uint8Array(bytes));
     fonts[path] = "ready";
+    // The offline copy keeps it too, once there is one (it may start after this fetch).
+    if (typeof navigator !== "undefined" && navigator.serviceWorker) {
+      navigator.serviceWorker.ready.then((r) => r.active && r.active.postMessage({ keep: url })).catch(() => {});
+    }
   }).catch((e) => {
     fonts[path] = "failed";
     console.error("[error] fonts: cannot fetch " + url + ": " + e);
