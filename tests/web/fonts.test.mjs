@@ -31,6 +31,13 @@ async function optionsPicture(page) {
 
 test("Japanese: its font is fetched once and the options panel shows Japanese, offline too", async () => {
   const context = await browser.newContext({ ...phone, locale: "ja-JP" });
+  const fetched = [];
+  context.on("response", async (r) => {
+    if (new URL(r.url()).pathname.startsWith("/fonts/")) {
+      const h = await r.allHeaders();
+      fetched.push(`${new URL(r.url()).pathname} ${r.status()}, ${h["content-length"]} bytes ${h["content-encoding"] || "unencoded"}`);
+    }
+  });
   const first = await openGame(context, server.url);
   const online = await optionsPicture(first.page);
   const s = await state(first.page);
@@ -51,6 +58,8 @@ test("Japanese: its font is fetched once and the options panel shows Japanese, o
   await context.setOffline(true);
   const again = await openGame(context, server.url);
   const offline = await optionsPicture(again.page);
+  console.log(`fonts by need, a phone set to Japanese: ${fetched[0]}; ${server.asked(cjk).length} request at the ` +
+    `server over two visits (the second offline)`);
   assert.ok(online.equals(offline), "the panel looks the same offline");
   assert.equal(server.asked(cjk).length, 1);
   assert.deepEqual(first.problems.concat(again.problems), []);
