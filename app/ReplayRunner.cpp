@@ -1,6 +1,7 @@
 #include "app/ReplayRunner.h"
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -36,6 +37,7 @@
 #include "engine/TextField.h"
 #include "engine/Toggle.h"
 #include "services/AdSdk.h"
+#include "services/HouseAdSdk.h"
 #include "services/ScriptedAdSdk.h"
 
 namespace {
@@ -67,7 +69,12 @@ class Runner {
     scene_ = std::make_unique<engine::Scene>();
     loop_ = std::make_unique<engine::Engine>(*scene_);
     driver_ = std::make_unique<engine::HeadlessDriver>(*loop_);
-    AdSdk::SetCurrent(&ads_);  // the script decides how every ad load ends
+    if (options_.houseAds) {
+      // The window's own network, opening on its first creatives so the window shows the same.
+      if (HouseAdSdk* house = HouseAdSdk::InUse()) house->NextCreatives(0, 0);
+    } else {
+      AdSdk::SetCurrent(&ads_);  // the script decides how every ad load ends
+    }
     BuildMainScene(*scene_, &graphics_);
     events_ = std::make_unique<engine::EventSystem>(*loop_, engine::View2D{look::kDesignWidth, look::kDesignHeight});
 
@@ -123,7 +130,6 @@ class Runner {
     }
     engine::RenderContext::Set(&graphics_, engine::View2D{look::kDesignWidth, look::kDesignHeight});
     engine::Audio::Get().Open(true);
-    if (options_.seed) engine::Random::Seed(*options_.seed);
     return ApplyCommonOptions(options_, error);
   }
 
@@ -191,6 +197,46 @@ class Runner {
       loop_->PushEvent(e);
       e.type = engine::InputEvent::Type::KeyUp;
       loop_->PushEvent(e);
+    } else if (c == "keydown" || c == "keyup") {
+      // One edge of a key, as a window receives it; "repeat" marks the system's auto-repeat.
+      if (line.args.empty() || line.args.size() > 2 || (line.args.size() == 2 && line.args[1] != "repeat"))
+        return (why = c + " takes a key name and optionally repeat", false);
+      auto key = line.args[0] == "Back" ? std::optional<int>(engine::Key::AcBack) : KeyBindings::KeyByName(line.args[0]);
+      if (!key) return (why = "unknown key '" + line.args[0] + "'", false);
+      engine::InputEvent e{};
+      e.key = *key;
+      e.repeat = line.args.size() == 2;
+      e.type = c == "keydown" ? engine::InputEvent::Type::KeyDown : engine::InputEvent::Type::KeyUp;
+      loop_->PushEvent(e);
+    } else if (c == "focus") {
+      if (!needArgs(1)) return false;
+      if (line.args[0] != "lost" && line.args[0] != "gained") return (why = "focus takes lost or gained", false);
+      engine::InputEvent e{};
+      e.type = line.args[0] == "lost" ? engine::InputEvent::Type::FocusLost : engine::InputEvent::Type::FocusGained;
+      loop_->PushEvent(e);
+    } else if (c == "text") {
+      // Typed text for the focused field, one word; \xHH stands for any byte (blank space).
+      if (!needArgs(1)) return false;
+      std::string typed;
+      const std::string& word = line.args[0];
+      for (size_t i = 0; i < word.size(); ++i) {
+        if (word[i] == '\\') {
+          unsigned byte = 0;
+          const char* digits = word.c_str() + i + 2;
+          if (word.compare(i, 2, "\\x") != 0 || i + 4 > word.size() ||
+              std::from_chars(digits, digits + 2, byte, 16).ptr != digits + 2)
+            return (why = "text: \\ must start \\xHH", false);
+          typed += static_cast<char>(byte);
+          i += 3;
+        } else {
+          typed += word[i];
+        }
+      }
+      if (typed.empty() || typed.size() >= sizeof(engine::InputEvent{}.text)) return (why = "text takes 1 to 31 bytes", false);
+      engine::InputEvent e{};
+      e.type = engine::InputEvent::Type::TextInput;
+      typed.copy(e.text, typed.size());
+      loop_->PushEvent(e);
     } else if (c == "pointer") {
       if (!needArgs(3)) return false;
       auto x = ParseDouble(line.args[1]), y = ParseDouble(line.args[2]);
@@ -249,6 +295,11 @@ class Runner {
         return;
       }
       if (i < frames) driver_->Step(1);
+      // The game quit the app (the exit dialog's Yes): the run ends here, as the window's would.
+      if (loop_->quitRequested()) {
+        quit_ = true;
+        return;
+      }
     }
   }
 
@@ -332,11 +383,9 @@ class Runner {
   }
 
   bool WriteScreenshot(const std::string& path, std::string& error) {
+    // Drawn exactly as the window draws a frame, so the two pictures can be compared.
     engine::View2D view{look::kDesignWidth, look::kDesignHeight};
-    view.Fit(graphics_.Width(), graphics_.Height());
-    graphics_.Clear({0.f, 0.f, 0.f, 1.f});
-    engine::RenderScene(*scene_, engine::DrawContext{graphics_, view});
-    graphics_.Present();
+    engine::DrawFrame(graphics_, *scene_, view, look::kBodyBottom);
     if (!graphics_.SavePNG(path)) {
       error = path + ": cannot be written";
       return false;

@@ -11,6 +11,8 @@
 #include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
 #include "session/GameConfig.h"
 #include "session/StoreKeys.h"
 
@@ -67,15 +69,29 @@ bool SetStoreKey(const std::string& assignment, std::string& error) {
 
 
 bool ApplyCommonOptions(const Options& options, std::string& error) {
+  if (options.seed) engine::Random::Seed(*options.seed);
+  if (options.network) engine::Device::OverrideReachability(*options.network);
+  if (!options.clock.empty()) {
+    int hour = -1, minute = -1;
+    const char* text = options.clock.c_str();
+    const bool parsed = options.clock.size() == 5 && text[2] == ':' &&
+                        std::from_chars(text, text + 2, hour).ptr == text + 2 &&
+                        std::from_chars(text + 3, text + 5, minute).ptr == text + 5;
+    if (!parsed || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+      error = "--clock must be HH:MM, for example 09:41";
+      return false;
+    }
+    engine::Time::SetNowProvider([hour, minute] { return engine::DateTime{2026, 1, 1, hour, minute, 0}; });
+  }
   if (!options.dataDir.empty() && !engine::Device::SetPersistentDataPath(options.dataDir)) {
     error = "--data-dir " + options.dataDir + ": cannot be created";
     return false;
   }
   std::string folder = engine::Device::PersistentDataPath();
-  if (!engine::Prefs::Current().Open((std::filesystem::path(folder) / "store.db").string())) {
-    error = "the store in " + folder + " cannot be opened";
-    return false;
-  }
+  // A store that cannot be written is no reason not to play: it logs, and the game says on
+  // screen that progress is not being saved.
+  engine::Prefs::Current().SetSalvageCheck(SalvageableStoreRow);
+  engine::Prefs::Current().Open((std::filesystem::path(folder) / "store.db").string());
   // The settings file first: the command line below beats it.
   ApplySettings(LoadSettings(folder));
   engine::Log::Info("Stackwell " + engine::Device::AppVersion() + ": data files in " + AssetFolder() + ", settings in " +
@@ -97,7 +113,12 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
   if (!options.deviceLanguage.empty()) {
     auto code = engine::Device::LanguageCode(options.deviceLanguage);
     if (!code) {
-      error = "--device-language: unknown language '" + options.deviceLanguage + "'";
+      error = "--device-language: unknown language '" + options.deviceLanguage +
+              "'; it takes these codes and names, in any case, a code also with a region or script after it "
+              "(pt-BR, zh-Hant):";
+      for (const engine::Device::Language& l : engine::Device::Languages())
+        error += std::string(" ") + std::string(l.code) + " " + std::string(l.name) + ",";
+      error += " and unknown (a language the game does not know)";
       return false;
     }
     engine::Device::OverrideSystemLanguage(*code);

@@ -5,8 +5,11 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "app/InputRecorder.h"
 #include "app/Settings.h"
 #include "app/Setup.h"
 #include "content/Localization.h"
@@ -28,17 +31,31 @@
 #include "engine/Tween.h"
 #include "engine/Window.h"
 #include "services/AdsManager.h"
+#include "services/HouseAdSdk.h"
 
 namespace {
 
 std::atomic<bool> g_signalled{false};
 void OnSignal(int) { g_signalled = true; }
+// Picture tests: each SIGUSR1 holds the picture or lets the game go on.
+std::atomic<int> g_holdRequests{0};
+void OnHoldSignal(int) { ++g_holdRequests; }
 
 }  // namespace
 
 int RunWindowed(const Options& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  InputRecorder recorder;
+  if (!options.recordScript.empty()) {
+    if (!recorder.Open(options.recordScript)) {
+      std::fprintf(stderr, "stackwell: --record-script %s: cannot be written\n", options.recordScript.c_str());
+      return 2;
+    }
+    std::signal(SIGUSR1, OnHoldSignal);
+    // The runner's ads start on these creatives too.
+    if (HouseAdSdk* house = HouseAdSdk::InUse()) house->NextCreatives(0, 0);
+  }
 
   std::string error;
   if (!ApplyCommonOptions(options, error)) {
@@ -79,6 +96,7 @@ int RunWindowed(const Options& options) {
     bool exposed = true;
     bool altHeld = false;
     bool fullscreen = settings.fullscreen;
+    int shots = 0, holdsHandled = 0;
     if (fullscreen) window.SetFullscreen(true);
     window.SetIcon(AssetFolder() + "/stackwell.svg");
 
@@ -104,21 +122,31 @@ int RunWindowed(const Options& options) {
         }
         if (e.type == engine::InputEvent::Type::Resized) engine::Screen::Set(e.width, e.height);
         if (e.type == engine::InputEvent::Type::Exposed || e.type == engine::InputEvent::Type::Resized) exposed = true;
+        recorder.Event(e);
         loop.PushEvent(e);
       }
       auto now = Clock::now();
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;
-      // A long stall (a dragged window, a debugger) must not fast-forward the game.
+      // A long stall (a dragged window, a debugger) must not fast-forward the game. A recorded
+      // session runs the runner's fixed step, so the runner can replay it frame for frame.
+      if (recorder.IsOpen()) dt = engine::HeadlessDriver::kStep;
       loop.Frame(dt > 0.25 ? 0.25 : dt);
+      if (recorder.IsOpen()) recorder.FrameRun();
 
       if (!window.IsMinimized() && (exposed || engine::Redraw::Version() != drawnVersion)) {
         drawnVersion = engine::Redraw::Version();
         exposed = false;
-        view.Fit(graphics.Width(), graphics.Height());
-        graphics.Clear(look::kBodyBottom);
-        engine::RenderScene(scene, engine::DrawContext{graphics, view});
-        graphics.Present();
+        engine::DrawFrame(graphics, scene, view, look::kBodyBottom);
+      }
+      if (recorder.IsOpen() && g_holdRequests.load() != holdsHandled) {
+        // Held: the picture on the window is this frame's until the next SIGUSR1.
+        ++holdsHandled;
+        recorder.Screenshot("shot-" + std::to_string(++shots) + ".png");
+        while (g_holdRequests.load() == holdsHandled && !g_signalled.load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++holdsHandled;
+        last = Clock::now();
       }
 
       // Idle until the next frame is due, waking early for input.

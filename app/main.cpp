@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   CLI::Option* headless =
       cli.add_flag("--headless", options.headless, "No window: fixed 1/60 s steps, input from a script");
   cli.add_option("--data-dir", options.dataDir, "Folder of the store, settings.ini and share.jpg");
-  cli.add_option("--seed", seed, "Seed of the shared random generator")->needs(headless);
+  cli.add_option("--seed", seed, "Seed of the shared random generator");
   cli.add_option("--size", size, "Screen size WxH in pixels (the window's size without --headless)");
   cli.add_option("--set", options.sets, "Write a store key before start: KEY=VALUE");
   cli.add_option("--script", options.script, "Replay script")->needs(headless);
@@ -41,7 +41,20 @@ int main(int argc, char** argv) {
           "N >= 0"))
       ->needs(headless);
   cli.add_option("--api-base-url", options.apiBaseUrl, "The API server's base URL, ending in /");
-  cli.add_option("--device-language", options.deviceLanguage, "The device's system language, as a name");
+  cli.add_option("--device-language", options.deviceLanguage,
+                 "The device's system language: a code or an English name, any case (th, ar, pt-BR, zh-Hant, "
+                 "Thai); any other value lists them all, as does the README's command line section");
+  std::string network, ads;
+  cli.add_option("--clock", options.clock, "The clock shows this local time and stands still: HH:MM (tests)");
+  cli.add_option("--network", network, "The device reports network reachability (on) or none (off)")
+      ->check(CLI::IsMember({"on", "off"}));
+  cli.add_option("--ads", ads, "The ad network of a headless run: script (default) or house (the window's)")
+      ->check(CLI::IsMember({"script", "house"}))
+      ->needs(headless);
+  cli.add_option("--record-script", options.recordScript,
+                 "Window: run fixed 1/60 s frames and write the input received as a replay script; "
+                 "SIGUSR1 holds the picture (a screenshot line) and resumes it (tests)")
+      ->excludes(headless);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -64,6 +77,8 @@ int main(int argc, char** argv) {
     if (ec != std::errc() || end != seed.data() + seed.size()) return CommandLineError("--seed must be a whole number");
     options.seed = value;
   }
+  if (!network.empty()) options.network = network == "on";
+  options.houseAds = ads == "house";
   engine::Device::SetAppVersion(STACKWELL_VERSION);
   return options.headless ? RunHeadless(options) : RunWindowed(options);
 }

@@ -15,12 +15,14 @@
 #include "engine/Engine.h"
 #include "engine/Material.h"
 #include "engine/EventSystem.h"
+#include "engine/Selectable.h"
 #include "engine/Scene.h"
 #include "engine/Tween.h"
 #include "session/TouchController.h"
 #include "screen/GUIManager.h"
 #include "screen/NumberScore.h"
 #include "screen/PercentLabel.h"
+#include "screen/SaveNotice.h"
 #include "screen/QuilloxButton.h"
 #include "screen/ShareCard.h"
 #include "engine/Camera.h"
@@ -128,6 +130,14 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   build::Label(sound, "SoundLabel", At(566.f, 701.f), "SOUND OFF", 18.f, ink);
   build::Shape(build::Child(sound, "Speaker", At(418.f, 701.f)), Kind::Rect, {10.f, 12.f}, ink);
   sound->SetActive(false);
+
+  GameObject* store = build::Child(canvas, "storeIndicator", {0.f, 0.f});
+  GameObject* notSaving = build::Child(store, "saveNotice", {0.f, 0.f});
+  build::Label(notSaving, "SaveLabel", At(566.f, 737.f), "NOT SAVING", 18.f, ink);
+  build::Shape(build::Child(notSaving, "Cross", At(418.f, 737.f)), Kind::Outline, {12.f, 12.f}, ink)->thickness = 2.f;
+  notSaving->SetActive(false);
+  gui.saveNotice = notSaving;
+  store->AddComponent<SaveNotice>()->notice = notSaving;
 
   gui.mainView = build::Child(canvas, "mainView", {0.f, 0.f});
 
@@ -248,6 +258,8 @@ void BuildDialogs(GameObject* canvas, GUIManager& gui) {
   gui.exitGame = exitBox->parent();
   DialogButton(exitBox, "ExitYes", -95.f, -80.f, "YES", [] { GUIManager::instance()->OnYesExitGameButtonClick(); });
   DialogButton(exitBox, "ExitNo", 95.f, -80.f, "NO", [] { GUIManager::instance()->OnNoExitGameButtonClick(); });
+  // A dialog has the keyboard: the console's keys stand aside; Tab and Space/Return answer it.
+  exitBox->CreateChild("Keyboard")->AddComponent<engine::KeyboardNavigation>();
 
   GameObject* rateBox = Dialog(canvas, "ratePrompt", 340.f, "ENJOYING STACKWELL? RATE IT!");
   gui.ratePrompt = rateBox->parent();
@@ -255,6 +267,7 @@ void BuildDialogs(GameObject* canvas, GUIManager& gui) {
   DialogButton(rateBox, "RateYes", -170.f, -100.f, "YES", [] { GUIManager::instance()->OnYesButtonClick(); });
   DialogButton(rateBox, "RateNo", 0.f, -100.f, "NO", [] { GUIManager::instance()->OnNoButtonClick(); });
   DialogButton(rateBox, "RateNever", 170.f, -100.f, "NEVER", [] { GUIManager::instance()->OnNeverButtonClick(); });
+  rateBox->CreateChild("Keyboard")->AddComponent<engine::KeyboardNavigation>();
   gui.rateReviewContain = build::Child(canvas, "rateReviewContain", At(360.f, 560.f));
 }
 

@@ -94,5 +94,9 @@ class Text : public Drawable {
 void RenderScene(const class Scene& scene, const DrawContext& ctx);
 // The same for one subtree.
 void RenderTree(const GameObject& root, const DrawContext& ctx);
+// One frame of the screen, the same for the window, the page and headless pictures: fits the
+// view to the output, clears to the background, draws the scene and presents. Always into the
+// screen, whatever target a capture may have bound.
+void DrawFrame(Graphics& graphics, const class Scene& scene, View2D& view, Color background);
 
 }  // namespace engine

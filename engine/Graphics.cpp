@@ -752,19 +752,32 @@ Texture Graphics::CreateRenderTarget(int width, int height) {
   return impl_->Wrap(tex, true);
 }
 
-bool Graphics::SetRenderTarget(Texture* target) {
-  if (!Ready()) return false;
+Graphics::TargetScope::TargetScope(Graphics& graphics, Texture* target) : graphics_(graphics) {
+  if (!graphics.Ready()) return;
+  previous_ = SDL_GetRenderTarget(graphics.impl_->renderer);
   if (target && !(target->Valid() && target->IsRenderTarget())) {
     Log::Error("Graphics: that texture cannot be drawn into");
-    return false;
+    return;
   }
+  ok_ = graphics.BindTarget(target ? target->native_ : nullptr);
+}
+
+Graphics::TargetScope::~TargetScope() {
+  if (ok_) graphics_.BindTarget(previous_);
+}
+
+bool Graphics::BindTarget(void* native) {
+  if (!Ready()) return false;
   impl_->UpdateScreenSize();
-  SDL_Texture* tex = target ? static_cast<SDL_Texture*>(target->native_) : nullptr;
-  if (SDL_SetRenderTarget(impl_->renderer, tex) != 0) {
+  if (SDL_SetRenderTarget(impl_->renderer, static_cast<SDL_Texture*>(native)) != 0) {
     LogSdlError("Graphics: cannot change the render target", SDL_GetError());
     return false;
   }
   return true;
+}
+
+bool Graphics::DrawingToScreen() const {
+  return Ready() && SDL_GetRenderTarget(impl_->renderer) == nullptr;
 }
 
 void Graphics::DrawTexture(const Texture& texture, RectF dst, Color tint) {

@@ -147,7 +147,11 @@ void GUIManager::Shake() {
 void GUIManager::Update() {
   bool back = engine::Input::GetKeyDown(engine::Key::Escape) || engine::Input::GetKeyDown(engine::Key::AcBack);
   if (!back || (exitGame && exitGame->activeSelf())) return;
-  if (AdsManager::IsInstanceValid() && AdsManager::instance()->IsInterstitialShowing()) return;
+  // The ad covers the app: back closes it once its close button is there, and nothing else.
+  if (AdsManager::IsInstanceValid() && AdsManager::instance()->IsInterstitialShowing()) {
+    AdsManager::instance()->CloseInterstitialByBack();
+    return;
+  }
   if (!option || !option->activeSelf()) {
     if (exitGame) exitGame->SetActive(true);
     timeScaleExit = engine::Time::timeScale();

@@ -33,6 +33,7 @@ class GUIManager : public SingletonMono<GUIManager> {
   engine::Ref<NumberScore> speed;
   engine::Ref<engine::GameObject> pause;
   engine::Ref<engine::GameObject> sound;
+  engine::Ref<engine::GameObject> saveNotice;  // "not saving", while the store cannot write
   engine::Ref<engine::GameObject> leftControl;
   engine::Ref<engine::GameObject> rightControl;
   engine::Ref<engine::GameObject> control;

@@ -4,6 +4,7 @@
 // are the ones code refers to.
 struct LocalizationIndexes {
   static constexpr const char* NEVER_LABEL = "NEVER_LABEL";
+  static constexpr const char* NOT_SAVING_LABEL = "NOT_SAVING_LABEL";
   static constexpr const char* NO_LABEL = "NO_LABEL";
   static constexpr const char* RATE_CONTENT_LABLE = "RATE_CONTENT_LABLE";
   static constexpr const char* SHARE = "SHARE";

@@ -247,7 +247,6 @@ class HouseInGame : public GameFixture {
   // The screen as the window would show it.
   std::vector<uint8_t> Render() {
     engine::View2D view = View();
-    graphics->SetRenderTarget(nullptr);
     graphics->Clear({0.f, 0.f, 0.f, 1.f});
     engine::RenderScene(*scene, engine::DrawContext{*graphics, view});
     graphics->Present();
@@ -309,18 +308,28 @@ TEST_F(HouseInGame, ResetDuringPlayShowsTheHouseCardOverEverythingAndResetsWhenI
   EXPECT_EQ(gm().gameState, GameState::Gameover);  // the reset effect runs
 }
 
+// Return on the close key, and the back key as a phone's back key closes an ad; neither before
+// the close key is there, and back never opens the exit dialog under the card.
 TEST_F(HouseInGame, TheKeyboardClosesTheCardOnceItsCloseKeyIsThere) {
   Build();
   StartToReady();
-  bool done = false;
-  AdsManager::instance()->ShowInterstitial([&done] { done = true; }, nullptr);
-  ASSERT_NE(sdk.card(), nullptr);
-  Key(engine::Key::Return);
-  EXPECT_NE(sdk.card(), nullptr);
-  Seconds(1.0);
-  Key(engine::Key::Return);
-  EXPECT_EQ(sdk.card(), nullptr);
-  EXPECT_TRUE(done);
+  for (int key : {int(engine::Key::Return), int(engine::Key::Escape), int(engine::Key::AcBack)}) {
+    SCOPED_TRACE(key);
+    bool done = false;
+    AdsManager::instance()->RequestInterstitial();
+    Seconds(HouseAdSdk::kLoadDelay + 0.1);
+    AdsManager::instance()->ShowInterstitial([&done] { done = true; }, nullptr);
+    ASSERT_NE(sdk.card(), nullptr);
+    Key(key);
+    EXPECT_NE(sdk.card(), nullptr);
+    Seconds(1.0);
+    Key(key);
+    Step(1);
+    EXPECT_EQ(sdk.card(), nullptr);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(Shown("exitGame"));
+    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+  }
 }
 
 struct Output {
