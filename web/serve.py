@@ -26,6 +26,9 @@ ENCODINGS = [("br", ".br"), ("gzip", ".gz")]
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    # Kept-alive connections: on a phone's link every new one costs a round trip.
+    protocol_version = "HTTP/1.1"
+
     def send_head(self):
         path = self.translate_path(self.path)
         if self.path.split("?", 1)[0] == "/":
@@ -51,6 +54,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 if int(stat.st_mtime) <= email.utils.parsedate_to_datetime(since).timestamp():
                     f.close()
                     self.send_response(304)
+                    self.send_header("Content-Length", "0")
                     self.send_header("Cache-Control", "no-cache")
                     self.send_header("Vary", "Accept-Encoding")
                     self.end_headers()
