@@ -2,7 +2,10 @@
 // panel shows Japanese with it, and does again from the offline copy with no network at all.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { launch, phone, openGame, tap, waitForState, state } from "./harness.mjs";
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { launch, phone, openGame, tap, waitForState, state, webRoot } from "./harness.mjs";
 import { servePage } from "./served.mjs";
 
 let server, browser;
@@ -18,6 +21,15 @@ after(async () => {
 const cjk = "/fonts/DroidSansFallbackFull.ttf";
 // The options panel's box, in the phone's CSS pixels.
 const panel = { x: 40, y: 105, width: 310, height: 515 };
+
+// Waits until the offline copy holds `file`.
+async function kept(page, file) {
+  const end = Date.now() + 20000;
+  while (!(await page.evaluate((p) => caches.match(p).then((r) => !!r), file))) {
+    assert.ok(Date.now() < end, `${file} never reached the offline copy`);
+    await page.waitForTimeout(100);
+  }
+}
 
 // The options panel, once no font is still on its way.
 async function optionsPicture(page) {
@@ -48,11 +60,7 @@ test("Japanese: its font is fetched once and the options panel shows Japanese, o
   assert.deepEqual(server.log.filter((l) => l.path.startsWith("/fonts/")).map((l) => [l.path, l.status]), [[cjk, 200]]);
 
   // The offline copy took the font the page fetched before the worker ran.
-  const end = Date.now() + 20000;
-  while (!(await first.page.evaluate((p) => caches.match(p.slice(1)).then((r) => !!r), cjk))) {
-    assert.ok(Date.now() < end, "the font never reached the offline copy");
-    await first.page.waitForTimeout(100);
-  }
+  await kept(first.page, cjk.slice(1));
   await first.page.close();
 
   await context.setOffline(true);
@@ -73,4 +81,38 @@ test("Japanese: its font is fetched once and the options panel shows Japanese, o
   assert.ok(!online.equals(missing));
   assert.ok(without.problems.some((p) => /cannot fetch fonts\/DroidSansFallbackFull\.ttf/.test(p)), without.problems.join("\n"));
   await blocked.close();
+});
+
+test("a new build on the server replaces the offline copy, and a Japanese player keeps the font offline", async () => {
+  // A copy of the build, so its worker can be changed as a new build would change it.
+  const root = mkdtempSync(path.join(os.tmpdir(), "stackwell-web-"));
+  cpSync(webRoot, root, { recursive: true, filter: (f) => !/[/\\](deps|CMakeFiles|font-pack)$/.test(f) });
+  const copy = await servePage(root);
+  try {
+    const context = await browser.newContext({ ...phone, locale: "ja-JP" });
+    const first = await openGame(context, copy.url);
+    const before = await optionsPicture(first.page);
+    await kept(first.page, cjk.slice(1));
+    const oldCaches = await first.page.evaluate(() => caches.keys());
+    await first.page.close();
+
+    const sw = path.join(root, "sw.js");
+    writeFileSync(sw, readFileSync(sw, "utf8").replace(/const VERSION = "([0-9a-f]+)"/, 'const VERSION = "$1-next"'));
+    rmSync(`${sw}.br`, { force: true });
+    rmSync(`${sw}.gz`, { force: true });
+    const updated = await openGame(context, copy.url);
+    await updated.page.waitForFunction((old) => caches.keys().then((k) => k.length === 1 && !old.includes(k[0])),
+      oldCaches, { timeout: 20000, polling: 200 });
+    await kept(updated.page, cjk.slice(1));
+    await updated.page.close();
+
+    await context.setOffline(true);
+    const offline = await openGame(context, copy.url);
+    assert.ok(before.equals(await optionsPicture(offline.page)), "the panel in Japanese, offline, after the update");
+    assert.deepEqual(first.problems.concat(updated.problems, offline.problems), []);
+    await context.close();
+  } finally {
+    await copy.close();
+    rmSync(root, { recursive: true, force: true });
+  }
 });
