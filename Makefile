@@ -7,7 +7,8 @@ DEBIAN_PACKAGES := cmake make g++ pkg-config \
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libmicrohttpd-dev wrk \
   libspdlog-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum xvfb xauth python3 \
-  clang libclang-rt-dev sqlite3 xdotool x11-apps time python3-numpy python3-pil
+  clang libclang-rt-dev sqlite3 xdotool x11-apps time python3-numpy python3-pil \
+  fonttools binaryen brotli gzip
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -70,9 +71,10 @@ install: build
 clean:
 	rm -rf build build-asan build-release build-release-clang build-fuzz
 
-# The browser build: build-web/stackwell.html with its .js, .wasm and .data, from Debian's
-# emscripten and Debian's own source packages of its C libraries (built once, kept in
-# build-web/deps/). Serve build-web/ over HTTP to play it (README).
+# The browser build: build-web/stackwell.html with its .js, .wasm and .data, the fonts fetched
+# by need in fonts/, and a .br and .gz copy of each, from Debian's emscripten and Debian's own
+# source packages of its C libraries (built once, kept in build-web/deps/). Serve build-web/
+# with web/serve.py to play it (README).
 .PHONY: web web-test
 web: deps
 	web/build-deps.sh

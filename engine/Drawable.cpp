@@ -66,6 +66,8 @@ const Font* FontLibrary::Get(Graphics& graphics, const std::string& path, int pi
   // Probe without building a key string: paths are few, sizes fewer.
   for (auto& [key, font] : fonts)
     if (key.second == pixelSize && key.first == path) return font.Valid() ? &font : nullptr;
+  // A font still arriving is asked for again once it is there, not remembered as missing.
+  if (Graphics::FontArriving(path)) return nullptr;
   Font font = graphics.LoadFont(path, pixelSize);
   auto [it, _] = fonts.emplace(std::make_pair(path, pixelSize), std::move(font));
   return it->second.Valid() ? &it->second : nullptr;

@@ -18,6 +18,9 @@
 #include "engine/Log.h"
 #include "engine/Utf8.h"
 #include "engine/Window.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#endif
 
 namespace engine {
 
@@ -863,6 +866,14 @@ bool Graphics::SaveTextureJPG(const std::vector<std::uint8_t>& rgb, int width, i
   return ok;
 }
 
+bool Graphics::FontArriving([[maybe_unused]] const std::string& path) {
+#ifdef __EMSCRIPTEN__
+  return web::FontArriving(path);
+#else
+  return false;
+#endif
+}
+
 Font Graphics::LoadFont(const std::string& path, int pixelSize) {
   if (pixelSize <= 0) {
     Log::Error("Graphics: font size must be positive, got " + std::to_string(pixelSize));
@@ -970,6 +981,10 @@ std::string Graphics::FindFont(std::string_view family) {
       if (!result.empty()) break;
     }
   }
+#ifdef __EMSCRIPTEN__
+  // The page carries only the fonts of the first load; the others arrive when first asked for.
+  if (result.empty()) result = web::FontByNeed(name);
+#endif
   if (result.empty()) Log::Error("Graphics: font " + name + " is not installed");
   found.emplace(name, result);
   return result;

@@ -145,8 +145,12 @@ class Graphics {
                 Align align = Align::Left);
   Vec2 MeasureText(const Font& font, std::string_view utf8);
   // Path of an installed font by file stem ("DSEG7Classic-Regular", "DejaVuSans-Bold",
-  // "NotoSans"), or "" (logged) when it is not installed.
+  // "NotoSans"), or "" (logged) when it is not installed. In a page, a font not carried by the
+  // first load is fetched, and its path is where it will be once it arrived.
   static std::string FindFont(std::string_view family);
+  // A font FindFont gave whose file is still on its way (only in a page): nothing draws with it
+  // yet, and it is no failure.
+  static bool FontArriving(const std::string& path);
 
   // Rendered lines are kept as white textures and tinted at draw time, so steady frames
   // render no text. For tests.

@@ -201,7 +201,9 @@ const std::string* LocalizationUILabel::RunFont(char32_t c, const std::string& b
 void LocalizationUILabel::OnEnable() { Show(); }
 
 void LocalizationUILabel::Update() {
-  if (waitingForTable_ && ConfigManager::localizationTable) Show();
+  if ((waitingForTable_ && ConfigManager::localizationTable) ||
+      (waitingForFont_ && !engine::Graphics::FontArriving(waitingFont_)))
+    Show();
 }
 
 void LocalizationUILabel::Show() {
@@ -221,6 +223,9 @@ void LocalizationUILabel::Show() {
   // Text drawn run by run keeps its own face for the runs of Latin, digits and signs.
   label->fontPath = label->fontPerRun ? baseFont_ : FontFor(value, baseFont_);
   label->fontSize = baseSize_;
+  // A face still on its way (a page fetches some by need): measured and drawn once it is there.
+  waitingForFont_ = engine::Graphics::FontArriving(label->fontPath);
+  if (waitingForFont_) waitingFont_ = label->fontPath;
   if (maxWidth > 0.f) Fit(value, label->fontPath, baseSize_, maxWidth, label->fontSize);
   if (label->fontPath != oldFont || label->fontSize != oldSize) engine::Redraw::Mark();
   label->text(value);

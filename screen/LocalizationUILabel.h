@@ -26,7 +26,8 @@ class LocalizationUILabel : public engine::Component {
 
   void OnEnable() override;
   // A label shown before the table was loaded fills itself in the first frame the table is
-  // there (the HUD's labels are shown from the start and never shown again).
+  // there (the HUD's labels are shown from the start and never shown again); one whose face was
+  // still arriving fits itself again in the frame it is there.
   void Update() override;
 
   // Unicode upper case of the letters the game's languages use (Latin with its diacritics,
@@ -53,4 +54,6 @@ class LocalizationUILabel : public engine::Component {
   float baseSize_ = 0.f;
   bool baseFontKnown_ = false;
   bool waitingForTable_ = false;
+  bool waitingForFont_ = false;
+  std::string waitingFont_;
 };
