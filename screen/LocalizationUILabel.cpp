@@ -1,5 +1,7 @@
 #include "screen/LocalizationUILabel.h"
 
+#include <optional>
+
 #include "engine/Camera.h"
 #include "engine/Drawable.h"
 #include "engine/GameObject.h"
@@ -179,23 +181,23 @@ std::string LocalizationUILabel::FontFor(std::string_view text, const std::strin
 const std::string* LocalizationUILabel::RunFont(char32_t c, const std::string& baseFont) {
   // Only spaces go with any face: the Thai face, for one, has no digits or stops.
   if (c == ' ' || c == 0x3000) return nullptr;
+  const Script script = ScriptOf(c);
+  if (script == Script::Other) return &baseFont;
   const bool bold = baseFont.find("Bold") != std::string::npos;
-  auto face = [](const char* family) {
-    return engine::Graphics::FindFont(family);
+  // Each face is looked up the first time a run needs it: a page fetches a face when asked for
+  // it, so an English player never downloads the Thai, Arabic, Hangul or CJK ones.
+  struct Face {
+    const char* family;
+    std::optional<std::string> path;
   };
-  static const std::string thai[2] = {face("NotoSansThai-Regular"), face("NotoSansThai-Bold")};
-  static const std::string arabic[2] = {face("NotoSansArabic-Regular"), face("NotoSansArabic-Bold")};
-  static const std::string hangul[2] = {face("NanumGothic"), face("NanumGothicBold")};
-  static const std::string cjk = face("DroidSansFallbackFull");
-  const std::string* chosen = &baseFont;
-  switch (ScriptOf(c)) {
-    case Script::Other: break;
-    case Script::Thai: chosen = &thai[bold ? 1 : 0]; break;
-    case Script::Arabic: chosen = &arabic[bold ? 1 : 0]; break;
-    case Script::Hangul: chosen = &hangul[bold ? 1 : 0]; break;
-    case Script::Cjk: chosen = &cjk; break;
-  }
-  return chosen->empty() ? &baseFont : chosen;
+  static Face faces[][2] = {{{"NotoSansThai-Regular", {}}, {"NotoSansThai-Bold", {}}},
+                            {{"NotoSansArabic-Regular", {}}, {"NotoSansArabic-Bold", {}}},
+                            {{"NanumGothic", {}}, {"NanumGothicBold", {}}},
+                            {{"DroidSansFallbackFull", {}}, {"DroidSansFallbackFull", {}}}};
+  const int row = script == Script::Thai ? 0 : script == Script::Arabic ? 1 : script == Script::Hangul ? 2 : 3;
+  Face& face = faces[row][bold ? 1 : 0];
+  if (!face.path) face.path = engine::Graphics::FindFont(face.family);
+  return face.path->empty() ? &baseFont : &*face.path;
 }
 
 void LocalizationUILabel::OnEnable() { Show(); }
