@@ -24,6 +24,7 @@
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Quoted.h"
 #include "engine/Redraw.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
@@ -49,7 +50,8 @@ int RunWindowed(const Options& options) {
   InputRecorder recorder;
   if (!options.recordScript.empty()) {
     if (!recorder.Open(options.recordScript)) {
-      std::fprintf(stderr, "stackwell: --record-script %s: cannot be written\n", options.recordScript.c_str());
+      std::fprintf(stderr, "stackwell: --record-script %s cannot be written\n",
+                   engine::Quoted(options.recordScript, engine::kQuotedPathLimit).c_str());
       return 2;
     }
     std::signal(SIGUSR1, OnHoldSignal);
