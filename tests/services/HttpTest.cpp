@@ -467,10 +467,15 @@ TEST_F(RemoteConfig, AMisbehavingServerLeavesTheFlagAloneAndNoFrameWaitsOnIt) {
     EXPECT_FALSE(Flag());
     EXPECT_EQ(StoredFlag(), 0);
     EXPECT_LT(longestFrame, 500ms);  // a blocked frame would wait out a transfer limit: seconds
-    // Each of the two failed requests left one line, with the client's reason.
+    // Each of the two failed requests left one line, with the client's reason (the two reasons
+    // may differ in the milliseconds a time-out names).
     ASSERT_EQ(log.Lines().size(), 2u);
-    for (const std::string& line : log.Lines())
-      EXPECT_EQ(line, "error: [Network] GET '" + server.BaseUrl() + "stackwell' failed: " + failedText);
+    const std::string prefix = "error: [Network] GET '" + server.BaseUrl() + "stackwell' failed: ";
+    for (const std::string& line : log.Lines()) {
+      EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+      EXPECT_GT(line.size(), prefix.size()) << line;
+    }
+    EXPECT_TRUE(log.Lines()[0] == prefix + failedText || log.Lines()[1] == prefix + failedText);
   }
 }
 
