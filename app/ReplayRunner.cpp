@@ -334,8 +334,11 @@ class Runner {
   bool WriteScreenshot(const std::string& path, std::string& error) {
     engine::View2D view{look::kDesignWidth, look::kDesignHeight};
     view.Fit(graphics_.Width(), graphics_.Height());
+    // A run's later screenshots redraw only what changed since the one before.
+    graphics_.BeginFrame();
     graphics_.Clear({0.f, 0.f, 0.f, 1.f});
     engine::RenderScene(*scene_, engine::DrawContext{graphics_, view});
+    graphics_.EndFrame();
     graphics_.Present();
     if (!graphics_.SavePNG(path)) {
       error = path + ": cannot be written";

@@ -139,6 +139,21 @@ class Graphics {
   // Shows the frame on the window; offscreen only finishes the pending drawing.
   bool Present();
 
+  // Kept-picture drawing. Between BeginFrame and EndFrame the calls aimed at the screen are
+  // recorded instead of drawn; EndFrame compares them with the previous frame's and redraws only
+  // the areas where they differ, onto the picture kept from that frame (the offscreen surface, or
+  // a texture the size of the window that is then copied to it). The picture is the one a full
+  // redraw gives: a shape is either clipped exactly or redrawn whole. A texture made, filled or
+  // freed, anything drawn on the screen outside a frame, a new output size or RedrawAll makes
+  // the next frame a full one. EndFrame tells whether any pixel may have changed; when not, the
+  // window needs no Present.
+  void BeginFrame();
+  bool EndFrame();
+  void RedrawAll();
+  // Pixels redrawn by the last EndFrame and draw calls recorded in it (figures and tests).
+  std::int64_t LastRedrawnPixels() const;
+  std::size_t LastCommandCount() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
