@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "app/FrameStats.h"
 #include "app/Settings.h"
 #include "app/Setup.h"
 #include "content/Localization.h"
@@ -75,6 +78,12 @@ int RunWindowed(const Options& options) {
     events.reserve(64);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    // The loop's own schedule is its only pacing (the renderer does not wait for vsync too):
+    // each frame is due one period after the one before, so waits do not add up.
+    auto due = last;
+    // STACKWELL_FRAME_STATS=FILE: frame times written there at exit (window tests, figures).
+    const char* statsFile = std::getenv("STACKWELL_FRAME_STATS");
+    FrameStats stats;
     uint64_t drawnVersion = 0;
     bool exposed = true;
     bool altHeld = false;
@@ -109,24 +118,40 @@ int RunWindowed(const Options& options) {
       auto now = Clock::now();
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;
+      if (engine::Time::frameCount() > 60) stats.Frame(dt);  // past the start-up frames
       // A long stall (a dragged window, a debugger) must not fast-forward the game.
       loop.Frame(dt > 0.25 ? 0.25 : dt);
 
       if (!window.IsMinimized() && (exposed || engine::Redraw::Version() != drawnVersion)) {
         drawnVersion = engine::Redraw::Version();
         exposed = false;
+        if (exposed) graphics.RedrawAll();
+        exposed = false;
         view.Fit(graphics.Width(), graphics.Height());
+        // Only the areas whose drawing changed are redrawn; a frame that changed no pixel is
+        // not shown again.
+        graphics.BeginFrame();
         graphics.Clear(look::kBodyBottom);
         engine::RenderScene(scene, engine::DrawContext{graphics, view});
-        graphics.Present();
+        if (graphics.EndFrame()) {
+          auto shown = Clock::now();
+          graphics.Present();
+          stats.Presented(std::chrono::duration<double>(Clock::now() - shown).count());
+        }
       }
 
       // Idle until the next frame is due, waking early for input.
       int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
-      auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
-      if (left > 0) window.WaitEvent(static_cast<int>(left));
+      const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      due += period;
+      const auto after = Clock::now();
+      if (due < after - period) due = after;  // fell behind (a stall): start the schedule afresh
+      if (due > after + period) due = after + period;  // input woke frames early: never wait longer than one
+      const double left = std::chrono::duration<double, std::milli>(due - after).count();
+      if (left > 0) window.WaitEvent(static_cast<int>(std::ceil(left)));
     }
+    if (statsFile && *statsFile && !stats.WriteTo(statsFile, graphics.RendererName()))
+      engine::Log::Error(std::string("Frame times could not be written to ") + statsFile);
   }
   engine::Prefs::Current().Save();
   engine::Prefs::Current().Close();

@@ -864,8 +864,9 @@ bool Graphics::InitWindow(Window& window) {
   }
   if (!impl_->StartLibraries()) return false;
   Impl& im = *impl_;
-  im.renderer = SDL_CreateRenderer(
-      win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  // No vsync: the window loop paces itself, and shows a frame only when its picture changed;
+  // waiting for vsync on top of that stalled frames by two or three refreshes.
+  im.renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!im.renderer) {
     // Not an error for the game: SDL's own log line says why the GPU path is missing.
     SDL_Log("Graphics: no accelerated renderer (%s), drawing in software", SDL_GetError());
@@ -1431,6 +1432,12 @@ void Graphics::RedrawAll() {
 std::int64_t Graphics::LastRedrawnPixels() const { return impl_->redrawnPixels; }
 
 std::size_t Graphics::LastCommandCount() const { return impl_->commandCount; }
+
+std::string Graphics::RendererName() const {
+  SDL_RendererInfo info;
+  if (!Ready() || SDL_GetRendererInfo(impl_->renderer, &info) != 0 || !info.name) return {};
+  return info.name;
+}
 
 bool Graphics::Present() {
   if (!Ready()) return false;

@@ -81,7 +81,8 @@ class Graphics {
   Graphics& operator=(const Graphics&) = delete;
 
   bool InitOffscreen(int width, int height);
-  // Accelerated with vsync where possible, else software. The window must outlive Shutdown.
+  // Accelerated where possible, else software; no vsync (the window loop paces itself). The
+  // window must outlive Shutdown.
   bool InitWindow(Window& window);
   void Shutdown();
   bool Ready() const;
@@ -153,6 +154,8 @@ class Graphics {
   // Pixels redrawn by the last EndFrame and draw calls recorded in it (figures and tests).
   std::int64_t LastRedrawnPixels() const;
   std::size_t LastCommandCount() const;
+  // SDL's name of the renderer in use ("software", "opengl", ...), or "".
+  std::string RendererName() const;
 
  private:
   struct Impl;
