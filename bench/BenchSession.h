@@ -89,6 +89,8 @@ class BenchSession {
     graphics_->Present();
   }
   engine::Graphics& graphics() { return *graphics_; }
+  // The scripted ad network; before the first Step, its fill decides the first loads.
+  ScriptedAdSdk& ads() { return ads_; }
 
   // Through the intro to the idle screen, then a game started as a player starts one.
   bool StartGame() {

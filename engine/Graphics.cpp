@@ -16,6 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/ImageCodec.h"
 #include "engine/Log.h"
 #include "engine/Window.h"
 
@@ -1205,15 +1206,9 @@ SDL_Surface* WrapRGB(const std::uint8_t* rgb, int w, int h) {
 bool Graphics::SavePNG(const std::string& path) {
   int w = 0, h = 0;
   if (!ReadPixelsRGB(impl_->pixels, w, h)) return false;
-  SDL_Surface* s = WrapRGB(impl_->pixels.data(), w, h);
-  if (!s) {
-    LogSdlError("Graphics: cannot wrap pixels", SDL_GetError());
-    return false;
-  }
-  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-  if (!ok) LogSdlError("Graphics: cannot write " + path, IMG_GetError());
-  SDL_FreeSurface(s);
-  return ok;
+  // Our own writer at the fastest level: SDL_image's default level spent two thirds of a
+  // screenshot in deflate.
+  return WritePNG(impl_->pixels.data(), w, h, path, 1);
 }
 
 bool Graphics::SaveJPG(const std::string& path, int quality) {
