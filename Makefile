@@ -38,11 +38,14 @@ asan-test: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# The hot paths timed on the real scene, then the whole process's start-up and memory
-# (docs/PERFORMANCE.md: the method, today's figures and the goals).
+# The hot paths timed on the real scene with their goals, the whole process's start-up and
+# memory, then the real window's CPU and frame times under Xvfb at the default size and at the
+# design size (docs/PERFORMANCE.md: the method, today's figures and the goals).
 bench: build
 	./build/bench/stackwell_bench
 	bench/startup.sh build/stackwell
+	bench/window.sh build/stackwell 360x640
+	bench/window.sh build/stackwell 720x1280
 
 # A short run of every fuzzing harness (clang, ASan + UBSan), built apart in build-fuzz/.
 fuzz: deps

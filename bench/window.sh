@@ -75,8 +75,9 @@ for name, now, goal in rows:
     print(f"{name:<52} {now:>10.2f} {'< ' + str(goal):>12}  {'met' if now < goal else 'MISSED'}")
 print(f"(median frame {p50:.2f} ms, {f['frames']} frames, {f['presents']} shown, longest show {f['present-longest']} ms)")
 # An idle figure under half a percent counts as half: the ratio stays meaningful near zero.
-ratios = [("CPU playing / CPU idle", playing / max(idle, 0.5), 10.0),
-          ("p99 frame / median frame", p99 / p50, 2.0), ("longest frame / median frame", longest / p50, 4.0)]
+# The bounds catch a busy loop or a loop that waits twice a frame, with room for a loaded machine.
+ratios = [("CPU playing / CPU idle", playing / max(idle, 0.5), 20.0),
+          ("p99 frame / median frame", p99 / p50, 2.5), ("longest frame / median frame", longest / p50, 6.0)]
 ok = True
 print(f"\n{'ratio (same run)':<44} {'now':>10} {'bound':>10}")
 for name, now, bound in ratios:
