@@ -1,13 +1,13 @@
 # The two everyday commands: `make run` and `make test`.
 # Both install what is missing (Debian packages), configure, and build.
-.PHONY: run test deps configure build asan-test bench fuzz clean install
+.PHONY: run test deps configure build asan-test release-test bench fuzz clean install
 
 DEBIAN_PACKAGES := cmake make g++ pkg-config \
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
-  libsqlite3-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev \
+  libsqlite3-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libmicrohttpd-dev wrk \
   libspdlog-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum xvfb xauth python3 \
-  clang libclang-rt-dev sqlite3 xdotool x11-apps time
+  clang libclang-rt-dev sqlite3 xdotool x11-apps time python3-numpy python3-pil
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -38,6 +38,16 @@ asan-test: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# Release (-O3) as a packager builds it, once with g++ and once with clang, warnings as errors,
+# and the tests of both (build-release/, build-release-clang/).
+release-test: deps
+	@cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	@cmake --preset release-clang >/dev/null
+	cmake --build --preset release-clang -j $(JOBS)
+	ctest --preset release -j $(JOBS)
+	ctest --preset release-clang -j $(JOBS)
+
 # The hot paths timed on the real scene with their goals, the whole process's start-up and
 # memory, then the real window's CPU and frame times under Xvfb at the default size and at the
 # design size (docs/PERFORMANCE.md: the method, today's figures and the goals).
@@ -52,15 +62,16 @@ fuzz: deps
 	fuzz/run.sh
 
 # Installs into PREFIX (/usr/local unless given): bin/, share/stackwell, the menu entry and icon.
-# Through sudo when PREFIX cannot be written as you.
+# Through sudo when PREFIX cannot be written as you. The binaries are stripped: the build keeps
+# its debug information for developers, the installed game does not need it.
 PREFIX ?= /usr/local
 install: build
 	@mkdir -p "$(PREFIX)" 2>/dev/null || true
-	@if [ -w "$(PREFIX)" ]; then cmake --install build --prefix "$(PREFIX)"; \
-	else $(SUDO) cmake --install build --prefix "$(PREFIX)"; fi
+	@if [ -w "$(PREFIX)" ]; then cmake --install build --prefix "$(PREFIX)" --strip; \
+	else $(SUDO) cmake --install build --prefix "$(PREFIX)" --strip; fi
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-release build-release-clang build-fuzz
 
 # The browser build: build-web/stackwell.html with its .js, .wasm and .data, from Debian's
 # emscripten and Debian's own source packages of its C libraries (built once, kept in

@@ -18,4 +18,9 @@ struct Options {
   int frames = 1;
   std::string apiBaseUrl;
   std::string deviceLanguage;
+  // For picture tests: the same moment on the window and the runner.
+  std::string clock;            // "HH:MM": the local time the clock shows, standing still
+  std::optional<bool> network;  // the device's reachability, instead of its interfaces
+  bool houseAds = false;        // the runner uses the desktop's own ad network, not the script's
+  std::string recordScript;     // window: fixed 1/60 s frames, input written as a replay script
 };

@@ -6,7 +6,13 @@
 
 #include "board/BaseTile.h"
 #include "board/BoardMamager.h"
+#include "content/Look.h"
 #include "engine/Device.h"
+#include "engine/Drawable.h"
+#include "engine/EventSystem.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "engine/Screen.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Time.h"
@@ -52,6 +58,32 @@ ordered_json Store() {
     }
   }
   return store;
+}
+
+bool HandlesPointer(const engine::GameObject& o) {
+  for (const auto& c : o.components())
+    if (c->isActiveAndEnabled() && dynamic_cast<const engine::PointerHandler*>(c.get())) return true;
+  return false;
+}
+
+// Where each pointer target is on screen, [x, y, width, height] in screen pixels, under the
+// name of the object that takes its presses (first of a name wins): what a test that clicks
+// a real window aims at.
+void Targets(const engine::GameObject& o, const engine::View2D& view, ordered_json& out) {
+  if (!o.activeSelf()) return;
+  for (const auto& c : o.components())
+    if (auto* d = dynamic_cast<const engine::Drawable*>(c.get()); d && d->raycastTarget && d->isActiveAndEnabled()) {
+      const engine::GameObject* handler = &o;
+      while (handler && !HandlesPointer(*handler)) handler = handler->parent();
+      const std::string& name = (handler ? handler : &o)->name();
+      if (!out.contains(name)) {
+        const engine::RectF w = d->WorldRect();
+        const engine::Vec2 topLeft = view.ToScreen({w.x, w.y + w.h, 0.f});
+        out[name] = {Short(topLeft.x), Short(topLeft.y), Short(w.w * view.scale), Short(w.h * view.scale)};
+      }
+      break;
+    }
+  for (size_t i = 0; i < o.childCount(); ++i) Targets(*o.GetChild(i), view, out);
 }
 
 }  // namespace
@@ -128,6 +160,7 @@ ordered_json DumpState() {
   BoardMamager& board = *BoardMamager::instance();
   s["visible"] = {{"pause", Visible(gui.pause)},
                   {"sound", Visible(gui.sound)},
+                  {"saveNotice", Visible(gui.saveNotice)},
                   {"mainView", Visible(gui.mainView)},
                   {"mainViewGrid", Visible(board.mainViewGrid)},
                   {"option", Visible(gui.option)},
@@ -153,6 +186,13 @@ ordered_json DumpState() {
   ordered_json shared = ordered_json::array();
   for (const auto& r : engine::Device::Shared()) shared.push_back({{"text", r.text}, {"file", r.file}});
   s["shared"] = std::move(shared);
+  ordered_json targets = ordered_json::object();
+  if (const engine::Scene* scene = engine::Scene::Active()) {
+    engine::View2D view{look::kDesignWidth, look::kDesignHeight};
+    view.Fit(engine::Screen::width(), engine::Screen::height());
+    for (size_t i = 0; i < scene->rootCount(); ++i) Targets(*scene->GetRoot(i), view, targets);
+  }
+  s["targets"] = std::move(targets);
   s["log"] = engine::Log::Recorded();
   s["store"] = Store();
   return s;

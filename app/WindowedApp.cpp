@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "app/FrameStats.h"
+#include "app/InputRecorder.h"
 #include "app/Settings.h"
 #include "app/Setup.h"
 #include "content/Localization.h"
@@ -31,24 +34,43 @@
 #include "engine/Tween.h"
 #include "engine/Window.h"
 #include "services/AdsManager.h"
+#include "services/HouseAdSdk.h"
 
 namespace {
 
 std::atomic<bool> g_signalled{false};
 void OnSignal(int) { g_signalled = true; }
+// Picture tests: each SIGUSR1 holds the picture or lets the game go on.
+std::atomic<int> g_holdRequests{0};
+void OnHoldSignal(int) { ++g_holdRequests; }
 
 }  // namespace
 
 int RunWindowed(const Options& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  InputRecorder recorder;
+  if (!options.recordScript.empty()) {
+    if (!recorder.Open(options.recordScript)) {
+      std::fprintf(stderr, "stackwell: --record-script %s: cannot be written\n", options.recordScript.c_str());
+      return 2;
+    }
+    std::signal(SIGUSR1, OnHoldSignal);
+    // The runner's ads start on these creatives too.
+    if (HouseAdSdk* house = HouseAdSdk::InUse()) house->NextCreatives(0, 0);
+  }
 
   std::string error;
+  engine::Window window;
+  // Before the data folder is touched: with no display there is nothing to start.
+  if (!window.StartVideo(error)) {
+    std::fprintf(stderr, "stackwell: %s\n", error.c_str());
+    return 1;
+  }
   if (!ApplyCommonOptions(options, error)) {
     std::fprintf(stderr, "stackwell: %s\n", error.c_str());
     return 2;
   }
-  engine::Window window;
   // The settings file's size (half the design size by default, which fits most desktop screens)
   // unless --size says otherwise; the window is resizable.
   const Settings& settings = CurrentSettings();
@@ -88,6 +110,7 @@ int RunWindowed(const Options& options) {
     bool exposed = true;
     bool altHeld = false;
     bool fullscreen = settings.fullscreen;
+    int shots = 0, holdsHandled = 0;
     if (fullscreen) window.SetFullscreen(true);
     window.SetIcon(AssetFolder() + "/stackwell.svg");
 
@@ -113,31 +136,37 @@ int RunWindowed(const Options& options) {
         }
         if (e.type == engine::InputEvent::Type::Resized) engine::Screen::Set(e.width, e.height);
         if (e.type == engine::InputEvent::Type::Exposed || e.type == engine::InputEvent::Type::Resized) exposed = true;
+        recorder.Event(e);
         loop.PushEvent(e);
       }
       auto now = Clock::now();
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;
       if (engine::Time::frameCount() > 60) stats.Frame(dt);  // past the start-up frames
-      // A long stall (a dragged window, a debugger) must not fast-forward the game.
+      // A long stall (a dragged window, a debugger) must not fast-forward the game. A recorded
+      // session runs the runner's fixed step, so the runner can replay it frame for frame.
+      if (recorder.IsOpen()) dt = engine::HeadlessDriver::kStep;
       loop.Frame(dt > 0.25 ? 0.25 : dt);
+      if (recorder.IsOpen()) recorder.FrameRun();
 
       if (!window.IsMinimized() && (exposed || engine::Redraw::Version() != drawnVersion)) {
         drawnVersion = engine::Redraw::Version();
-        exposed = false;
         if (exposed) graphics.RedrawAll();
         exposed = false;
-        view.Fit(graphics.Width(), graphics.Height());
         // Only the areas whose drawing changed are redrawn; a frame that changed no pixel is
         // not shown again.
-        graphics.BeginFrame();
-        graphics.Clear(look::kBodyBottom);
-        engine::RenderScene(scene, engine::DrawContext{graphics, view});
-        if (graphics.EndFrame()) {
-          auto shown = Clock::now();
-          graphics.Present();
-          stats.Presented(std::chrono::duration<double>(Clock::now() - shown).count());
-        }
+        const auto start = Clock::now();
+        if (engine::DrawFrame(graphics, scene, view, look::kBodyBottom))
+          stats.Presented(std::chrono::duration<double>(Clock::now() - start).count());
+      }
+      if (recorder.IsOpen() && g_holdRequests.load() != holdsHandled) {
+        // Held: the picture on the window is this frame's until the next SIGUSR1.
+        ++holdsHandled;
+        recorder.Screenshot("shot-" + std::to_string(++shots) + ".png");
+        while (g_holdRequests.load() == holdsHandled && !g_signalled.load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++holdsHandled;
+        last = Clock::now();
       }
 
       // Idle until the next frame is due, waking early for input.

@@ -5,14 +5,21 @@
 
 #include "app/Options.h"
 #include "app/ReplayRunner.h"
+#include "app/Settings.h"
 #include "app/WindowedApp.h"
 #include "engine/Device.h"
+#include "engine/Quoted.h"
 
 #ifndef STACKWELL_VERSION
 #define STACKWELL_VERSION "0.1.0"
 #endif
 
 namespace {
+// Long enough for any of the parser's own sentences and the start of the argument it names.
+constexpr std::size_t kParserMessageLimit = 200;
+
+bool IsWindowSide(int side) { return side >= kMinWindowSide && side <= kMaxWindowSide; }
+
 int CommandLineError(const std::string& message) {
   std::fprintf(stderr, "stackwell: %s\n", message.c_str());
   return 2;
@@ -29,7 +36,7 @@ int main(int argc, char** argv) {
   CLI::Option* headless =
       cli.add_flag("--headless", options.headless, "No window: fixed 1/60 s steps, input from a script");
   cli.add_option("--data-dir", options.dataDir, "Folder of the store, settings.ini and share.jpg");
-  cli.add_option("--seed", seed, "Seed of the shared random generator")->needs(headless);
+  cli.add_option("--seed", seed, "Seed of the shared random generator");
   cli.add_option("--size", size, "Screen size WxH in pixels (the window's size without --headless)");
   cli.add_option("--set", options.sets, "Write a store key before start: KEY=VALUE");
   cli.add_option("--script", options.script, "Replay script")->needs(headless);
@@ -41,19 +48,36 @@ int main(int argc, char** argv) {
           "N >= 0"))
       ->needs(headless);
   cli.add_option("--api-base-url", options.apiBaseUrl, "The API server's base URL, ending in /");
-  cli.add_option("--device-language", options.deviceLanguage, "The device's system language, as a name");
+  cli.add_option("--device-language", options.deviceLanguage,
+                 "The device's system language: a code or an English name, any case (th, ar, pt-BR, zh-Hant, "
+                 "Thai); any other value lists them all, as does the README's command line section");
+  std::string network, ads;
+  cli.add_option("--clock", options.clock, "The clock shows this local time and stands still: HH:MM (tests)");
+  cli.add_option("--network", network, "The device reports network reachability (on) or none (off)")
+      ->check(CLI::IsMember({"on", "off"}));
+  cli.add_option("--ads", ads, "The ad network of a headless run: script (default) or house (the window's)")
+      ->check(CLI::IsMember({"script", "house"}))
+      ->needs(headless);
+  cli.add_option("--record-script", options.recordScript,
+                 "Window: run fixed 1/60 s frames and write the input received as a replay script; "
+                 "SIGUSR1 holds the picture (a screenshot line) and resumes it (tests)")
+      ->excludes(headless);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     // --help and --version end here too, with status 0.
     if (e.get_exit_code() == 0) return cli.exit(e);
-    return CommandLineError(std::string(e.what()) + " (see stackwell --help)");
+    // The parser's message repeats the argument as given, which may be huge or binary.
+    return CommandLineError(engine::Printable(e.what(), kParserMessageLimit) + " (see stackwell --help)");
   }
   if (!size.empty()) {
+    // The bounds of the settings file's window size: a bigger surface only exhausts the memory.
     std::smatch m;
-    if (!std::regex_match(size, m, std::regex(R"((\d{1,5})x(\d{1,5}))")) || std::stoi(m[1]) == 0 ||
-        std::stoi(m[2]) == 0)
-      return CommandLineError("--size must be WxH, for example 720x1280");
+    if (!std::regex_match(size, m, std::regex(R"((\d{1,5})x(\d{1,5}))")) || !IsWindowSide(std::stoi(m[1])) ||
+        !IsWindowSide(std::stoi(m[2])))
+      return CommandLineError("--size must be WxH with each side from " + std::to_string(kMinWindowSide) + " to " +
+                              std::to_string(kMaxWindowSide) + " pixels, for example 720x1280, not " +
+                              engine::Quoted(size));
     options.width = std::stoi(m[1]);
     options.height = std::stoi(m[2]);
     options.sizeGiven = true;
@@ -61,9 +85,12 @@ int main(int argc, char** argv) {
   if (!seed.empty()) {
     unsigned long long value = 0;
     auto [end, ec] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
-    if (ec != std::errc() || end != seed.data() + seed.size()) return CommandLineError("--seed must be a whole number");
+    if (ec != std::errc() || end != seed.data() + seed.size())
+      return CommandLineError("--seed must be a whole number, not " + engine::Quoted(seed));
     options.seed = value;
   }
+  if (!network.empty()) options.network = network == "on";
+  options.houseAds = ads == "house";
   engine::Device::SetAppVersion(STACKWELL_VERSION);
   return options.headless ? RunHeadless(options) : RunWindowed(options);
 }

@@ -6,8 +6,10 @@
 #include "engine/Drawable.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
+#include "engine/Time.h"
 #include "services/AudioManager.h"
 #include "session/GameManager.h"
+#include "session/ScoreMath.h"
 
 namespace {
 
@@ -338,6 +340,9 @@ void BaseTile::RemoveFullRows() {
 
 engine::Routine BaseTile::StartA() {
   ApplyHiddenRows();
+  // The first row comes at once, but never while time stands still: a piece that appears in a
+  // paused game (a restored one, or one spawned as the pause came) keeps its place until it goes on.
+  while (engine::Time::timeScale() == 0.f) co_await engine::NextFrame();
   while (canMoveDown()) {
     SetLocation({location.x, location.y - 1});
     ApplyHiddenRows();
@@ -389,7 +394,7 @@ engine::Routine BaseTile::StartA() {
 bool BaseTile::AddLandingScore() {
   GameManager* game = GameManager::instance();
   const int points = PointsForRows(rowMatch.size());
-  game->Score(game->Score() + points);
+  game->Score(AddScore(game->Score(), points));
   return game->PlusScoreLevelUp(points);
 }
 

@@ -8,11 +8,13 @@
 #include "engine/Selectable.h"
 
 void KeyboardControls::Update() {
-  // A panel that has the keyboard (the options panel's focus) keeps its keys from the console.
-  if (!buttons || engine::KeyboardNavigation::Capturing()) return;
+  if (!buttons) return;
+  // A panel, dialog or ad that has the keyboard keeps every key but back from the console.
+  const bool modal = engine::KeyboardNavigation::Capturing();
   const KeyBindings& bindings = KeyBindings::Current();
   for (int b = 0; b < KeyBindings::kButtonCount; ++b) {
     auto button = static_cast<KeyBindings::Button>(b);
+    if (modal && button != KeyBindings::Back) continue;
     for (int key : bindings.Keys(button)) {
       bool down = engine::Input::GetKeyDown(key), up = engine::Input::GetKeyUp(key);
       if (!down && !up) continue;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/AssetFolder.h"
+#include "engine/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -47,6 +48,7 @@ constexpr std::array kLabels{
     LocalizedLabel{"LevelUpLabel", L::LEVEL_UP_LABEL, 240.f},
     LocalizedLabel{"PauseLabel", L::PAUSE_LABEL, 200.f},
     LocalizedLabel{"SoundLabel", L::SOUND_OFF_LABEL, 200.f},
+    LocalizedLabel{"SaveLabel", L::NOT_SAVING_LABEL, 200.f},
     // The console's keys.
     LocalizedLabel{"resetCaption", L::RESET_LABEL, 112.f},
     LocalizedLabel{"soundCaption", L::SOUND_LABEL, 112.f},
@@ -83,6 +85,7 @@ constexpr std::array kLabels{
     LocalizedLabel{"NameHead", L::NAME_LABEL, 280.f},
     LocalizedLabel{"ScoreHead", L::SCORE_LABEL, 220.f},
     LocalizedLabel{"AboutLine", L::ABOUT_TAGLINE_LABEL, 600.f},
+    LocalizedLabel{"AboutVersion", L::VERSION_LABEL, 600.f},
     LocalizedLabel{"leaderboardButtonCaption", L::LEADERBOARD_LABEL, 440.f},
     LocalizedLabel{"feedbackButtonCaption", L::FEEDBACK_LABEL, 440.f},
     LocalizedLabel{"tellFriendButtonCaption", L::TELL_FRIEND_LABEL, 440.f},
@@ -129,6 +132,8 @@ int Attach(engine::GameObject* o) {
     if (Matches(o, entry.path) && !o->GetComponent<LocalizationUILabel>()) {
       auto* label = o->AddComponent<LocalizationUILabel>(std::string(entry.id), true);
       label->maxWidth = entry.maxWidth;
+      // The version line: the word from the table, then the game's own version.
+      if (entry.id == L::VERSION_LABEL) label->suffix = " " + engine::Device::AppVersion();
       ++attached;
       break;
     }

@@ -24,32 +24,27 @@ std::shared_ptr<Texture> RenderTexture::Create(int width, int height) {
   return texture;
 }
 
-void RenderTexture::active(std::shared_ptr<Texture> target) {
-  active_ = std::move(target);
-  if (Graphics* g = RenderContext::graphics()) g->SetRenderTarget(active_.get());
-}
+void RenderTexture::active(std::shared_ptr<Texture> target) { active_ = std::move(target); }
 
 bool Texture2D::ReadPixels() {
   Graphics* g = RenderContext::graphics();
   if (!g) return false;
-  g->SetRenderTarget(RenderTexture::active().get());
-  bool ok = g->ReadPixelsRGB(rgb, width, height);
-  g->SetRenderTarget(RenderTexture::active().get());
-  return ok;
+  Graphics::TargetScope source(*g, RenderTexture::active().get());
+  return source.ok() && g->ReadPixelsRGB(rgb, width, height);
 }
 
 bool Camera::Render() {
   Graphics* g = RenderContext::graphics();
   Scene* scene = Scene::Active();
   if (!g || !scene) return false;
-  g->SetRenderTarget(targetTexture.get());
+  Graphics::TargetScope into(*g, targetTexture.get());
+  if (!into.ok()) return false;
   if (clear) g->Clear(background);
   View2D view = RenderContext::view();
   if (targetTexture) view.Fit(targetTexture->Width(), targetTexture->Height());
   DrawContext ctx{*g, view};
   if (subject) RenderTree(*subject, ctx);
   else RenderScene(*scene, ctx);
-  g->SetRenderTarget(RenderTexture::active().get());
   return true;
 }
 

@@ -28,7 +28,8 @@ class RenderContext {
   static inline View2D view_{};
 };
 
-// An off-screen image a camera can render into, and the active render target.
+// An off-screen image a camera can render into, and the active render target: the picture
+// that reading pixels copies from. Making one active never changes where frames are drawn.
 class RenderTexture {
  public:
   static std::shared_ptr<Texture> Create(int width, int height);  // null without a renderer

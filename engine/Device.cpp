@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "engine/Quoted.h"
 
 namespace engine {
 namespace {
@@ -214,7 +215,7 @@ bool Device::SetPersistentDataPath(std::string path) {
   std::filesystem::create_directories(path, ec);
   S().dataPath = path;
   if (ec || !std::filesystem::is_directory(path, ec)) {
-    Log::Error("Device: cannot create the data folder \"" + path + "\"");
+    Log::Error("Device: cannot create the data folder " + Quoted(path, kQuotedPathLimit));
     return false;
   }
   return true;
@@ -335,11 +336,7 @@ void Device::Shutdown() {
 
 namespace engine {
 namespace {
-struct LanguageEntry {
-  const char* code;
-  const char* name;
-};
-constexpr LanguageEntry kLanguages[] = {
+constexpr Device::Language kLanguages[] = {
     {"en", "English"},    {"vi", "Vietnamese"}, {"th", "Thai"},      {"ar", "Arabic"},   {"id", "Indonesian"},
     {"ja", "Japanese"},   {"ko", "Korean"},     {"zh", "Chinese"},   {"fr", "French"},   {"de", "German"},
     {"es", "Spanish"},    {"pt", "Portuguese"}, {"ru", "Russian"},   {"it", "Italian"},  {"tr", "Turkish"},
@@ -347,22 +344,64 @@ constexpr LanguageEntry kLanguages[] = {
     {"af", "Afrikaans"},  {"sr", "Serbian"},    {"hr", "Croatian"},  {"sh", "SerboCroatian"},
     {"zh-TW", "ChineseTraditional"},            {"zh-CN", "ChineseSimplified"},
 };
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Letters only, or letters and digits too; never empty, at most `longest` long.
+bool Subtag(std::string_view text, size_t shortest, size_t longest, bool digits) {
+  if (text.size() < shortest || text.size() > longest) return false;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!(std::isalpha(u) || (digits && std::isdigit(u)))) return false;
+  }
+  return true;
+}
 }  // namespace
+
+std::span<const Device::Language> Device::Languages() { return kLanguages; }
 
 std::string Device::LanguageName(std::string_view code) {
   for (const auto& l : kLanguages)
-    if (code == l.code) return l.name;
+    if (code == l.code) return std::string(l.name);
   // "pt-BR", "en_US": the language part decides.
   std::string_view base = code.substr(0, code.find_first_of("-_."));
   for (const auto& l : kLanguages)
-    if (base == l.code) return l.name;
+    if (base == l.code) return std::string(l.name);
   return "Unknown";
 }
 
-std::optional<std::string> Device::LanguageCode(std::string_view name) {
+std::optional<std::string> Device::LanguageCode(std::string_view value) {
+  const std::string text = Lower(value);
   for (const auto& l : kLanguages)
-    if (name == l.name) return std::string(l.code);
-  if (name == "Unknown") return std::string("unknown");
+    if (text == Lower(l.name)) return std::string(l.code);
+  if (text == "unknown") return text;
+  // A language tag: two or three letters, then subtags of one to eight letters or digits.
+  std::vector<std::string_view> parts;
+  for (std::string_view rest = text;;) {
+    const size_t cut = rest.find_first_of("-_");
+    parts.push_back(rest.substr(0, cut));
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  const std::string_view base = parts[0];
+  if (!Subtag(base, 2, 3, false)) return std::nullopt;
+  for (size_t i = 1; i < parts.size(); ++i)
+    if (!Subtag(parts[i], 1, 8, true)) return std::nullopt;
+  if (base == "zh") {
+    // The script says more than the region ("zh-Hant-CN" is traditional); then the region.
+    for (size_t i = 1; i < parts.size(); ++i) {
+      if (parts[i] == "hant") return std::string("zh-TW");
+      if (parts[i] == "hans") return std::string("zh-CN");
+    }
+    if (parts.size() > 1 && (parts[1] == "tw" || parts[1] == "hk" || parts[1] == "mo")) return std::string("zh-TW");
+    if (parts.size() > 1 && (parts[1] == "cn" || parts[1] == "sg")) return std::string("zh-CN");
+  }
+  for (const auto& l : kLanguages)
+    if (base == l.code) return std::string(base);
   return std::nullopt;
 }
 

@@ -32,10 +32,20 @@ class Device {
   // Two- or three-letter language code, lower case ("en", "th", "ar").
   static std::string SystemLanguage();
   static void OverrideSystemLanguage(std::optional<std::string> code);
-  // The language's English name as phones report it ("English", "Thai"), from its code; "Unknown"
-  // for a code not in the table. And the way back, for names given on a command line.
+  // The languages a device can report: code and English name as phones report it ("th",
+  // "Thai"), in table order.
+  struct Language {
+    std::string_view code;
+    std::string_view name;
+  };
+  static std::span<const Language> Languages();
+  // The language's name from its code; "Unknown" for a code not in the table.
   static std::string LanguageName(std::string_view code);
-  static std::optional<std::string> LanguageCode(std::string_view name);
+  // The way back, for a value given on a command line: a name or a code in any case, a code
+  // with a region or script after it ("pt-BR", "pt_BR"; "zh-Hant" and "zh-TW" are traditional
+  // Chinese, "zh-Hans" and "zh-CN" simplified) or "unknown". Gives the code as a device would
+  // report it ("pt"), nullopt for anything else.
+  static std::optional<std::string> LanguageCode(std::string_view value);
 
   static std::string DeviceName();       // host name
   static std::string DeviceModel();      // "PC x86_64"

@@ -45,6 +45,8 @@ void Engine::Deliver(const InputEvent& event) {
       return;
     case T::FocusLost:
     case T::FocusGained:
+      // Keys held when the focus went are not held any more (their releases go elsewhere).
+      if (event.type == T::FocusLost) std::fill(std::begin(keyHeld_), std::end(keyHeld_), false);
       scene_.ApplicationFocus(event.type == T::FocusGained);
       break;
     case T::Quit:
@@ -56,7 +58,9 @@ void Engine::Deliver(const InputEvent& event) {
       return;
     case T::KeyDown:
       if (event.key >= 0 && event.key < kKeys) {
-        if (!event.repeat) keyDown_[event.key] = true;
+        // The system's auto-repeat is not a press, whether it is marked as one or arrives as
+        // another key-down of a key that never came up.
+        if (!event.repeat && !keyHeld_[event.key]) keyDown_[event.key] = true;
         keyHeld_[event.key] = true;
       }
       break;

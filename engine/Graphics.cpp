@@ -1113,15 +1113,25 @@ Texture Graphics::CreateRenderTarget(int width, int height) {
   return impl_->Wrap(tex, true);
 }
 
-bool Graphics::SetRenderTarget(Texture* target) {
-  if (!Ready()) return false;
+Graphics::TargetScope::TargetScope(Graphics& graphics, Texture* target) : graphics_(graphics) {
+  if (!graphics.Ready()) return;
+  previous_ = SDL_GetRenderTarget(graphics.impl_->renderer);
   if (target && !(target->Valid() && target->IsRenderTarget())) {
     Log::Error("Graphics: that texture cannot be drawn into");
-    return false;
+    return;
   }
+  ok_ = graphics.BindTarget(target ? target->native_ : nullptr);
+}
+
+Graphics::TargetScope::~TargetScope() {
+  if (ok_) graphics_.BindTarget(previous_);
+}
+
+bool Graphics::BindTarget(void* native) {
+  if (!Ready()) return false;
   Impl& im = *impl_;
   im.UpdateScreenSize();
-  SDL_Texture* tex = target ? static_cast<SDL_Texture*>(target->native_) : nullptr;
+  auto* tex = static_cast<SDL_Texture*>(native);
   if (SDL_SetRenderTarget(im.renderer, tex) != 0) {
     LogSdlError("Graphics: cannot change the render target", SDL_GetError());
     return false;
@@ -1131,6 +1141,10 @@ bool Graphics::SetRenderTarget(Texture* target) {
   if (tex) im.Bump();
   im.recordPaused = tex != nullptr;
   return true;
+}
+
+bool Graphics::DrawingToScreen() const {
+  return Ready() && SDL_GetRenderTarget(impl_->renderer) == nullptr;
 }
 
 void Graphics::DrawTexture(const Texture& texture, RectF dst, Color tint) {
@@ -1381,7 +1395,12 @@ bool Graphics::EndFrame() {
   // With a texture left bound, the picture goes into it, whole, as drawing there always did.
   SDL_Texture* const bound = SDL_GetRenderTarget(im.renderer);
   im.UpdateScreenSize();
+#ifdef __EMSCRIPTEN__
+  // The page's canvas is drawn whole each frame, as the browser composites it.
+  const bool kept = !bound && im.surface;
+#else
   const bool kept = !bound && (im.surface || (im.window && im.EnsureCanvas()));
+#endif
   if (bound) {
     int w = 0, h = 0;
     SDL_QueryTexture(bound, nullptr, nullptr, &w, &h);

@@ -102,14 +102,32 @@ class Graphics {
   void FillRoundedRect(RectF rect, float radius, Color color);
   void FillCircle(float cx, float cy, float radius, Color color);
   void DrawLine(float x1, float y1, float x2, float y2, Color color, float thickness = 1.0f);
-  // Limits drawing to the rect until cleared with nullptr. Reset by SetRenderTarget.
+  // Limits drawing to the rect until cleared with nullptr. Reset by a change of target.
   void SetClip(const RectF* rect);
 
   Texture LoadTexture(const std::string& path);
   Texture CreateTextureRGB(int width, int height);
   Texture CreateRenderTarget(int width, int height);
-  // nullptr draws to the screen again.
-  bool SetRenderTarget(Texture* target);
+
+  // Draws into a texture (nullptr: the screen) while it lives, then puts back the target it
+  // found, whichever way the scope is left. The only way to change the target: a capture can
+  // never leave the window drawing off screen.
+  class TargetScope {
+   public:
+    TargetScope(Graphics& graphics, Texture* target);
+    ~TargetScope();
+    TargetScope(const TargetScope&) = delete;
+    TargetScope& operator=(const TargetScope&) = delete;
+    // False when the target could not be bound (drawing then goes where it went before).
+    bool ok() const { return ok_; }
+
+   private:
+    Graphics& graphics_;
+    void* previous_ = nullptr;
+    bool ok_ = false;
+  };
+  // True while drawing goes to the screen: what a frame of the window is drawn into.
+  bool DrawingToScreen() const;
   void DrawTexture(const Texture& texture, RectF dst, Color tint = {});
   void DrawTexture(const Texture& texture, RectF src, RectF dst, Color tint = {});
   bool UploadRGB(Texture& texture, const std::uint8_t* rgb, int width, int height);
@@ -158,6 +176,7 @@ class Graphics {
   std::string RendererName() const;
 
  private:
+  bool BindTarget(void* native);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

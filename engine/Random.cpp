@@ -13,18 +13,29 @@ std::mt19937_64& Engine() {
   return engine;
 }
 
+// Uniform in [0, span) by rejection, from the engine's raw 64-bit words, whose sequence the
+// standard fixes. The standard library's distributions are not fixed: libstdc++ and libc++
+// draw different numbers from the same seed, and a replay must play the same game on both.
+uint64_t Below(uint64_t span) {
+  const uint64_t limit = UINT64_MAX - UINT64_MAX % span;  // a whole number of spans
+  uint64_t word = Engine()();
+  while (word >= limit) word = Engine()();
+  return word % span;
+}
+
 }  // namespace
 
 void Random::Seed(uint64_t seed) { Engine().seed(seed); }
 
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
-  return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(Engine());
+  const uint64_t span = static_cast<uint64_t>(int64_t{maxExclusive} - int64_t{minInclusive});
+  return static_cast<int>(int64_t{minInclusive} + static_cast<int64_t>(Below(span)));
 }
 
 float Random::Value() {
   // 24 random bits over 2^24 steps: every float in [0, 1] on that grid, both ends included.
-  const auto bits = std::uniform_int_distribution<uint32_t>(0, 1u << 24)(Engine());
+  const auto bits = static_cast<uint32_t>(Below((uint64_t{1} << 24) + 1));
   return static_cast<float>(bits) / static_cast<float>(1u << 24);
 }
 

@@ -1,6 +1,7 @@
 // The store opening a damaged file. The input is the store file; or, after a 'W' and two bytes
-// that say where to cut, the store file and its write-ahead log. Whatever the bytes, Open gives a usable store: a value set
-// after it survives closing and opening again, and the damaged file is kept aside, not deleted.
+// that say where to cut, the store file and its write-ahead log. Whatever the bytes, Open gives
+// a store that saves: a value set after it survives closing and opening again, the second open
+// finds nothing wrong, and a file moved aside as damaged holds exactly the bytes it had.
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -37,7 +39,7 @@ void Write(const fs::path& path, std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QuietLog();
+  if (!std::getenv("FUZZ_LOG")) QuietLog();  // FUZZ_LOG=1: see why an input failed
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(Dir(), ec)) fs::remove_all(entry.path(), ec);
   const fs::path store = Dir() / "store.db";
@@ -55,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     engine::Prefs prefs;
     FUZZ_CHECK(prefs.Open(store.string()));
+    FUZZ_CHECK(prefs.IsSaving());
     // Whatever came back reads without trouble.
     (void)prefs.GetInt("HightScore");
     (void)prefs.GetFloat("BGMVolume", 0.7f);
@@ -64,14 +67,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     prefs.Save();
   }
   {
+    engine::LogCapture log;
     engine::Prefs prefs;
     FUZZ_CHECK(prefs.Open(store.string()));
+    FUZZ_CHECK(prefs.IsSaving());
+    FUZZ_CHECK(log.Lines().empty());
     FUZZ_CHECK(prefs.GetInt("HightScore") == 1234);
     FUZZ_CHECK(prefs.GetString("TableData") == "{\"fuzz\":1}");
   }
-  // Nothing that was there is lost: a non-empty damaged file stays beside the store.
-  size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(Dir(), ec)) files += entry.is_regular_file();
+  // Nothing that was there is lost: a damaged file stays beside the store as it was.
+  size_t files = 0, aside = 0;
+  for (const auto& entry : fs::directory_iterator(Dir(), ec)) {
+    files += entry.is_regular_file();
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("store.db.corrupt-", 0) != 0 || name.ends_with("-wal") || name.ends_with("-shm")) continue;
+    ++aside;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string kept{std::istreambuf_iterator<char>(in), {}};
+    FUZZ_CHECK(kept == main);
+  }
   FUZZ_CHECK(files >= 1);
+  FUZZ_CHECK(aside <= 1);
   return 0;
 }

@@ -2,6 +2,8 @@
 #include "engine/Routine.h"
 #include "engine/Time.h"
 #include "screen/GUIManager.h"
+#include "services/AdSdk.h"
+#include "services/AdSettings.h"
 #include "services/AdsManager.h"
 #include "services/Util.h"
 
@@ -27,4 +29,9 @@ void GUIManager::UpdateControlForAds() {
   // Asking for the height makes sure a banner has been requested; the layout keeps its own room.
   (void)AdsManager::instance()->GetBannerHeightInPixel();
   isShowBaner = true;
+}
+
+int GUIManager::BannerRoomPixels() const {
+  if (!AdSettings::adsEnabled || !isShowBaner) return 0;
+  return AdSize::CurrentOrientationAnchoredAdaptiveBanner(AdSize::FullWidth).height;
 }

@@ -1,32 +1,41 @@
 #pragma once
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+
+#include "server/HttpServer.h"
+#include "server/Router.h"
 
 // What the API server is told at start. It keeps no other state: every answer follows from these.
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 9004;           // 0: any free port (see ApiServer::port())
   bool ratePrompt = false;   // the flag GET /stackwell answers
-  int threads = 8;           // requests served at once
-  int maxQueued = 64;        // accepted connections waiting for a thread; beyond, accepting pauses
-  int readTimeoutMs = 5000;  // per read of a request (a client that stalls is dropped)
-  int writeTimeoutMs = 5000;
-  int keepAliveTimeoutMs = 2000;  // an idle kept-alive connection holds a thread this long at most
+  int threads = 8;           // event-loop threads, each serving many connections
+  int readTimeoutMs = 5000;  // a request that stalls this long mid-way is dropped
+  int keepAliveTimeoutMs = 2000;  // an idle kept-alive connection is closed after this
+  int requestTimeoutMs = 10000;   // a whole request must arrive within this (trickling clients)
+  int maxConnections = 16384;     // open connections in all
+  int perIpConnections = 64;      // open connections from one address; 0: no cap
+  std::size_t maxHeaderBytes = 16 * 1024;  // request line and headers; beyond, or more lines: 431
+  int maxHeaderLines = 100;
+  int connectionMemoryBytes = 9 * 1024;  // each connection's buffer, headers included (see HttpLimits)
   std::size_t maxBodyBytes = 1024;  // request bodies (nothing it serves takes one)
 };
 
-// Reads a JSON config file ({"host": "...", "port": 9004, "rate_prompt": true, "threads": 8});
-// absent members keep their values. False, with the reason, for an unreadable file or a member of
-// the wrong type or out of range.
+// Reads a JSON config file ({"host": "...", "port": 9004, "rate_prompt": true, "threads": 8,
+// "request_timeout_ms": 10000, "keep_alive_timeout_ms": 2000, "max_connections": 16384,
+// "per_ip_connections": 64}); absent members keep their values. False, with the reason, for an
+// unreadable file or a member of the wrong type or out of range.
 bool LoadServerConfig(const std::string& path, ServerOptions& options, std::string& why);
 // Ranges every option must be in; false with the reason.
 bool CheckServerOptions(const ServerOptions& options, std::string& why);
 
 // The API server: GET /stackwell answers {"code":0,"data":<ratePrompt>}; any other path is 404
-// and any other method on it 405, both with a JSON body. One access-log line per request.
+// and any other method on it 405, both with a JSON body. One access-log line per answered request.
 class ApiServer {
  public:
   // Receives one access-log line (no newline); may be called from several threads at once.
@@ -47,12 +56,15 @@ class ApiServer {
   void Stop();
 
   static std::string AnswerBody(bool ratePrompt);
+  // The API's routes; more are added here.
+  static Router Routes(const ServerOptions& options);
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
   ServerOptions options_;
+  std::unique_ptr<HttpServer> http_;
   int port_ = 0;
-  std::atomic<bool> inRun_{false};
-  std::atomic<bool> stopRequested_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool inRun_ = false;
+  bool stopRequested_ = false;
 };

@@ -1,6 +1,7 @@
 // stackwell-api: answers the game's remote configuration request.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -29,12 +30,12 @@ int main(int argc, char** argv) {
   int port = -1;
   std::string ratePrompt;
   int threads = 0;
-  cli.add_option("--config", configPath, "JSON file with host, port, rate_prompt, threads; the options below win");
+  cli.add_option("--config", configPath, "JSON file with host, port, rate_prompt, threads and the connection limits; the options below win");
   cli.add_option("--host", host, "Address to listen on (default 127.0.0.1)");
   cli.add_option("--port", port, "Port to listen on, 0 for any free one (default 9004)")->check(CLI::Range(0, 65535));
   cli.add_option("--rate-prompt", ratePrompt, "The flag GET /stackwell answers (default off)")
       ->check(CLI::IsMember({"on", "off"}));
-  cli.add_option("--threads", threads, "Requests served at once (default 8)")->check(CLI::Range(1, 256));
+  cli.add_option("--threads", threads, "Event-loop threads serving the connections (default 8)")->check(CLI::Range(1, 256));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -59,6 +60,22 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   // A client that hangs up mid-answer must not kill the process.
   signal(SIGPIPE, SIG_IGN);
+
+  // Every connection is a descriptor: take all the process may have, and keep the connection
+  // cap within it (a few spare for the listening socket, the log and the library).
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    if (files.rlim_cur < files.rlim_max) {
+      files.rlim_cur = files.rlim_max;
+      setrlimit(RLIMIT_NOFILE, &files);
+      getrlimit(RLIMIT_NOFILE, &files);
+    }
+    const auto room = files.rlim_cur > 64 ? files.rlim_cur - 64 : 1;
+    if (static_cast<rlim_t>(options.maxConnections) > room) {
+      options.maxConnections = static_cast<int>(room);
+      Say("max_connections lowered to " + std::to_string(room) + " by the open-file limit");
+    }
+  }
 
   ApiServer server(options);
   if (!server.Bind(why)) {

@@ -73,6 +73,9 @@ class InterstitialAd {
   // Covers the screen until the player closes it; OnAdClosed follows. Not loaded: nothing happens.
   virtual void Show() = 0;
   virtual void Destroy() = 0;
+  // The back key while it is on screen: closes it as its close button would, once that is
+  // there (true); before, the key does nothing (false). A phone's ad takes its back key so.
+  virtual bool CloseByBack() { return false; }
 };
 
 // There is one of these per SDK, shared by everyone; it is never destroyed.

@@ -94,6 +94,10 @@ void AdsManager::ShowRewardVideo(Action onCompleted_, Action onFailed_) {
   }
 }
 
+bool AdsManager::CloseInterstitialByBack() {
+  return interstitialShowing_ && _interstitial && _interstitial->CloseByBack();
+}
+
 bool AdsManager::IsInterstitialLoaded() const { return _interstitial && _interstitial->IsLoaded(); }
 
 bool AdsManager::IsRewardLoaded() const { return _rewardAd && _rewardAd->IsLoaded(); }

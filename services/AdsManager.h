@@ -51,6 +51,8 @@ class AdsManager : public SingletonMono<AdsManager> {
   // An interstitial is on screen: shown and not yet closed. On a phone it covers the app; on the
   // desktop the game must not take the back key under it.
   bool IsInterstitialShowing() const { return interstitialShowing_; }
+  // The back key with an interstitial on screen: closes it once it can be closed.
+  bool CloseInterstitialByBack();
   int32_t GetBannerHeightInPixel();
   void HideBanner();
   // Puts the banner view back on screen; false when there is no view.

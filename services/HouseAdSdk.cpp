@@ -75,6 +75,11 @@ struct HouseAdSdk::State {
     cardAd = nullptr;
     cardClosed = nullptr;
   }
+  bool CanClose() const {
+    return cardAd && engine::Time::realtimeSinceStartup() >= card.shownAt + HouseAdSdk::kCloseDelay;
+  }
+  // The player closes the card on screen; its closed event follows on the next pump.
+  bool CloseCard();
 };
 
 namespace {
@@ -159,6 +164,20 @@ class HouseBanner final : public BannerView, public HouseAd {
   AdSize size_;
 };
 
+}  // namespace
+
+bool HouseAdSdk::State::CloseCard() {
+  if (!CanClose() || !queue) return false;
+  HouseAd* ad = cardAd;
+  AdEvent* closed = cardClosed;
+  TakeDown(ad);
+  ad->shown = false;
+  queue->Post(ad->token, engine::Time::realtimeSinceStartup(), [closed] { closed->Invoke({}); });
+  return true;
+}
+
+namespace {
+
 class HouseInterstitial final : public InterstitialAd, public HouseAd {
  public:
   HouseInterstitial(std::weak_ptr<HouseAdSdk::State> state, std::string_view unitId)
@@ -183,6 +202,10 @@ class HouseInterstitial final : public InterstitialAd, public HouseAd {
     s->card = HouseAdSdk::Card{s->nextCard++, engine::Time::realtimeSinceStartup()};
   }
   void Destroy() override { Kill(); }
+  bool CloseByBack() override {
+    auto s = state_.lock();
+    return s && s->cardAd == this && s->CloseCard();
+  }
 
  private:
   std::string unitId_;
@@ -226,19 +249,9 @@ const HouseAdSdk::Strip* HouseAdSdk::strip() const {
   return nullptr;
 }
 
-bool HouseAdSdk::CanClose() const {
-  return state_->cardAd && engine::Time::realtimeSinceStartup() >= state_->card.shownAt + kCloseDelay;
-}
+bool HouseAdSdk::CanClose() const { return state_->CanClose(); }
 
-bool HouseAdSdk::CloseCard() {
-  if (!CanClose() || !state_->queue) return false;
-  HouseAd* ad = state_->cardAd;
-  AdEvent* closed = state_->cardClosed;
-  state_->TakeDown(ad);
-  ad->shown = false;
-  state_->queue->Post(ad->token, engine::Time::realtimeSinceStartup(), [closed] { closed->Invoke({}); });
-  return true;
-}
+bool HouseAdSdk::CloseCard() { return state_->CloseCard(); }
 
 void HouseAdSdk::NextCreatives(int card, int banner) {
   state_->creativesChosen = true;

@@ -109,18 +109,16 @@ void GameManager::OnResetButtonClick() {
   PlayButtonSound();
   switch (gameState) {
     case GameState::Pause:
-      if (IsPause()) {
-        IsPause(false);
-        engine::Time::timeScale(1.f);
-      }
-      [[fallthrough]];
+      // A paused game stays frozen under the interstitial; the reset unfreezes it when it comes.
     case GameState::Playing:
       if (Score() < 1) {
         Reset();
       } else {
         engine::Ref<GameManager> self(this);
+        // The game goes on under an ad that waits for its close; if it has ended meanwhile, that
+        // end stands and is not reset a second time.
         auto reset = [self] {
-          if (self) self->Reset();
+          if (self && (self->gameState == GameState::Playing || self->gameState == GameState::Pause)) self->Reset();
         };
         AdsManager::instance()->ShowInterstitial(reset, reset);
       }

@@ -68,11 +68,12 @@ bool GameManager::ReloadDataSave() {
     return false;
   }
   save->Init(data->locations);
+  bool aboveTheWell = false;
   for (const Location& c : save->Cells()) {
     if (c.y < 20) {
       if (c.x >= 0 && c.x < 10 && c.y >= 0) tileFilled[c.x][c.y] = true;
     } else {
-      GameOver();
+      aboveTheWell = true;
     }
   }
   tiles.emplace_back(save);
@@ -88,6 +89,15 @@ bool GameManager::ReloadDataSave() {
   ReloadNextTile(data->curTile);
   gui->HideMainView();
   if (gui->scoreLabel) gui->scoreLabel->text("SCORE");
+  // A cell above the well asks for a game over, once all cells are in and the score is the saved
+  // one. A game that ends here is recorded and reset like any other: no piece, and no pause over
+  // the reset effect, which would then wait for ever.
+  if (aboveTheWell && IsGameOver()) {
+    ReloadNextTile(data->nextTile);
+    Score(data->score);
+    GameOver();
+    return true;
+  }
   LoadNextTile();
   ReloadNextTile(data->nextTile);
   Score(data->score);

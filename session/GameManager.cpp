@@ -117,6 +117,8 @@ void GameManager::Play() {
   }
   gameState = GameState::Playing;
   GUIManager* gui = GUIManager::instance();
+  // A title animation still running would set Ready in the middle of this game.
+  if (gui->effectShowMainView) gui->StopCoroutine(gui->effectShowMainView);
   gui->HideMainView();
   SetLabel(gui->scoreLabel, "SCORE");
   isMatch = false;
@@ -126,29 +128,55 @@ void GameManager::Play() {
 }
 
 void GameManager::GameOver() {
-  if (!IsGameOver()) return;
-  // A restored game starts paused; if its first piece cannot enter, the game ends right there.
-  // The reset effect waits in scaled time, so unfreeze first or it would never finish.
-  if (IsPause() || engine::Time::timeScale() == 0.f) {
-    IsPause(false);
-    engine::Time::timeScale(1.f);
-  }
+  // One landing asks once per cell above the well, and a restore once for all of them: a game
+  // ends once, with one sound, one vibration and one reset.
+  if (!IsGameOver() || gameState == GameState::Gameover) return;
+  Unfreeze();
   gameState = GameState::Gameover;
   if (Vibrate() == 1) engine::Device::Vibrate();
   AudioManager::instance()->PlaySFX(SFXType::GameOver);
   isGameOver = true;
+  RecordResult(true);
   StartCoroutine(kResetRoutineName, ResetRoutine());
 }
 
 void GameManager::Reset() {
+  Unfreeze();
   gameState = GameState::Gameover;
   AudioManager::instance()->PlayBGM(BGMType::Reset);
   if (currentTile) currentTile->StopAllCoroutines();
+  RecordResult(false);
   StartCoroutine(kResetRoutineName, ResetRoutine());
+}
+
+// The reset effect and the title animation after it wait in scaled time: a game that ends while
+// frozen (a restored game, a pause under an interstitial) runs again first, or they never finish.
+void GameManager::Unfreeze() {
+  if (IsPause() || engine::Time::timeScale() == 0.f) {
+    IsPause(false);
+    engine::Time::timeScale(1.f);
+  }
+}
+
+// What a game leaves behind is written the moment it ends, not when the effect is over: a quit, a
+// kill or the background during the effect would otherwise lose it, and the next start would
+// bring the ended game back from its last save.
+void GameManager::RecordResult(bool toppedOut) {
+  if (HightScore() < Score()) HightScore(Score());
+  if (toppedOut) {
+    std::string name = Store().GetString(GameConfig::NAME_KEY_SAVE, LeaderboardService::Current().DefaultUserName());
+    AddPlayerToRanking(Player(name, Score()));
+  }
+  ResetTableDataSave();
+  Store().Save();
 }
 
 engine::Routine GameManager::ResetRoutine() {
   engine::Ref<GameManager> self(this);
+  // A reset supersedes whatever an earlier one left running: its effect, whose completion would
+  // bring the idle screen up under this one, and its title animation, which would set Ready while
+  // this effect runs and let a game start on a board about to be wiped.
+  BoardMamager::instance()->StopFullFillEffect();
   BoardMamager::instance()->FillFullTileEffect(
       0.025f, [self] { if (self) self->OnResetFillFull(); },
       [self] { if (self) self->OnResetComplete(); });
@@ -161,22 +189,19 @@ void GameManager::OnResetFillFull() {
   currentTile = nullptr;
 }
 
+// The result is already stored (RecordResult); what is left is the screen of the idle state.
 void GameManager::OnResetComplete() {
   GUIManager* gui = GUIManager::instance();
   if (AutoLevelUp() == 1) SetLabel(gui->textLevelUp, "0%");
   SetLabel(gui->scoreLabel, "HI-SCORE");
-  if (HightScore() < Score()) HightScore(Score());
   if (isGameOver) {
     isGameOver = false;
     std::string language = engine::Device::SystemLanguage();
     if (Store().GetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0) == 0 && gui->LaughtAppCount() >= 3 &&
         language != "ar" && language != "id" && gui->ratePrompt)
       gui->ratePrompt->SetActive(true);
-    std::string name = Store().GetString(GameConfig::NAME_KEY_SAVE, LeaderboardService::Current().DefaultUserName());
-    AddPlayerToRanking(Player(name, Score()));
     AdsManager::instance()->ShowInterstitial(nullptr, nullptr);
   }
-  ResetTableDataSave();
   Score(HightScore());
   gui->effectShowMainView = gui->StartCoroutine(gui->EffectShowMainView(0.125f, nullptr));
 }

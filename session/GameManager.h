@@ -185,6 +185,8 @@ class GameManager : public SingletonMono<GameManager> {
   engine::Routine PauseBlink();
   void OnResetFillFull();
   void OnResetComplete();
+  void Unfreeze();
+  void RecordResult(bool toppedOut);
   BaseTile* RandomTile();
   BaseTile* SpawnTile(TileType type);
   void DrawPreview(TileType type);

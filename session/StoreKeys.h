@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Prefs.h"
 #include "session/GameConfig.h"
 
 // Every key the game keeps in the store, with its type and the default a read passes.
@@ -67,3 +68,8 @@ float ReadFloat(const StoreKey& key);
 std::string ReadString(const StoreKey& key);
 // The default a string read passes ("UserName" asks the leaderboard service each time).
 std::string StringDefault(const StoreKey& key);
+
+// Whether a row read back from a damaged store is worth copying into the fresh one: a key of
+// ours holds its own type, and a saved game or ranking parses as one. Keys the game does not
+// know are kept as they are.
+bool SalvageableStoreRow(std::string_view name, const engine::Prefs::Value& value);

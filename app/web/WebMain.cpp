@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/InputRecorder.h"
 #include "app/Options.h"
 #include "app/Setup.h"
 #include "app/StateDump.h"
@@ -30,6 +31,7 @@
 #include "engine/Screen.h"
 #include "engine/Window.h"
 #include "engine/web/Browser.h"
+#include "services/HouseAdSdk.h"
 
 namespace {
 
@@ -49,6 +51,11 @@ struct WebApp {
   uint64_t drawnVersion = 0;
   bool exposed = true;
   bool hidden = false;
+  // The page's picture test (?record=1): fixed frames, input written as a replay script, and
+  // the picture held still between stackwell_hold and stackwell_resume.
+  InputRecorder recorder;
+  bool held = false;
+  int shots = 0;
 };
 
 WebApp* gApp = nullptr;
@@ -79,26 +86,27 @@ void Draw(WebApp& a) {
   if (!a.exposed && engine::Redraw::Version() == a.drawnVersion) return;
   a.drawnVersion = engine::Redraw::Version();
   a.exposed = false;
-  a.view.Fit(a.graphics.Width(), a.graphics.Height());
-  a.graphics.Clear(look::kBodyBottom);
-  engine::RenderScene(*a.scene, engine::DrawContext{a.graphics, a.view});
-  a.graphics.Present();
+  engine::DrawFrame(a.graphics, *a.scene, a.view, look::kBodyBottom);
 }
 
 void Frame(void* arg) {
   WebApp& a = *static_cast<WebApp*>(arg);
+  if (a.held) return;
   a.events.clear();
   a.window.PollEvents(a.events);
   for (const engine::InputEvent& e : a.events) {
     if (e.type == engine::InputEvent::Type::Resized) engine::Screen::Set(e.width, e.height);
     if (e.type == engine::InputEvent::Type::Exposed || e.type == engine::InputEvent::Type::Resized) a.exposed = true;
+    a.recorder.Event(e);
     a.loop->PushEvent(e);
   }
   const double now = NowSeconds();
-  const double dt = now - a.last;
+  double dt = now - a.last;
   a.last = now;
+  if (a.recorder.IsOpen()) dt = engine::HeadlessDriver::kStep;
   // A tab left in the background must not fast-forward the game when it comes back.
   a.loop->Frame(dt > 0.25 ? 0.25 : (dt < 0.0 ? 0.0 : dt));
+  if (a.recorder.IsOpen()) a.recorder.FrameRun();
   Draw(a);
   engine::web::SyncIfChanged(a.storePath);
 }
@@ -166,12 +174,47 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* stackwell_locate(const char* name) {
   return text.c_str();
 }
 
+// For the page's picture test: holds the picture still and marks its frame in the recorded
+// script ("screenshot shot-N.png"); returns N, or 0 when the page is not recording.
+extern "C" EMSCRIPTEN_KEEPALIVE int stackwell_hold() {
+  if (!gApp || !gApp->recorder.IsOpen() || gApp->held) return 0;
+  gApp->held = true;
+  gApp->recorder.Screenshot("shot-" + std::to_string(++gApp->shots) + ".png");
+  return gApp->shots;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void stackwell_resume() {
+  if (!gApp || !gApp->held) return;
+  gApp->held = false;
+  gApp->last = NowSeconds();
+}
+
+constexpr const char* kRecordFile = "/tmp/record.script";
+
+// The script recorded so far.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* stackwell_record() {
+  static std::string text;
+  text.clear();
+  if (std::FILE* f = std::fopen(kRecordFile, "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text.c_str();
+}
+
 int main() {
   engine::Device::SetAppVersion("0.1.0");
   Options options;
   options.dataDir = kDataFolder;
-  // The page's address stands in for the desktop's command line where a server is chosen.
+  // The page's address stands in for the desktop's command line where a server is chosen,
+  // and, for the picture test, for the runner's seed, clock and network.
   options.apiBaseUrl = PageParameterOr("api", "");
+  const std::string seed = PageParameterOr("seed", ""), clock = PageParameterOr("clock", "");
+  const std::string network = PageParameterOr("network", "");
+  if (!seed.empty()) options.seed = std::strtoull(seed.c_str(), nullptr, 10);
+  options.clock = clock;
+  if (network == "on" || network == "off") options.network = network == "on";
   std::string error;
   if (!ApplyCommonOptions(options, error)) {
     std::fprintf(stderr, "stackwell: %s\n", error.c_str());
@@ -180,6 +223,10 @@ int main() {
 
   gApp = new WebApp();  // lives as long as the page
   WebApp& a = *gApp;
+  if (PageParameterOr("record", "") == "1" && a.recorder.Open(kRecordFile)) {
+    // The runner's house ads start on these creatives too.
+    if (HouseAdSdk* house = HouseAdSdk::InUse()) house->NextCreatives(0, 0);
+  }
   a.storePath = std::string(kDataFolder) + "/store.db";
   // The canvas is sized by the page; the window follows it.
   if (!a.window.Open("Stackwell", options.width / 2, options.height / 2)) {

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# `cmake --install` into a fresh prefix: every file lands in its freedesktop place, and the
-# installed game, started from elsewhere, reads its data files from PREFIX/share/stackwell.
+# `cmake --install --strip` (as `make install` runs it) into a fresh prefix: every file lands in
+# its freedesktop place, the binaries carry no debug information, and the installed game, started
+# from elsewhere, reads its data files from PREFIX/share/stackwell. Prints the installed size.
 source "$(dirname "$0")/lib.sh"
 BUILD="$(cd "$(dirname "$STACKWELL")" && pwd)"
 SOURCE="$(cd "$(dirname "$0")/../.." && pwd)"
 P="$WORK/prefix"
-cmake --install "$BUILD" --prefix "$P" > "$WORK/install.log"
+cmake --install "$BUILD" --prefix "$P" --strip > "$WORK/install.log"
+for b in "$P"/bin/*; do
+  if readelf -S "$b" | grep -qE '\.(debug_|symtab)'; then echo "not stripped: $b" >&2; exit 1; fi
+done
+echo "installed, stripped: $(du -sb "$P" | cut -f1) bytes in all ($(du -sb "$P/bin" | cut -f1) of them in bin/)"
 
 for f in bin/stackwell share/applications/stackwell.desktop share/icons/hicolor/scalable/apps/stackwell.svg \
          share/doc/stackwell/settings.example.ini share/doc/stackwell/README.md; do

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,6 +78,26 @@ TEST(Device, SystemLanguageFromTheLocale) {
   if (saved) setenv("LANG", savedLang.c_str(), 1);
 }
 
+TEST(Device, LanguageCodeTakesNamesAndTagsInAnyCase) {
+  const std::vector<std::pair<const char*, std::optional<std::string>>> cases = {
+      {"th", "th"},           {"TH", "th"},         {"Thai", "th"},       {"thai", "th"},
+      {"ar", "ar"},           {"ar-EG", "ar"},      {"pt-BR", "pt"},      {"pt_br", "pt"},
+      {"en-Latn-US", "en"},   {"zh", "zh"},         {"zh-Hant", "zh-TW"}, {"zh-hant-cn", "zh-TW"},
+      {"zh-TW", "zh-TW"},     {"zh-HK", "zh-TW"},   {"zh-Hans", "zh-CN"}, {"ZH-cn", "zh-CN"},
+      {"zh-SG", "zh-CN"},     {"ChineseTraditional", "zh-TW"},            {"unknown", "unknown"},
+      {"Unknown", "unknown"}, {"xx", std::nullopt}, {"bs", std::nullopt}, {"", std::nullopt},
+      {"t", std::nullopt},    {"pt-", std::nullopt}, {"pt--BR", std::nullopt}, {"pt-BR!", std::nullopt},
+      {"pt-abcdefghi", std::nullopt}, {"Thai ", std::nullopt}, {"p1", std::nullopt},
+  };
+  for (const auto& [value, code] : cases) EXPECT_EQ(Device::LanguageCode(value), code) << value;
+  // Every name and code of the table comes back to its own code, and its name to itself.
+  for (const Device::Language& l : Device::Languages()) {
+    EXPECT_EQ(Device::LanguageCode(l.name), std::string(l.code)) << l.name;
+    EXPECT_EQ(Device::LanguageCode(l.code), std::string(l.code)) << l.code;
+    EXPECT_EQ(Device::LanguageName(l.code), l.name) << l.code;
+  }
+}
+
 TEST(Device, RecordOnlyRecordsWithoutSideEffects) {
   Device::ClearRecords();
   Device::SetRecordOnly(true);
@@ -113,6 +134,19 @@ TEST(Device, PersistentDataPathIsCreatedWithoutTrailingSlash) {
   std::fclose(f);
   EXPECT_FALSE(Device::SetPersistentDataPath((root / "file" / "sub").string()));
   std::filesystem::remove_all(root);
+}
+
+// The numbers themselves are fixed, not only their repetition: a game recorded in the browser
+// build (libc++) must replay move for move on a native build (libstdc++).
+TEST(Random, ASeedGivesTheSameNumbersWithAnyStandardLibrary) {
+  Random::Seed(42);
+  std::vector<int> kinds;
+  for (int i = 0; i < 12; ++i) kinds.push_back(Random::Range(0, 7));
+  EXPECT_EQ(kinds, (std::vector<int>{6, 3, 5, 4, 6, 6, 4, 0, 4, 3, 1, 0}));
+  EXPECT_FLOAT_EQ(Random::Value(), 0.47210562f);
+  Random::Seed(7);
+  EXPECT_EQ(Random::Range(-5, 1000000), 14710);
+  EXPECT_EQ(Random::Range(INT_MIN, INT_MAX), -314955593);
 }
 
 TEST(Random, SeededSequenceRepeatsAndStaysInRange) {

@@ -83,6 +83,33 @@ TEST_F(EventSystemTest, KeysPressedAreSeenForOneFrame) {
   EXPECT_TRUE(Input::GetKey(Key::Escape));
 }
 
+// The system's auto-repeat is not a press: marked as a repeat, or another key-down of a key
+// that never came up. A key up, or the focus going away (its release goes elsewhere), ends it.
+TEST_F(EventSystemTest, AutoRepeatIsNoPress) {
+  auto send = [&](InputEvent::Type type, bool repeat = false) {
+    InputEvent e{};
+    e.type = type;
+    e.key = Key::Up;
+    e.repeat = repeat;
+    loop->PushEvent(e);
+    Step(1);
+    return Input::GetKeyDown(Key::Up);
+  };
+  using T = InputEvent::Type;
+  EXPECT_TRUE(send(T::KeyDown));
+  EXPECT_FALSE(send(T::KeyDown, true));
+  EXPECT_FALSE(send(T::KeyDown));
+  EXPECT_TRUE(Input::GetKey(Key::Up));
+  send(T::KeyUp);
+  EXPECT_TRUE(send(T::KeyDown));
+  InputEvent lost{};
+  lost.type = T::FocusLost;
+  loop->PushEvent(lost);
+  Step(1);
+  EXPECT_FALSE(Input::GetKey(Key::Up));
+  EXPECT_TRUE(send(T::KeyDown));
+}
+
 TEST_F(EventSystemTest, PathTweenRunsAtConstantSpeedAndRestsAtTheEnd) {
   Tweens& tweens = Tweens::Get();
   GameObject* o = scene->CreateObject("shaken");

@@ -116,14 +116,18 @@ TEST_F(Offscreen, GradientRunsFromTopColourToBottomColour) {
 TEST_F(Offscreen, RenderTargetAndUploadedTextureDrawBack) {
   Texture target = gfx.CreateRenderTarget(8, 4);
   ASSERT_TRUE(target.Valid());
-  ASSERT_TRUE(gfx.SetRenderTarget(&target));
-  gfx.Clear(kGreen);
-  Read();
-  EXPECT_EQ(w, 8);  // reads the bound target, not the screen
-  EXPECT_EQ(h, 4);
-  ExpectNear(At(7, 3), {0, 255, 0}, 0, "target");
-  EXPECT_EQ(gfx.Width(), 64);  // the screen size does not follow the target
-  ASSERT_TRUE(gfx.SetRenderTarget(nullptr));
+  {
+    Graphics::TargetScope into(gfx, &target);
+    ASSERT_TRUE(into.ok());
+    EXPECT_FALSE(gfx.DrawingToScreen());
+    gfx.Clear(kGreen);
+    Read();
+    EXPECT_EQ(w, 8);  // reads the bound target, not the screen
+    EXPECT_EQ(h, 4);
+    ExpectNear(At(7, 3), {0, 255, 0}, 0, "target");
+    EXPECT_EQ(gfx.Width(), 64);  // the screen size does not follow the target
+  }
+  EXPECT_TRUE(gfx.DrawingToScreen());
 
   Texture rgb = gfx.CreateTextureRGB(2, 1);
   const std::uint8_t redBlue[] = {255, 0, 0, 0, 0, 255};
@@ -192,6 +196,42 @@ TEST_F(Offscreen, KeptFramesRedrawOnlyWhatChanged) {
   ExpectNear(At(20, 90), {0, 0, 0}, 0, "outside the clip, after a full frame");
 }
 
+// Each scope puts back exactly the target it found, however it is left: nested captures and
+// one that fails to bind never leave the screen switched off.
+TEST_F(Offscreen, TargetScopesRestoreWhatTheyFound) {
+  Texture outer = gfx.CreateRenderTarget(8, 4);
+  Texture inner = gfx.CreateRenderTarget(2, 2);
+  Texture plain = gfx.CreateTextureRGB(2, 2);
+  {
+    Graphics::TargetScope a(gfx, &outer);
+    ASSERT_TRUE(a.ok());
+    {
+      Graphics::TargetScope b(gfx, &inner);
+      ASSERT_TRUE(b.ok());
+      Read();
+      EXPECT_EQ(w, 2);
+    }
+    {
+      LogCapture log;
+      Graphics::TargetScope bad(gfx, &plain);  // not drawable: refused, target unchanged
+      EXPECT_FALSE(bad.ok());
+      EXPECT_FALSE(log.Lines().empty());
+      Read();
+      EXPECT_EQ(w, 8);
+    }
+    Read();
+    EXPECT_EQ(w, 8);
+    {
+      Graphics::TargetScope screen(gfx, nullptr);
+      EXPECT_TRUE(gfx.DrawingToScreen());
+    }
+    EXPECT_FALSE(gfx.DrawingToScreen());
+  }
+  EXPECT_TRUE(gfx.DrawingToScreen());
+  Read();
+  EXPECT_EQ(w, outW);
+}
+
 TEST_F(Offscreen, SavedImagesLoadBack) {
   gfx.Clear(kBlack);
   gfx.FillRect({0, 0, 32, 100}, FromRGBA8(200, 100, 50));
@@ -232,7 +272,11 @@ TEST_F(Offscreen, TexturesDieWithTheirRenderer) {
   EXPECT_EQ(gfx.Width(), 32);
   EXPECT_EQ(gfx.Height(), 20);
   EXPECT_FALSE(t.Valid());
-  EXPECT_FALSE(gfx.SetRenderTarget(&target));
+  {
+    Graphics::TargetScope into(gfx, &target);
+    EXPECT_FALSE(into.ok());
+  }
+  EXPECT_TRUE(gfx.DrawingToScreen());
   gfx.DrawTexture(t, {0, 0, 4, 4});  // ignored, not a use of freed memory
 
   Texture moved = gfx.CreateTextureRGB(4, 4);

@@ -1,6 +1,8 @@
 #include "engine/Prefs.h"
 
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/Log.h"
@@ -217,13 +220,14 @@ TEST(PrefsTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
     std::string bytes;
     std::string wal;  // companion journal to write beside it, if any
     bool damaged;
+    std::size_t salvagedAtLeast;  // of the 300 rows, copied into the fresh store
   };
   const Case cases[] = {
-      {"zero length", "", "", false},
-      {"random bytes", noise, "", true},
-      {"truncated", healthy.substr(0, healthy.size() / 2 + 100), "", true},
-      {"garbage header", garbageHeader, "stale journal bytes", true},
-      {"wrong schema", wrongSchema, "", true},
+      {"zero length", "", "", false, 0},
+      {"random bytes", noise, "", true, 0},
+      {"truncated", healthy.substr(0, healthy.size() / 2 + 100), "", true, 100},
+      {"garbage header", garbageHeader, "stale journal bytes", true, 300},
+      {"wrong schema", wrongSchema, "", true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,7 +240,19 @@ TEST(PrefsTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
       LogCapture log;
       Prefs p;
       ASSERT_TRUE(p.Open(path));
-      EXPECT_FALSE(p.HasKey("key0"));
+      EXPECT_TRUE(p.IsSaving());
+      // What still reads is kept, with its own value; nothing else comes in.
+      std::size_t salvaged = 0;
+      for (int i = 0; i < 300; ++i) {
+        const std::string key = "key" + std::to_string(i);
+        if (!p.HasKey(key)) continue;
+        ++salvaged;
+        EXPECT_EQ(p.GetString(key), std::string(100, static_cast<char>('a' + i % 26))) << key;
+      }
+      EXPECT_GE(salvaged, c.salvagedAtLeast);
+      if (c.salvagedAtLeast == 0) {
+        EXPECT_EQ(salvaged, 0u);
+      }
       p.SetInt("fresh", 1);
 
       const auto aside = FilesStartingWith(dir.Path(), "prefs.db.corrupt-");
@@ -264,16 +280,17 @@ TEST(PrefsTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
     Prefs again;
     ASSERT_TRUE(again.Open(path));
     EXPECT_EQ(again.GetInt("fresh"), 1);
+    EXPECT_EQ(again.HasKey("key299"), c.salvagedAtLeast == 300);
     EXPECT_TRUE(log.Lines().empty());
   }
 }
 
-TEST(PrefsTest, WriteFailureIsLoggedAndTheValueHoldsForTheRun) {
+TEST(PrefsTest, WriteFailureIsSaidOnceTheValueHoldsAndALaterSaveWritesIt) {
   TempDir dir;
   const std::string path = dir.File("prefs.db");
   // In a child process: a file size limit makes every write fail the way a full disk does.
-  // It also cuts the child's captured stderr, so the verdict is the exit code: 3 not logged,
-  // 4 value lost.
+  // It also cuts the child's captured stderr, so the verdict is the exit code: 3 not said
+  // once, 4 value lost, 5 not written once the limit is gone.
   EXPECT_EXIT(
       {
         Prefs p;
@@ -283,24 +300,334 @@ TEST(PrefsTest, WriteFailureIsLoggedAndTheValueHoldsForTheRun) {
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t before = limit.rlim_cur;
         limit.rlim_cur = 1;
         ::setrlimit(RLIMIT_FSIZE, &limit);
 
         LogCapture log;
         p.SetInt("lines", 2);
         p.SetString("name", "ink");
-        const bool logged = log.Contains("error: Prefs: cannot save lines") &&
-                            log.Contains("error: Prefs: cannot save name");
-        const bool held = p.GetInt("lines") == 2 && p.GetString("name") == "ink";
-        ::_exit(!logged ? 3 : !held ? 4 : 0);
+        p.SetInt("gone", 3);
+        p.DeleteKey("gone");
+        p.Save();
+        const bool saidOnce = log.Lines().size() == 1 && !p.IsSaving() &&
+                              log.Contains("error: Prefs: cannot write store") &&
+                              log.Contains("progress is not being saved");
+        const bool held = p.GetInt("lines") == 2 && p.GetString("name") == "ink" && !p.HasKey("gone");
+        limit.rlim_cur = before;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        p.Save();
+        const bool written = p.IsSaving() && log.Contains("info: Prefs: store " + path + " is being saved again");
+        ::_exit(!saidOnce ? 3 : !held ? 4 : !written ? 5 : 0);
       },
       ::testing::ExitedWithCode(0), "");
 
-  // Nothing of the failed writes reached the file.
   Prefs p;
   ASSERT_TRUE(p.Open(path));
-  EXPECT_EQ(p.GetInt("lines"), 1);
-  EXPECT_FALSE(p.HasKey("name"));
+  EXPECT_EQ(p.GetInt("lines"), 2);
+  EXPECT_EQ(p.GetString("name"), "ink");
+  EXPECT_FALSE(p.HasKey("gone"));
+}
+
+
+// A store as the game leaves it: a high score, a few settings, a saved game that spills onto
+// overflow pages and, when `filler` is set, enough other keys for many leaf pages.
+struct GameStore {
+  static std::string SavedGame() {
+    std::string cells;
+    for (int i = 0; i < 150; ++i)
+      cells += (i ? "," : "") + std::string("{\"x\":") + std::to_string(i % 10) + ",\"y\":" +
+               std::to_string(i / 10) + "}";
+    return "{\"locations\":[" + cells + "],\"score\":1210,\"nextTile\":4,\"curTile\":2}";
+  }
+  static void Write(Prefs& p, int filler) {
+    p.SetInt("HightScore", 4321);
+    p.SetInt("Level", 7);
+    p.SetFloat("BGMVolume", 0.7f);
+    p.SetString("TableData", SavedGame());
+    p.SetString("RankingData", "{\"players\":[{\"score\":4321,\"name\":\"Player\"}]}");
+    for (int i = 0; i < filler; ++i) p.SetString("k" + std::to_string(1000 + i), std::string(60, 'f'));
+  }
+  static void Make(const std::string& path, int filler = 0) {
+    Prefs p;
+    ASSERT_TRUE(p.Open(path));
+    Write(p, filler);
+    p.Close();  // the last connection folds the journal in and removes it
+  }
+  static void ExpectGameRows(const Prefs& p) {
+    EXPECT_EQ(p.GetInt("HightScore"), 4321);
+    EXPECT_EQ(p.GetInt("Level"), 7);
+    EXPECT_EQ(p.GetFloat("BGMVolume"), 0.7f);
+    EXPECT_EQ(p.GetString("TableData"), SavedGame());
+  }
+};
+
+// The 4096-byte page `n` (from 1) of a file.
+void OverwritePage(std::string& bytes, std::size_t n, char fill) {
+  std::mt19937 rng(static_cast<unsigned>(n));
+  for (std::size_t i = (n - 1) * 4096; i < n * 4096 && i < bytes.size(); ++i)
+    bytes[i] = fill ? fill : static_cast<char>(rng());
+}
+
+TEST(PrefsTest, DamageTheQuickCheckMissesIsFoundAndEverythingReadableIsKept) {
+  TempDir scratch;
+  const std::string small = scratch.File("small.db"), big = scratch.File("big.db");
+  GameStore::Make(small);
+  GameStore::Make(big, 400);
+  const std::string smallBytes = ReadBytes(small), bigBytes = ReadBytes(big);
+  ASSERT_GT(bigBytes.size(), 10u * 4096u);
+
+  std::string misordered = smallBytes;  // one key's bytes overwritten: rows out of key order
+  const auto at = misordered.find("HightScore");
+  ASSERT_NE(at, std::string::npos);
+  misordered[at] = 'Z';
+  std::string writeVersion = smallBytes, readVersion = smallBytes;
+  writeVersion[18] = 3;
+  readVersion[19] = 7;
+  std::string leafLost = bigBytes;  // a leaf of filler keys, away from the game's rows
+  OverwritePage(leafLost, bigBytes.size() / 4096 / 2, 0);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* highScoreKey;  // where the high score reads back
+    std::size_t fillerAtLeast;
+  };
+  const Case cases[] = {
+      {"key bytes overwritten", misordered, "ZightScore", 0},
+      {"write version byte", writeVersion, "HightScore", 0},
+      {"read version byte", readVersion, "HightScore", 0},
+      {"a leaf page of garbage", leafLost, "HightScore", 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("store.db");
+    WriteBytes(path, c.bytes);
+    {
+      LogCapture log;
+      Prefs p;
+      // A saved game the game could not read is not copied; the rest is.
+      p.SetSalvageCheck([](std::string_view key, const Prefs::Value& v) {
+        return key != "RankingData" || std::get<std::string>(v).find("players") == std::string::npos;
+      });
+      EXPECT_TRUE(p.Open(path));
+      EXPECT_TRUE(p.IsSaving());
+      auto aside = FilesStartingWith(dir.Path(), "store.db.corrupt-");
+      std::erase_if(aside, [](const std::string& f) { return f.ends_with("-wal") || f.ends_with("-shm"); });
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(ReadBytes(aside[0]), c.bytes);
+      EXPECT_TRUE(log.Contains("is damaged")) << (log.Lines().empty() ? "" : log.Lines()[0]);
+      EXPECT_EQ(p.GetInt(c.highScoreKey), 4321);
+      EXPECT_EQ(p.GetInt("Level"), 7);
+      EXPECT_EQ(p.GetString("TableData"), GameStore::SavedGame());
+      EXPECT_FALSE(p.HasKey("RankingData"));
+      std::size_t filler = 0;
+      for (int i = 0; i < 400; ++i) {
+        const std::string key = "k" + std::to_string(1000 + i);
+        if (!p.HasKey(key)) continue;
+        ++filler;
+        EXPECT_EQ(p.GetString(key), std::string(60, 'f'));
+      }
+      EXPECT_GE(filler, c.fillerAtLeast);
+      EXPECT_LT(filler, c.fillerAtLeast ? 400u : 1u);
+      p.SetInt("HightScore", 5000);
+    }
+    // The fresh store takes writes and gives them back.
+    LogCapture log;
+    Prefs again;
+    EXPECT_TRUE(again.Open(path));
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+    EXPECT_EQ(again.GetInt("HightScore"), 5000);
+    EXPECT_EQ(again.GetString("TableData"), GameStore::SavedGame());
+  }
+}
+
+TEST(PrefsTest, GarbageJournalOrIndexBesideTheStoreIsLogged) {
+  TempDir scratch;
+  // A journal and index as a killed process leaves them.
+  const std::string killed = scratch.File("killed.db");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Prefs p;
+    if (!p.Open(killed)) ::_exit(1);
+    GameStore::Write(p, 0);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string main = ReadBytes(killed), wal = ReadBytes(killed + "-wal"),
+                    shm = ReadBytes(killed + "-shm");
+  ASSERT_GT(wal.size(), 32u);
+  ASSERT_GT(shm.size(), 96u);
+  std::string badWal = wal, badShm = shm;
+  badWal[3] ^= 1;  // the magic number
+  badShm[0] ^= 0x40;
+
+  struct Case {
+    const char* name;
+    const std::string& wal;
+    const std::string& shm;
+    const char* line;  // the one line logged, or null
+  };
+  const Case cases[] = {
+      {"as a killed run left them", wal, shm, nullptr},
+      {"journal of garbage", badWal, shm, "error: Prefs: {}-wal is not a write-ahead log"},
+      {"index of garbage", wal, badShm, "info: Prefs: {}-shm is not a valid index"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("store.db");
+    WriteBytes(path, main);
+    WriteBytes(path + "-wal", c.wal);
+    WriteBytes(path + "-shm", c.shm);
+    LogCapture log;
+    Prefs p;
+    EXPECT_TRUE(p.Open(path));
+    if (!c.line) {
+      EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+      GameStore::ExpectGameRows(p);
+      continue;
+    }
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains(fmt::format(fmt::runtime(c.line), path))) << log.Lines()[0];
+    EXPECT_TRUE(FilesStartingWith(dir.Path(), "store.db.corrupt-").empty());
+  }
+}
+
+// A folder the store cannot write to, made the way this user can: as root a tmpfs (full, or
+// remounted read-only), otherwise a folder without write permission.
+class Unwritable {
+ public:
+  enum class How { ReadOnlyFolder, FullDisk };
+  static bool Root() { return ::geteuid() == 0; }
+
+  explicit Unwritable(const fs::path& dir) : dir_(dir) {
+    if (Root()) mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=128k") == 0;
+  }
+  ~Unwritable() {
+    Restore();
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool Ready() const { return mounted_ || !Root(); }
+  bool Make(How how) {
+    how_ = how;
+    if (how == How::FullDisk) {
+      if (!mounted_) return false;
+      std::ofstream fill(dir_ / "filler", std::ios::binary);
+      const std::string block(1024, 'x');
+      while (fill.write(block.data(), block.size()) && fill.flush()) {
+      }
+      return true;
+    }
+    if (mounted_) return ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return ::chmod(dir_.c_str(), 0555) == 0;
+  }
+  void Restore() {
+    std::error_code ec;
+    if (how_ == How::FullDisk) fs::remove(dir_ / "filler", ec);
+    else if (mounted_) ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT, nullptr);
+    else ::chmod(dir_.c_str(), 0755);
+  }
+
+ private:
+  fs::path dir_;
+  bool mounted_ = false;
+  How how_ = How::ReadOnlyFolder;
+};
+
+TEST(PrefsTest, AStoreThatCannotBeWrittenIsPlayedOnAndWrittenOnceItCan) {
+  using How = Unwritable::How;
+  struct Case {
+    const char* name;
+    How how;
+    bool killed;   // the last run left its journal beside the file
+    bool damaged;  // and the file is damaged (its write version byte)
+  };
+  const Case cases[] = {
+      {"read-only folder", How::ReadOnlyFolder, false, false},
+      {"read-only folder, journal left", How::ReadOnlyFolder, true, false},
+      {"read-only folder, damaged store", How::ReadOnlyFolder, false, true},
+      {"full disk", How::FullDisk, false, false},
+      {"full disk, journal left", How::FullDisk, true, false},
+      {"full disk, damaged store", How::FullDisk, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Unwritable place(dir.Path());
+    if (!place.Ready()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string path = dir.File("store.db");
+    if (c.killed) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        Prefs p;
+        if (!p.Open(path)) ::_exit(1);
+        GameStore::Write(p, 0);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      fs::remove(path + "-shm");
+    } else {
+      GameStore::Make(path);
+    }
+    if (c.damaged) {
+      std::string bytes = ReadBytes(path);
+      bytes[18] = 3;
+      WriteBytes(path, bytes);
+    }
+    if (!place.Make(c.how)) {
+      if (c.how == How::FullDisk) {
+        std::printf("[ SKIPPED  ] %s: a full disk needs root for a tmpfs\n", c.name);
+        continue;
+      }
+      FAIL() << "cannot make the folder read-only";
+    }
+    {
+      LogCapture log;
+      Prefs p;
+      p.SetRetryInterval(std::chrono::milliseconds(0));
+      EXPECT_FALSE(p.Open(path));
+      EXPECT_FALSE(p.IsSaving());
+      EXPECT_EQ(p.GetInt("HightScore"), 4321);
+      EXPECT_EQ(p.GetInt("Level"), 7);
+      EXPECT_TRUE(log.Contains("error: Prefs: cannot write store " + path));
+      EXPECT_TRUE(log.Contains("progress is not being saved"));
+      // Played on: changes hold, retries say nothing new.
+      const std::size_t lines = log.Lines().size();
+      p.SetInt("HightScore", 5000);
+      p.SetString("TableData", "");
+      p.Save();
+      EXPECT_EQ(p.GetInt("HightScore"), 5000);
+      EXPECT_EQ(log.Lines().size(), lines) << log.Lines().back();
+      EXPECT_FALSE(p.IsSaving());
+      // A damaged file can be moved aside on a full disk, not in a read-only folder.
+      auto aside = FilesStartingWith(dir.Path(), "store.db.corrupt-");
+      std::erase_if(aside, [](const std::string& f) { return f.ends_with("-wal") || f.ends_with("-shm"); });
+      EXPECT_EQ(aside.size(), c.damaged && c.how == How::FullDisk ? 1u : 0u);
+
+      // Space or the right to write comes back: the next write brings the file up to date.
+      place.Restore();
+      p.SetInt("Level", 8);
+      EXPECT_TRUE(p.IsSaving());
+      EXPECT_TRUE(log.Contains("info: Prefs: store " + path + " is being saved again"));
+    }
+    Prefs again;
+    EXPECT_TRUE(again.Open(path));
+    EXPECT_EQ(again.GetInt("HightScore"), 5000);
+    EXPECT_EQ(again.GetInt("Level"), 8);
+    EXPECT_EQ(again.GetString("TableData", "none"), "");
+    EXPECT_EQ(again.GetFloat("BGMVolume"), 0.7f);
+    auto aside = FilesStartingWith(dir.Path(), "store.db.corrupt-");
+    std::erase_if(aside, [](const std::string& f) { return f.ends_with("-wal") || f.ends_with("-shm"); });
+    EXPECT_EQ(aside.size(), c.damaged ? 1u : 0u);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include "server/ApiServer.h"
+#include "server/HttpServer.h"
+#include "server/Router.h"
 
 namespace {
 
@@ -72,8 +74,14 @@ class Served {
 // A raw loopback connection, for requests a well-behaved client would not send.
 class RawConnection {
  public:
-  explicit RawConnection(int port) {
+  explicit RawConnection(int port, const char* from = nullptr) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (from != nullptr) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      inet_pton(AF_INET, from, &local.sin_addr);
+      bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -85,6 +93,10 @@ class RawConnection {
   }
   bool connected() const { return connected_; }
   void Send(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+  // For a peer that may hang up mid-way: whether every byte went.
+  bool TrySend(const std::string& bytes) {
+    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
   // Everything until the server closes or `limit` passes; `closed` tells which.
   std::string ReadUntilClosed(std::chrono::milliseconds limit, bool& closed) {
     std::string out;
@@ -113,6 +125,14 @@ class RawConnection {
 int StatusOf(const std::string& response) {
   if (response.rfind("HTTP/1.1 ", 0) != 0 || response.size() < 12) return 0;
   return std::stoi(response.substr(9, 3));
+}
+
+// A request with `lines` header lines in all, `bytes` long up to the blank line.
+std::string RequestWithHeaders(int lines, std::size_t bytes) {
+  std::string head = "GET /stackwell HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+  for (int i = 2; i < lines; ++i) head += "X-Line-" + std::to_string(i) + ": v\r\n";
+  if (head.size() + 8 < bytes) head += "X-Pad: " + std::string(bytes - head.size() - 9, 'p') + "\r\n";
+  return head + "\r\n";
 }
 
 TEST(ApiServer, AnswersTheFlagFromItsSetting) {
@@ -213,6 +233,165 @@ TEST(ApiServer, BoundsRequestSizeAndStalledClients) {
   }
 }
 
+TEST(Router, FindsThePathThenTheMethod) {
+  Router router;
+  router.Add({"/a", {"GET"}, 0, nullptr});
+  router.Add({"/b", {"POST", "PUT"}, 64, nullptr});
+  struct Case {
+    const char* method;
+    const char* path;
+    int status;
+    const char* allow;
+  };
+  const Case cases[] = {
+      {"GET", "/a", 0, ""},          {"HEAD", "/a", 0, ""},  {"POST", "/a", 405, "GET, HEAD"},
+      {"PUT", "/b", 0, ""},          {"GET", "/b", 405, "POST, PUT"}, {"GET", "/a/", 404, ""},
+      {"DELETE", "/c", 404, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.method) + " " + k.path);
+    const Router::Match m = router.Find(k.method, k.path);
+    EXPECT_EQ(m.status, k.status);
+    EXPECT_EQ(m.route != nullptr, k.status == 0);
+    EXPECT_EQ(m.allow, k.allow);
+  }
+}
+
+// The server under the API: routes with their own methods and body limits.
+TEST(HttpServer, EachRouteHoldsItsOwnMethodsAndBodyLimit) {
+  Router router(16);
+  router.Add({"/echo", {"POST"}, 64, [](const HttpRequest& req) {
+                HttpResponse res;
+                res.body = req.body + "|" + req.header("X-Tag").value_or("-") + "|" + req.query("q").value_or("-");
+                res.contentType = "text/plain";
+                return res;
+              }});
+  router.Add({"/fail", {"GET"}, 0, [](const HttpRequest&) -> HttpResponse { throw std::runtime_error("x"); }});
+  std::vector<std::string> log;
+  std::mutex logMutex;
+  HttpServer server({}, std::move(router), [&](const std::string& line) {
+    std::lock_guard lock(logMutex);
+    log.push_back(line);
+  });
+  std::string why;
+  ASSERT_TRUE(server.Listen("127.0.0.1", 0, why)) << why;
+  ASSERT_TRUE(server.Start(why)) << why;
+  httplib::Client c("127.0.0.1", server.port());
+  c.set_read_timeout(3);
+  auto echo = c.Post("/echo?q=7", httplib::Headers{{"X-Tag", "t"}}, std::string(64, 'b'), "text/plain");
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->status, 200);
+  EXPECT_EQ(echo->body, std::string(64, 'b') + "|t|7");
+  auto wrongMethod = c.Get("/echo");
+  ASSERT_TRUE(wrongMethod);
+  EXPECT_EQ(wrongMethod->status, 405);
+  EXPECT_EQ(wrongMethod->get_header_value("Allow"), "POST");
+  auto thrown = c.Get("/fail");
+  ASSERT_TRUE(thrown);
+  EXPECT_EQ(thrown->status, 500);
+  EXPECT_EQ(thrown->body, R"({"code":1,"error":"internal error"})");
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;  // 0: closed without an answer
+  };
+  const Case cases[] = {
+      // Refused on the declared length alone: the body is never sent.
+      {"declared over the route's limit", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n", 413},
+      {"declared over the limit of a path no route takes", "POST /none HTTP/1.1\r\nHost: x\r\nContent-Length: 17\r\n\r\n", 413},
+      {"chunked past the limit", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n41\r\n" +
+                                     std::string(65, 'c') + "\r\n0\r\n\r\n", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RawConnection raw(server.port());
+    raw.Send(k.bytes);
+    bool closed = false;
+    const std::string answer = raw.ReadUntilClosed(std::chrono::milliseconds(3000), closed);
+    EXPECT_EQ(StatusOf(answer), k.status) << answer;
+    EXPECT_TRUE(closed);
+  }
+  server.Shutdown();
+  std::lock_guard lock(logMutex);
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_NE(log[0].find("\"POST /echo\" 200 68"), std::string::npos) << log[0];
+}
+
+TEST(ApiServer, RefusesTooManyOrTooLargeHeadersWith431AndCloses) {
+  struct Case {
+    int lines;
+    std::size_t bytes;
+    int memory;  // connection memory; 0: the default
+    int status;
+  };
+  const Case cases[] = {
+      {100, 0, 0, 200},      {101, 0, 0, 431},         {4, 6000, 0, 200},
+      {4, 17 * 1024, 0, 431},  // beyond the connection's memory: the library's own 431
+      {4, 15 * 1024, 32 * 1024, 200}, {4, 17 * 1024, 32 * 1024, 431},  // beyond the set limit
+      {4, 200 * 1024, 32 * 1024, 431},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.lines << " lines, " << k.bytes << " bytes, memory " << k.memory);
+    ServerOptions options;
+    if (k.memory != 0) options.connectionMemoryBytes = k.memory;
+    Served served(options);
+    RawConnection raw(served.port());
+    raw.TrySend(RequestWithHeaders(k.lines, k.bytes));
+    bool closed = false;
+    const std::string answer = raw.ReadUntilClosed(std::chrono::milliseconds(3000), closed);
+    EXPECT_EQ(StatusOf(answer), k.status) << answer.substr(0, 200);
+    EXPECT_TRUE(closed);
+  }
+}
+
+TEST(ApiServer, CutsAClientWhoseWholeRequestIsLateThoughNeverSilent) {
+  ServerOptions options;
+  options.requestTimeoutMs = 1500;
+  Served served(options);
+  RawConnection slow(served.port());
+  const std::string request = RequestWithHeaders(3, 200);
+  const auto start = Clock::now();
+  bool closed = false;
+  std::size_t sent = 0;
+  while (!closed && sent < request.size() && Clock::now() - start < std::chrono::seconds(5)) {
+    if (!slow.TrySend(request.substr(sent++, 1))) break;
+    slow.ReadUntilClosed(std::chrono::milliseconds(200), closed);
+    if (sent == 3) {  // meanwhile others are served
+      auto res = served.Client().Get("/stackwell");
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 200);
+    }
+  }
+  const auto took = Clock::now() - start;
+  EXPECT_TRUE(closed);
+  EXPECT_GT(took, std::chrono::milliseconds(1400));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+}
+
+TEST(ApiServer, CapsTheConnectionsOfOneAddress) {
+  ServerOptions options;
+  options.perIpConnections = 3;
+  Served served(options);
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<RawConnection>(served.port()));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // all accepted by now
+  RawConnection over(served.port());
+  over.TrySend("GET /stackwell HTTP/1.1\r\nHost: x\r\n\r\n");
+  bool closed = false;
+  EXPECT_EQ(StatusOf(over.ReadUntilClosed(std::chrono::milliseconds(2000), closed)), 0);
+  EXPECT_TRUE(closed);
+  // Another address still gets in, and a held one is served as usual.
+  RawConnection other(served.port(), "127.0.0.2");
+  other.Send("GET /stackwell HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(StatusOf(other.ReadUntilClosed(std::chrono::milliseconds(2000), closed)), 200);
+  held[0]->Send("GET /stackwell HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(StatusOf(held[0]->ReadUntilClosed(std::chrono::milliseconds(2000), closed)), 200);
+}
+
 TEST(ApiServer, WritesOneEscapedAccessLinePerRequest) {
   Served served;
   {
@@ -256,6 +435,11 @@ TEST(ApiServer, ConfigFileIsReadAndCheckedMemberByMember) {
   };
   const Case cases[] = {
       {R"({"host":"0.0.0.0","port":9100,"rate_prompt":true,"threads":4})", true},
+      {R"({"request_timeout_ms":3000,"keep_alive_timeout_ms":1000,"max_connections":50,"per_ip_connections":0,"connection_memory_bytes":32768})", true},
+      {R"({"per_ip_connections":-1})", false},
+      {R"({"max_connections":0})", false},
+      {R"({"request_timeout_ms":0})", false},
+      {R"({"connection_memory_bytes":1024})", false},
       {R"({})", true},
       {R"({"port":70000})", false},
       {R"({"port":"9004"})", false},

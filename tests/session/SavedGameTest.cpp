@@ -200,7 +200,7 @@ TEST_F(SavedGame, ADamagedRankingIsKeptAsideAndStartsEmpty) {
 }
 
 TEST_F(SavedGame, ARestoredGameWhosePieceCannotEnterEndsAndReachesTheIdleScreen) {
-  // A full column under the spawn cell: the first piece lands at once, while the game is paused.
+  // A full column under the spawn cell: the first piece lands as soon as the game goes on.
   std::string cells;
   for (int y = 0; y < 20; ++y) cells += std::string(y ? "," : "") + R"({"x":4,"y":)" + std::to_string(y) + "}";
   engine::Prefs::Current().SetString(GameConfig::TABLE_DATA_KEY_SAVE,
@@ -208,6 +208,11 @@ TEST_F(SavedGame, ARestoredGameWhosePieceCannotEnterEndsAndReachesTheIdleScreen)
                                          R"(],"score":70,"nextTile":2,"curTile":4,"AutoLevelUp":1,"speedLevel":2,)"
                                          R"("curScoreLevelUp":0})");
   Step(3);
+  Step(60);
+  ASSERT_EQ(gm().gameState, GameState::Pause);  // nothing moves in a paused game
+  gm().OnPauseRestartButtonClick();
+  Step(1);
+  EXPECT_EQ(gm().gameState, GameState::Gameover);
   for (int i = 0; i < 60 * 10 && gm().gameState != GameState::Ready; ++i) Step(1);
   EXPECT_EQ(gm().gameState, GameState::Ready);
   EXPECT_EQ(engine::Time::timeScale(), 1.f);

@@ -48,6 +48,34 @@ TEST_F(Screenshot, ThePictureShowsTheHighScoreButTheScreenKeepsTheGameScore) {
   EXPECT_EQ(picture.rgb.size(), 360u * 640u * 3u);
 }
 
+// Every way a picture is taken leaves frames drawn to the screen, in every state: a capture
+// that left its off-screen image bound froze the window on the last frame it showed.
+TEST_F(Screenshot, EveryCaptureLeavesTheScreenAsTheDrawingTarget) {
+  struct Case {
+    const char* name;
+    bool playing;
+    void (*capture)(GameManager&);
+  };
+  const Case cases[] = {
+      {"options button, idle", false, [](GameManager& g) { g.OnOptionsButtonClick(); }},
+      {"options button, playing", true, [](GameManager& g) { g.OnOptionsButtonClick(); }},
+      {"share button", false, [](GameManager&) { GUIManager::instance()->OnShareButtonClick(); }},
+      {"share picture read alone", false, [](GameManager& g) { g.ShareTexture(); }},
+      {"screenshot alone", true, [](GameManager& g) { g.TakeScreenShot(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartToReady();
+    GameManager& g = gm();
+    if (c.playing) GameManagerProbe::Play(g);
+    c.capture(g);
+    EXPECT_TRUE(graphics->DrawingToScreen());
+    Step(2);
+    EXPECT_TRUE(graphics->DrawingToScreen());
+    Unbuild();
+  }
+}
+
 // The score digits' corner of a picture: the HUD's top right.
 std::vector<uint8_t> DigitsRegion(const engine::Texture2D& p) {
   std::vector<uint8_t> region;

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "engine/InputEvent.h"
+
+// Writes what the window received as a replay script, frame by frame, so the headless runner
+// can play the same session and draw the same pictures (the window picture test). Events
+// pushed before a frame are delivered at its start, as the script's commands are.
+class InputRecorder {
+ public:
+  ~InputRecorder();
+  bool Open(const std::string& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  void Event(const engine::InputEvent& event);
+  void FrameRun() { ++pending_; }
+  // A picture is taken of the frame just shown: "screenshot NAME" at this point of the script.
+  void Screenshot(const std::string& name);
+
+ private:
+  void Flush();
+  std::FILE* file_ = nullptr;
+  long pending_ = 0;  // frames run since the last line
+};

@@ -1,0 +1,358 @@
+#include "server/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+unsigned Seconds(int ms) { return static_cast<unsigned>((ms + 999) / 1000); }
+
+// Request text as it reaches the log: bounded, and with no byte that could forge a line.
+std::string Printable(const char* text, std::size_t limit = 256) {
+  std::string out;
+  std::size_t i = 0;
+  for (; text != nullptr && text[i] != '\0' && i < limit; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\')
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
+  }
+  if (text != nullptr && text[i] != '\0') out += "...";
+  return out;
+}
+
+std::string Timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03d}Z", fmt::gmtime(std::chrono::system_clock::to_time_t(now)),
+                     static_cast<int>(ms));
+}
+
+std::string RemoteAddress(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (info == nullptr || info->client_addr == nullptr) return "-";
+  char text[INET6_ADDRSTRLEN] = "-";
+  const sockaddr* addr = info->client_addr;
+  if (addr->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof text);
+  else if (addr->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr, text, sizeof text);
+  return text;
+}
+
+std::optional<std::string> Lookup(MHD_Connection* c, MHD_ValueKind kind, const std::string& name) {
+  const char* value = MHD_lookup_connection_value(c, kind, name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// One open connection, known from accept to close. The deadline (steady ms, 0: none) is when
+// the request it is waiting for must have arrived whole.
+struct Peer {
+  int fd = -1;
+  std::atomic<int64_t> deadlineMs{0};
+};
+
+// One request on its way in.
+struct Exchange {
+  std::size_t uriBytes = 0;  // as sent, query included
+  bool started = false;      // the headers are in
+  const Route* route = nullptr;
+  std::string body;
+  bool answered = false;
+};
+
+}  // namespace
+
+struct HttpServer::Impl {
+  HttpLimits limits;
+  Router router;
+  LogSink log;
+  int listenFd = -1;
+  MHD_Daemon* daemon = nullptr;
+
+  // Every open connection, for the deadline watch.
+  std::mutex peersMutex;
+  std::unordered_set<Peer*> peers;
+  std::thread watch;
+  std::mutex watchMutex;
+  std::condition_variable watchWake;
+  bool watchStop = false;
+
+  static Peer* PeerOf(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info != nullptr ? static_cast<Peer*>(info->socket_context) : nullptr;
+  }
+
+  MHD_Result Answer(MHD_Connection* c, Exchange& ex, const char* method, const char* url, const HttpResponse& res,
+                    bool close) {
+    ex.answered = true;
+    MHD_Response* response =
+        MHD_create_response_from_buffer(res.body.size(), const_cast<char*>(res.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, res.contentType.c_str());
+    for (const auto& [name, value] : res.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(res.status), response);
+    MHD_destroy_response(response);
+    if (queued == MHD_YES)
+      log(fmt::format("{} {} \"{} {}\" {} {}", Timestamp(), RemoteAddress(c), Printable(method, 16), Printable(url),
+                    res.status, res.body.size()));
+    return queued;
+  }
+
+  MHD_Result OnRequest(MHD_Connection* c, const char* url, const char* method, const char* data, size_t* size,
+                       void** context) {
+    auto* ex = static_cast<Exchange*>(*context);
+    if (ex == nullptr) *context = ex = new Exchange;
+    if (!ex->started) {  // the headers are in
+      ex->started = true;
+      if (limits.readTimeoutMs != limits.keepAliveTimeoutMs)
+        MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, Seconds(limits.readTimeoutMs));
+      if (ex->uriBytes > limits.maxUriBytes) return Answer(c, *ex, method, url, Router::Error(414), true);
+      const MHD_ConnectionInfo* head = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+      const int lines = MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr);
+      if (lines > limits.maxHeaderLines || (head != nullptr && head->header_size > limits.maxHeaderBytes))
+        return Answer(c, *ex, method, url, Router::Error(431), true);
+      const Router::Match match = router.Find(method, url);
+      // A declared body over the limit is refused before any of it is read; a request no route
+      // takes is held to the router's own limit.
+      const std::size_t maxBody = match.route != nullptr ? match.route->maxBodyBytes : router.maxBodyBytes();
+      if (const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+        uint64_t declared = 0;
+        const auto end = length + std::strlen(length);
+        const auto parsed = std::from_chars(length, end, declared);
+        if (parsed.ec != std::errc() || parsed.ptr != end || declared > maxBody)
+          return Answer(c, *ex, method, url, Router::Error(413), true);
+      }
+      if (match.route == nullptr) {
+        HttpResponse res = Router::Error(match.status);
+        if (!match.allow.empty()) res.headers.emplace_back("Allow", match.allow);
+        return Answer(c, *ex, method, url, res, HasBody(c));
+      }
+      ex->route = match.route;
+      return MHD_YES;
+    }
+    if (ex->answered) {  // the rest of a refused body
+      *size = 0;
+      return MHD_YES;
+    }
+    if (*size != 0) {  // a piece of the body; an undeclared length is checked as it comes
+      // Past the limit mid-way the library can no longer answer, and reading on to the end
+      // could take any time: the connection is closed instead.
+      if (ex->body.size() + *size > ex->route->maxBodyBytes) return MHD_NO;
+      ex->body.append(data, *size);
+      *size = 0;
+      return MHD_YES;
+    }
+    if (Peer* peer = PeerOf(c)) peer->deadlineMs.store(0, std::memory_order_relaxed);
+    HttpRequest req;
+    req.method = method;
+    req.path = url;
+    req.remoteAddress = RemoteAddress(c);
+    req.body = std::move(ex->body);
+    req.header = [c](const std::string& name) { return Lookup(c, MHD_HEADER_KIND, name); };
+    req.query = [c](const std::string& name) { return Lookup(c, MHD_GET_ARGUMENT_KIND, name); };
+    HttpResponse res;
+    try {
+      res = ex->route->handler(req);
+    } catch (...) {
+      res = Router::Error(500);
+    }
+    return Answer(c, *ex, method, url, res, false);
+  }
+
+  static bool HasBody(MHD_Connection* c) {
+    const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    return (length != nullptr && std::strcmp(length, "0") != 0) ||
+           MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
+  }
+
+  // Called once the request line is in, before the headers.
+  static void* OnUri(void*, const char* uri, MHD_Connection*) {
+    auto* ex = new Exchange;
+    ex->uriBytes = std::strlen(uri);
+    return ex;
+  }
+
+  void OnCompleted(MHD_Connection* c, void** context, MHD_RequestTerminationCode code) {
+    delete static_cast<Exchange*>(*context);
+    *context = nullptr;
+    if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK) return;  // closing anyway
+    if (Peer* peer = PeerOf(c)) peer->deadlineMs.store(NowMs() + limits.requestTimeoutMs, std::memory_order_relaxed);
+    if (limits.readTimeoutMs != limits.keepAliveTimeoutMs)
+      MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, Seconds(limits.keepAliveTimeoutMs));
+  }
+
+  void OnConnection(MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* peer = new Peer;
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+      peer->fd = info != nullptr ? info->connect_fd : -1;
+      peer->deadlineMs.store(NowMs() + limits.requestTimeoutMs, std::memory_order_relaxed);
+      *context = peer;
+      std::lock_guard lock(peersMutex);
+      peers.insert(peer);
+    } else if (auto* peer = static_cast<Peer*>(*context)) {
+      // The library closes the socket only after this, so the watch never cuts a reused number.
+      {
+        std::lock_guard lock(peersMutex);
+        peers.erase(peer);
+      }
+      delete peer;
+      *context = nullptr;
+    }
+  }
+
+  // The library's own timeout is for silence; a client that trickles a byte at a time is cut
+  // here when its request is late as a whole. Shutting the socket down wakes its loop, which
+  // then closes it.
+  void Watch() {
+    std::unique_lock wait(watchMutex);
+    while (!watchWake.wait_for(wait, std::chrono::milliseconds(50), [this] { return watchStop; })) {
+      const int64_t now = NowMs();
+      std::lock_guard lock(peersMutex);
+      for (Peer* peer : peers) {
+        const int64_t deadline = peer->deadlineMs.load(std::memory_order_relaxed);
+        if (deadline != 0 && now >= deadline && peer->fd >= 0) {
+          peer->deadlineMs.store(0, std::memory_order_relaxed);
+          shutdown(peer->fd, SHUT_RDWR);
+        }
+      }
+    }
+  }
+};
+
+HttpServer::HttpServer(HttpLimits limits, Router router, LogSink accessLog) : impl_(std::make_unique<Impl>()) {
+  impl_->limits = limits;
+  impl_->router = std::move(router);
+  impl_->log = std::move(accessLog);
+}
+
+HttpServer::~HttpServer() {
+  Shutdown();
+  if (impl_->listenFd >= 0) close(impl_->listenFd);
+}
+
+bool HttpServer::Listen(const std::string& host, int port, std::string& why) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
+    why = fmt::format("cannot listen on {}:{} ({})", host, port, gai_strerror(rc));
+    return false;
+  }
+  int err = 0;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      err = errno;
+      continue;
+    }
+    // No SO_REUSEPORT: a second copy on the same port must fail, not take half the traffic.
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0) {
+      sockaddr_storage bound{};
+      socklen_t len = sizeof bound;
+      getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+      port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+      impl_->listenFd = fd;
+      freeaddrinfo(found);
+      return true;
+    }
+    err = errno;
+    close(fd);
+  }
+  freeaddrinfo(found);
+  why = fmt::format("cannot listen on {}:{}{}", host, port, err != 0 ? fmt::format(" ({})", std::strerror(err)) : "");
+  return false;
+}
+
+bool HttpServer::Start(std::string& why) {
+  Impl& s = *impl_;
+  if (s.listenFd < 0) {
+    why = "not listening";
+    return false;
+  }
+  if (s.daemon != nullptr) return true;
+  auto onRequest = [](void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
+                      const char* data, size_t* size, void** context) {
+    return static_cast<Impl*>(cls)->OnRequest(c, url, method, data, size, context);
+  };
+  auto onCompleted = [](void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode code) {
+    static_cast<Impl*>(cls)->OnCompleted(c, context, code);
+  };
+  auto onConnection = [](void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
+    static_cast<Impl*>(cls)->OnConnection(c, context, code);
+  };
+  const MHD_RequestCompletedCallback completed = onCompleted;
+  void* (*uri)(void*, const char*, MHD_Connection*) = &Impl::OnUri;
+  const MHD_NotifyConnectionCallback connection = onConnection;
+  std::vector<MHD_OptionItem> options = {
+      {MHD_OPTION_LISTEN_SOCKET, s.listenFd, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(Seconds(s.limits.readTimeoutMs)), nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, s.limits.maxConnections, nullptr},
+      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, s.limits.perIpConnections, nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(s.limits.connectionMemoryBytes), nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(completed), &s},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(connection), &s},
+      {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(uri), nullptr},
+  };
+  if (s.limits.threads > 1) options.push_back({MHD_OPTION_THREAD_POOL_SIZE, s.limits.threads, nullptr});
+  options.push_back({MHD_OPTION_END, 0, nullptr});
+  const MHD_AccessHandlerCallback handler = onRequest;
+  errno = 0;
+  s.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO, 0, nullptr, nullptr, handler, &s,
+                              MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+  if (s.daemon == nullptr) {
+    why = fmt::format("cannot start serving{}", errno != 0 ? fmt::format(" ({})", std::strerror(errno)) : "");
+    return false;
+  }
+  s.listenFd = -1;  // the daemon owns it now
+  s.watchStop = false;
+  s.watch = std::thread([&s] { s.Watch(); });
+  return true;
+}
+
+void HttpServer::Shutdown() {
+  Impl& s = *impl_;
+  if (s.daemon == nullptr) return;
+  MHD_stop_daemon(s.daemon);
+  s.daemon = nullptr;
+  {
+    std::lock_guard lock(s.watchMutex);
+    s.watchStop = true;
+  }
+  s.watchWake.notify_all();
+  s.watch.join();
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "board/BaseTile.h"
+#include "content/KeyBindings.h"
+#include "engine/InputEvent.h"
+#include "support/GameFixture.h"
+
+namespace {
+
+// Under a dialog, the console's keys do nothing to the game: no pause, no start, no move.
+class ModalKeys : public GameFixture {
+ protected:
+  void Key(int key) {
+    engine::InputEvent e{};
+    e.key = key;
+    e.type = engine::InputEvent::Type::KeyDown;
+    loop->PushEvent(e);
+    e.type = engine::InputEvent::Type::KeyUp;
+    loop->PushEvent(e);
+    Step(1);
+  }
+  // Every console key but back, each once.
+  void EveryConsoleKey() {
+    const KeyBindings& keys = KeyBindings::Current();
+    for (int b = 0; b < KeyBindings::kButtonCount; ++b) {
+      if (static_cast<KeyBindings::Button>(b) == KeyBindings::Back) continue;
+      for (int key : keys.Keys(static_cast<KeyBindings::Button>(b))) Key(key);
+    }
+    Step(30);
+  }
+};
+
+TEST_F(ModalKeys, TheExitDialogAndTheRatePromptKeepTheConsoleKeys) {
+  struct Case {
+    const char* layer;
+    bool playing;
+    std::function<void()> open;
+    float timeScale;
+  };
+  const Case cases[] = {
+      {"exit dialog over a game", true, [this] { Key(engine::Key::Escape); }, 0.f},
+      {"exit dialog over the idle screen", false, [this] { Key(engine::Key::Escape); }, 0.f},
+      {"rate prompt", false, [this] {
+         gui().ratePrompt->SetActive(true);
+         Step(1);
+       }, 1.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layer);
+    StartToReady();
+    GameManager& g = gm();
+    if (c.playing) g.OnRostateButtonClick();
+    const GameState state = g.gameState;
+    c.open();
+    ASSERT_TRUE(gui().exitGame->activeSelf() || gui().ratePrompt->activeSelf());
+    const Location at = g.currentTile ? g.currentTile->location : Location{};
+    const int level = g.Level(), speed = g.LevelSpeed(), sound = g.IsSound();
+    EveryConsoleKey();
+    EXPECT_EQ(g.gameState, state);
+    EXPECT_EQ(engine::Time::timeScale(), c.timeScale);
+    if (g.currentTile) {
+      EXPECT_EQ(g.currentTile->location, at);
+    }
+    EXPECT_EQ(g.Level(), level);
+    EXPECT_EQ(g.LevelSpeed(), speed);
+    EXPECT_EQ(g.IsSound(), sound);
+    Unbuild();
+  }
+}
+
+}  // namespace

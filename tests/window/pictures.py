@@ -1,0 +1,317 @@
+#!/usr/bin/python3
+"""What the player sees, checked where the player sees it: the real game window under Xvfb,
+driven with real input (xdotool keys and mouse clicks at the buttons' places), its pixels taken
+with xwd at a series of moments and compared with the headless runner's pictures of the same
+moments.
+
+The window runs with --record-script: fixed 1/60 s frames, and everything it receives written as
+a replay script. Each picture is taken while the window holds still (SIGUSR1), which marks the
+frame in the script; the runner then replays the script with the same seed, size, store, clock
+and network, and draws each marked frame. Any difference between the window's drawing path and
+the headless one shows as a difference between the two pictures.
+
+  tests/window/pictures.py [path/to/stackwell]
+
+Pictures go to $PICTURES_OUT (default: build/window-pictures): NAME.window.png, NAME.headless.png
+and, for a moment that does not match, NAME.diff.png (the differing pixels in red). With
+$PICTURES_DOCS set to a folder (docs/), the window's pictures of a few moments are written there
+too, for the README, once every moment has matched.
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+import numpy as np
+from PIL import Image
+
+from picturediff import compare as compare_pictures
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+GAME = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "stackwell"))
+OUT = os.path.abspath(os.environ.get("PICTURES_OUT", os.path.join(ROOT, "build", "window-pictures")))
+SIZE = (360, 640)
+# The same moment on both: seed, size, clock standing still, network on (the house ads load).
+COMMON = ["--seed", "5", "--size", "%dx%d" % SIZE, "--clock", "10:08", "--network", "on",
+          "--set", "QuickDown=1", "--set", "LAUGH_APP_COUNT_KEY_SAVE=5"]
+# A picture matches when at most this share of its pixels differ (picturediff.py). The window on SDL's software renderer draws exactly the runner's
+# pixels; on the accelerated one (OpenGL, Mesa under Xvfb) scaled cell sprites and curve edges
+# land on neighbouring pixels, a few per cent of the picture. A frozen or missing panel is tens
+# of per cent.
+ACCELERATED = os.environ.get("SDL_RENDER_DRIVER", "") not in ("software",)
+SHARE_TOLERANCE = 0.06 if ACCELERATED else 0.0005
+# The window's pictures that the README shows, by moment.
+DOCS = {"idle-with-banner": "idle.png", "play": "play.png", "options-settings": "options-settings.png",
+        "options-ranking": "options-ranking.png", "options-about": "options-about.png",
+        "colour-picker": "options-colorpicker.png", "interstitial": "house-interstitial.png",
+        "row-clear": "row-clear.png"}
+# A saved game with a row that one I piece completes.
+ROW_SAVE = json.dumps({
+    "locations": [{"x": x, "y": 0} for x in (0, 1, 2, 7, 8, 9)] + [{"x": 0, "y": 1}, {"x": 9, "y": 1}],
+    "score": 120, "nextTile": 5, "curTile": 6, "AutoLevelUp": 1, "speedLevel": 1, "curScoreLevelUp": 120},
+    separators=(",", ":"))
+
+
+def fail(message):
+    sys.exit("pictures: " + message)
+
+
+def read_xwd(path):
+    data = open(path, "rb").read()
+    h = np.frombuffer(data[:100], dtype=">u4")
+    header, width, height, byte_order, bpp, bpl, ncolors = (int(h[i]) for i in (0, 4, 5, 7, 11, 12, 19))
+    if bpp != 32:
+        fail("%s: %d bits a pixel is not handled" % (path, bpp))
+    masks = [int(m) for m in h[14:17]]
+    start = header + 12 * ncolors
+    rows = np.frombuffer(data[start:start + bpl * height], dtype="<u4" if byte_order == 0 else ">u4")
+    pixels = rows.reshape(height, bpl // 4)[:, :width]
+    channels = [((pixels & m) >> ((m & -m).bit_length() - 1)).astype(np.uint8) for m in masks]
+    return np.stack(channels, axis=2)
+
+
+class Display:
+    def __init__(self, work):
+        for n in range(90, 160):
+            if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+                break
+        self.name = ":%d" % n
+        self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "800x900x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
+        os.environ["DISPLAY"] = self.name
+        for _ in range(100):
+            if subprocess.run(["xdotool", "getmouselocation"], capture_output=True).returncode == 0:
+                return
+            time.sleep(0.1)
+        fail("Xvfb did not start")
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Session:
+    """One run of the real window, recording its input."""
+    running = []
+
+    def __init__(self, work, name, extra=()):
+        self.work, self.name = work, name
+        self.data = os.path.join(work, name + ".data")
+        self.record = os.path.join(work, name + ".script")
+        self.args = COMMON + list(extra)
+        self.shots = []  # (moment, number of its screenshot line in the script)
+        self.log = open(os.path.join(work, name + ".log"), "w")
+        self.proc = subprocess.Popen([GAME, "--data-dir", self.data, "--record-script", self.record] + self.args,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        Session.running.append(self)
+        self.wid = None
+        for _ in range(100):
+            found = subprocess.run(["xdotool", "search", "--name", "^Stackwell$"], capture_output=True, text=True)
+            if found.stdout.strip():
+                self.wid = found.stdout.split()[0]
+                break
+            if self.proc.poll() is not None:
+                fail("the game exited at start: " + open(self.log.name).read())
+            time.sleep(0.1)
+        if not self.wid:
+            fail("no game window within 10 s")
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.wid], capture_output=True)
+
+    def marks(self):
+        return sum(1 for line in open(self.record) if line.startswith("screenshot "))
+
+    def hold(self):
+        """Holds the picture; returns the number of the frame's screenshot line in the script."""
+        before = self.marks()
+        os.kill(self.proc.pid, signal.SIGUSR1)
+        for _ in range(400):
+            if self.marks() > before:
+                return before + 1
+            time.sleep(0.01)
+        fail("the window did not hold within 4 s")
+
+    def resume(self):
+        os.kill(self.proc.pid, signal.SIGUSR1)
+        # Two signals of a kind close together arrive as one: let the window take this one.
+        time.sleep(0.05)
+
+    def picture(self, moment):
+        """Holds the window, takes its pixels as the moment's picture, lets it go on."""
+        print("pictures: %s: %s" % (self.name, moment), flush=True)
+        mark = self.hold()
+        time.sleep(0.15)  # the held frame has reached the X server
+        xwd = os.path.join(self.work, "window.xwd")
+        subprocess.run(["xwd", "-id", self.wid, "-silent", "-out", xwd], check=True)
+        Image.fromarray(read_xwd(xwd)).save(os.path.join(OUT, moment + ".window.png"))
+        self.shots.append((moment, mark))
+        self.resume()
+
+    def targets(self):
+        """Where the buttons are now: the runner replays the script so far and reports them."""
+        self.hold()
+        script = os.path.join(self.work, "so-far.script")
+        lines = [l for l in open(self.record) if not l.startswith("screenshot ")]
+        state = os.path.join(self.work, "so-far.json")
+        open(script, "w").write("".join(lines) + "state %s\n" % state)
+        replay(self.args, script, os.path.join(self.work, "so-far.data"))
+        self.resume()
+        return json.load(open(state))["targets"]
+
+    def click(self, target):
+        x, y, w, h = self.targets()[target]
+        subprocess.run(["xdotool", "mousemove", "--window", self.wid, str(int(x + w / 2)), str(int(y + h / 2)),
+                        "click", "1"], check=True)
+        time.sleep(0.3)
+
+    def key(self, *names):
+        subprocess.run(["xdotool", "key", "--delay", "120"] + list(names), check=True)
+        time.sleep(0.3)
+
+    def quit(self):
+        self.proc.terminate()
+        try:
+            code = self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            fail(self.name + ": the window did not quit on SIGTERM")
+        if code != 0:
+            fail("%s: the window exited %d: %s" % (self.name, code, open(self.log.name).read()[-2000:]))
+
+
+def replay(args, script, data):
+    shutil.rmtree(data, ignore_errors=True)
+    run = subprocess.run([GAME, "--headless", "--ads", "house", "--data-dir", data, "--script", script] + args,
+                         capture_output=True, text=True, cwd=os.path.dirname(script))
+    if run.returncode != 0:
+        fail("the replay of %s failed: %s" % (script, run.stderr[-2000:]))
+
+
+def compare(session):
+    """Replays the session headless; returns (moment, share of differing pixels, ok)."""
+    replay(session.args, session.record, os.path.join(session.work, session.name + ".replay"))
+    results = []
+    for moment, mark in session.shots:
+        headless = os.path.join(session.work, "shot-%d.png" % mark)
+        shutil.move(headless, os.path.join(OUT, moment + ".headless.png"))
+        share = compare_pictures(os.path.join(OUT, moment + ".window.png"), os.path.join(OUT, moment + ".headless.png"),
+                                 os.path.join(OUT, moment + ".diff.png"), SHARE_TOLERANCE)
+        ok = share <= SHARE_TOLERANCE
+        results.append((moment, share, ok))
+    return results
+
+
+def first_session(work):
+    s = Session(work, "fresh")
+    time.sleep(1.5)
+    s.picture("intro")
+    time.sleep(8.5)
+    s.picture("idle-with-banner")
+    s.key("Escape")
+    s.picture("exit-dialog")
+    s.click("ExitNo")
+    s.key("space")
+    time.sleep(0.3)
+    s.picture("play")
+    s.key("p")
+    s.picture("pause")
+    s.key("p", "Up")
+    time.sleep(0.4)
+    s.key("o")
+    s.picture("options-settings")
+    s.click("scoreToggle")
+    s.picture("options-ranking")
+    s.click("aboutToggle")
+    s.picture("options-about")
+    s.click("optionToggle")
+    s.click("customColorButton")
+    s.click("editTopColorButton")
+    s.picture("colour-picker")
+    s.key("Escape")
+    s.key("Escape")
+    s.click("okButton")
+    s.picture("options-closed")
+    s.key("r")
+    time.sleep(0.3)
+    s.picture("interstitial")
+    time.sleep(1.0)
+    s.key("Escape")
+    time.sleep(0.2)
+    s.picture("reset-effect")
+    time.sleep(3.0)
+    s.picture("idle-after-reset")
+    s.quit()
+    return s
+
+
+def second_session(work):
+    s = Session(work, "restored", ["--set", "TableData=" + ROW_SAVE])
+    time.sleep(1.0)
+    s.picture("restored-paused")
+    s.key("p")
+    time.sleep(0.2)
+    subprocess.run(["xdotool", "key", "Up"], check=True)
+    time.sleep(0.12)
+    s.picture("row-clear")
+    time.sleep(1.0)
+    for _ in range(14):
+        subprocess.run(["xdotool", "key", "Up"], check=True)
+        time.sleep(0.45)
+    s.picture("game-over-interstitial")
+    time.sleep(1.0)
+    s.key("Escape")  # back closes the card once its close key is there
+    time.sleep(0.2)
+    s.picture("game-over-reset-effect")
+    time.sleep(3.0)
+    s.picture("rate-dialog")  # a finished game, launched often enough
+    s.key("Tab", "space")
+    s.picture("rate-answered")
+    s.quit()
+    return s
+
+
+def main():
+    for tool in ("Xvfb", "xdotool", "xwd"):
+        if not shutil.which(tool):
+            fail(tool + " is missing")
+    os.makedirs(OUT, exist_ok=True)
+    for old in os.listdir(OUT):
+        if old.endswith(".png"):
+            os.remove(os.path.join(OUT, old))
+    os.environ["SDL_AUDIODRIVER"] = "dummy"
+    work = tempfile.mkdtemp(prefix="stackwell-pictures-")
+    display = Display(work)
+    try:
+        sessions = [first_session(work), second_session(work)]
+    finally:
+        for s in Session.running:
+            if s.proc.poll() is None:
+                s.proc.kill()
+        display.close()
+    failed = 0
+    for s in sessions:
+        for moment, share, ok in compare(s):
+            print("pictures: %-18s %6.3f %% of pixels differ %s" % (moment, 100 * share, "" if ok else "  MISMATCH"))
+            failed += not ok
+    for s in sessions:  # what was played, to replay by hand
+        shutil.copy(s.record, OUT)
+    total = sum(len(s.shots) for s in sessions)
+    print("pictures: the window (%s renderer) against the headless runner: %d passed, %d failed (pictures in %s)"
+          % ("accelerated" if ACCELERATED else "software", total - failed, failed, OUT))
+    docs = os.environ.get("PICTURES_DOCS")
+    if docs and not failed:
+        for moment, name in DOCS.items():
+            shutil.copy(os.path.join(OUT, moment + ".window.png"), os.path.join(docs, name))
+        print("pictures: %d window pictures written to %s" % (len(DOCS), docs))
+    shutil.rmtree(work, ignore_errors=True)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
