@@ -583,6 +583,13 @@ struct Graphics::Impl {
     }
   }
 
+  bool SameAsPrevious() const {
+    if (previous.commands.size() != current.commands.size()) return false;
+    for (std::size_t i = 0; i < current.commands.size(); ++i)
+      if (!SameCommand(previous.commands[i], previous, current.commands[i], current)) return false;
+    return true;
+  }
+
   void Replay(const SDL_Rect& area) {
     SDL_Rect last{0, 0, -1, -1};
     for (const DrawCommand& c : current.commands) {
@@ -1395,11 +1402,17 @@ bool Graphics::EndFrame() {
   // With a texture left bound, the picture goes into it, whole, as drawing there always did.
   SDL_Texture* const bound = SDL_GetRenderTarget(im.renderer);
   im.UpdateScreenSize();
+  // The picture is kept where SDL's software rasterizer draws it: offscreen, or a window drawn
+  // in software through a texture of its size. A GPU renderer draws into a texture upside down
+  // and so lands a few edge pixels elsewhere than on the window itself: there each frame that
+  // changed is drawn whole, straight onto the window, as it always was.
 #ifdef __EMSCRIPTEN__
   // The page's canvas is drawn whole each frame, as the browser composites it.
   const bool kept = !bound && im.surface;
+  const bool mayStayAsShown = false;
 #else
-  const bool kept = !bound && (im.surface || (im.window && im.EnsureCanvas()));
+  const bool kept = !bound && (im.surface || (im.window && im.snapVertices && im.EnsureCanvas()));
+  const bool mayStayAsShown = !bound && im.window && !kept;
 #endif
   if (bound) {
     int w = 0, h = 0;
@@ -1408,10 +1421,11 @@ bool Graphics::EndFrame() {
   }
   const SDL_Rect screen{0, 0, im.screenW, im.screenH};
   im.dirty.Clear();
-  if (!kept || im.canvasStale || !im.havePrevious || *im.alive != im.lastEpoch)
-    im.dirty.Add(screen);
-  else
+  const bool fresh = im.canvasStale || !im.havePrevious || *im.alive != im.lastEpoch;
+  if (kept && !fresh)
     im.Diff();
+  else if (!(mayStayAsShown && !fresh && im.SameAsPrevious()))  // unchanged: the window shows it
+    im.dirty.Add(screen);
   if (im.canvas && kept) SDL_SetRenderTarget(im.renderer, im.canvas);
   im.redrawnPixels = 0;
   for (std::size_t i = 0; i < im.dirty.size(); ++i) {
@@ -1421,7 +1435,7 @@ bool Graphics::EndFrame() {
     im.redrawnPixels += std::int64_t(area.w) * area.h;
   }
   SDL_RenderSetClipRect(im.renderer, nullptr);
-  const bool changed = im.redrawnPixels > 0 || !kept;
+  const bool changed = im.redrawnPixels > 0;
   if (im.canvas && kept) {
     SDL_SetRenderTarget(im.renderer, nullptr);
     if (changed) SDL_RenderCopy(im.renderer, im.canvas, nullptr, nullptr);
@@ -1433,8 +1447,8 @@ bool Graphics::EndFrame() {
   }
   std::swap(im.current, im.previous);
   im.commandCount = im.previous.commands.size();
-  im.havePrevious = kept;
-  im.canvasStale = !kept;
+  im.havePrevious = kept || mayStayAsShown;
+  im.canvasStale = !im.havePrevious;
   im.lastEpoch = *im.alive;
   return changed;
 }
