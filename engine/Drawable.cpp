@@ -220,12 +220,15 @@ void RenderScene(const Scene& scene, const DrawContext& ctx) {
   for (size_t i = 0; i < scene.rootCount(); ++i) DrawTree(*scene.GetRoot(i), ctx);
 }
 
-void DrawFrame(Graphics& graphics, const Scene& scene, View2D& view, Color background) {
+bool DrawFrame(Graphics& graphics, const Scene& scene, View2D& view, Color background) {
   Graphics::TargetScope screen(graphics, nullptr);
   view.Fit(graphics.Width(), graphics.Height());
+  graphics.BeginFrame();
   graphics.Clear(background);
   RenderScene(scene, DrawContext{graphics, view});
+  if (!graphics.EndFrame()) return false;
   graphics.Present();
+  return true;
 }
 
 }  // namespace engine

@@ -272,6 +272,9 @@ void Window::PollEvents(std::vector<InputEvent>& out) {
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_SHOWN:
             im.EnterForeground(out);
+            // Shown again, the window's pixels are gone: the whole picture is drawn anew.
+            ev.type = InputEvent::Type::Exposed;
+            out.push_back(ev);
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             ev.type = InputEvent::Type::FocusLost;
@@ -338,7 +341,8 @@ void Window::SetTitle(std::string_view title) {
 }
 
 bool Window::IsMinimized() const {
-  return impl_->window && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0;
+  // A hidden window counts too: SDL's renderer drops whatever is drawn while it is hidden.
+  return impl_->window && (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
 void Window::SetFullscreen(bool on) {

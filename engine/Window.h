@@ -37,7 +37,7 @@ class Window {
   int Height() const;
 
   void SetTitle(std::string_view title);
-  bool IsMinimized() const;
+  bool IsMinimized() const;  // or hidden
   void SetFullscreen(bool on);
   bool SetIcon(const std::string& imagePath);
   // On-screen keyboard / IME; desktop SDL starts with it on.
