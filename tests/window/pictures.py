@@ -165,7 +165,15 @@ class Session:
         return json.load(open(state))["targets"]
 
     def click(self, target):
-        x, y, w, h = self.targets()[target]
+        # On a busy machine the window may not have taken the last key yet: wait for the target.
+        for _ in range(20):
+            found = self.targets().get(target)
+            if found:
+                break
+            time.sleep(0.2)
+        else:
+            fail("%s: no %s on the screen" % (self.name, target))
+        x, y, w, h = found
         subprocess.run(["xdotool", "mousemove", "--window", self.wid, str(int(x + w / 2)), str(int(y + h / 2)),
                         "click", "1"], check=True)
         time.sleep(0.3)
