@@ -46,6 +46,7 @@ COMMON = ["--seed", "5", "--size", "%dx%d" % SIZE, "--clock", "10:08", "--networ
 # Mesa under Xvfb) the 64-pixel cell sprite scaled down to a cell samples other texels, a pixel
 # aside at each cell's edge: 1 to 5 % of the picture, 7.3 % with the well full of cells (the reset
 # effect). A frozen, black or missing screen is 40 % and more.
+ACCELERATED = os.environ.get("SDL_RENDER_DRIVER", "") not in ("software",)
 SHARE_TOLERANCE = 0.10 if ACCELERATED else 0.0005
 # The window's pictures that the README shows, by moment.
 DOCS = {"idle-with-banner": "idle.png", "play": "play.png", "options-settings": "options-settings.png",
