@@ -15,6 +15,7 @@
 #include "content/Localization.h"
 #include "content/Look.h"
 #include "content/MainScene.h"
+#include "engine/FrameClock.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Device.h"
@@ -92,6 +93,7 @@ int RunWindowed(const Options& options) {
     events.reserve(64);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    engine::FrameClock frameClock;
     uint64_t drawnVersion = 0;
     bool exposed = true;
     bool altHeld = false;
@@ -130,7 +132,9 @@ int RunWindowed(const Options& options) {
       last = now;
       // A long stall (a dragged window, a debugger) must not fast-forward the game. A recorded
       // session runs the runner's fixed step, so the runner can replay it frame for frame.
+      // Otherwise whole 1/240 s ticks, so the game's replay holds its frame times exactly.
       if (recorder.IsOpen()) dt = engine::HeadlessDriver::kStep;
+      else dt = frameClock.Step(dt);
       loop.Frame(dt > 0.25 ? 0.25 : dt);
       if (recorder.IsOpen()) recorder.FrameRun();
 

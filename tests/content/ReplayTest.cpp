@@ -1,0 +1,154 @@
+// A game recorded as it is played and replayed by the verifier the server runs.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "content/ReplayVerifier.h"
+#include "engine/Random.h"
+#include "session/GameRecorder.h"
+#include "support/GameFixture.h"
+
+namespace {
+
+// Plays a whole game through the controller's commands, each issued in a frame as the input
+// would issue it: every new piece is sent a few columns aside and sometimes turned.
+class ReplayGame : public GameFixture {
+ protected:
+  void Command(void (GameManager::*command)()) {
+    GameManager* g = &gm();
+    loop->PostAction([g, command] { (g->*command)(); });
+  }
+  // Plays until game over or `maxFrames`; the recorded replay, if any.
+  std::optional<GameReplay> Play(uint64_t seed, int speed, int maxFrames = 60 * 60 * 30) {
+    engine::Random::Seed(seed);
+    engine::Prefs::Current().SetInt("LevelSpeed", speed);
+    StartToReady();
+    Command(&GameManager::OnPauseRestartButtonClick);
+    Step(1);
+    BaseTile* last = nullptr;
+    int pieces = 0, pending = 0;
+    for (int f = 0; f < maxFrames && gm().gameState != GameState::Gameover; ++f) {
+      BaseTile* now = gm().currentTile.get();
+      if (now && now != last) {
+        last = now;
+        ++pieces;
+        pending = (pieces * 7) % 11 - 5;  // -5..5 columns
+        if (pieces % 3 == 0) Command(&GameManager::OnRostateButtonClick);
+      } else if (pending < 0) {
+        Command(&GameManager::OnLeftButtonDown);
+        Command(&GameManager::OnLeftButtonUp);
+        ++pending;
+      } else if (pending > 0) {
+        Command(&GameManager::OnRightButtonDown);
+        Command(&GameManager::OnRightButtonUp);
+        --pending;
+      }
+      Step(1);
+    }
+    return GameRecorder::Get().last();
+  }
+};
+
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+TEST_F(ReplayGame, RecordedGameVerifiesWithItsScoreAndTamperingIsRefused) {
+  GameRecorder::Get().ClearLast();
+  auto replay = Play(20261224, 12);
+  ASSERT_EQ(gm().gameState, GameState::Gameover);
+  ASSERT_TRUE(replay);
+  const int score = gm().Score();
+  EXPECT_EQ(replay->score, score);
+  EXPECT_GT(replay->commands.size(), 10u);
+  Unbuild();
+
+  // Through the wire form and back.
+  std::string why;
+  auto decoded = DecodeReplay(*Base64Decode(Base64Encode(EncodeReplay(*replay))), ReplayLimits{}, why);
+  ASSERT_TRUE(decoded) << why;
+  ReplayVerdict verdict = VerifyReplay(*decoded);
+  EXPECT_TRUE(verdict.ok) << verdict.why;
+  EXPECT_EQ(verdict.score, score);
+  EXPECT_EQ(verdict.frames, replay->FrameCount());
+
+  // The same replay again in the same process: nothing of the first run stays behind.
+  EXPECT_TRUE(VerifyReplay(*decoded).ok);
+
+  struct Case {
+    const char* what;
+    void (*tamper)(GameReplay&);
+  };
+  const Case cases[] = {
+      {"a higher score", [](GameReplay& r) { r.score += 10; }},
+      {"another seed", [](GameReplay& r) { r.seed ^= 1; }},
+      {"a command dropped", [](GameReplay& r) { r.commands.erase(r.commands.begin() + 3); }},
+      {"frames cut short", [](GameReplay& r) { r.runs.back().frames /= 2; }},
+      {"frames added after the end", [](GameReplay& r) { r.runs.push_back({120, 4}); }},
+  };
+  for (const Case& c : cases) {
+    GameReplay bad = *decoded;
+    c.tamper(bad);
+    ReplayVerdict v = VerifyReplay(bad);
+    EXPECT_FALSE(v.ok) << c.what;
+    EXPECT_FALSE(v.why.empty()) << c.what;
+  }
+}
+
+TEST(ReplayFormat, RefusesWhatItCannotPlayWithAReason) {
+  GameReplay r;
+  r.seed = 42;
+  r.score = 300;
+  for (int i = 0; i < 100; ++i) r.AddFrame(4);
+  r.commands.push_back({5, ReplayCommand::Rotate});
+  const std::string good = EncodeReplay(r);
+  std::string why;
+  ASSERT_TRUE(DecodeReplay(good, ReplayLimits{}, why)) << why;
+
+  std::string otherVersion = good;
+  otherVersion[3] = 2;
+  std::string badCommand = good;
+  badCommand[badCommand.size() - 1] = 99;
+  ReplayLimits small;
+  small.maxFrames = 50;
+  const struct {
+    std::string bytes;
+    ReplayLimits limits;
+    const char* reason;
+  } cases[] = {
+      {"", {}, "not a replay"},
+      {"PNG\x01", {}, "not a replay"},
+      {otherVersion, {}, "version 2"},
+      {good.substr(0, good.size() - 2), {}, "malformed"},
+      {good + "x", {}, "after the end"},
+      {badCommand, {}, "bad command"},
+      {good, small, "too long"},
+      {std::string(70000, 'S'), {}, "too large"},
+  };
+  for (const auto& c : cases) {
+    why.clear();
+    EXPECT_FALSE(DecodeReplay(c.bytes, c.limits, why)) << c.reason;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
+  EXPECT_FALSE(Base64Decode("abc"));
+  EXPECT_FALSE(Base64Decode("ab!="));
+  EXPECT_EQ(*Base64Decode(Base64Encode("\x01\xff\x10x")), "\x01\xff\x10x");
+}
+
+// The figure the server's budget rests on: CPU seconds to verify ten minutes of play. A slow
+// game (speed 1) gives the long replay; the printed figure is scaled to ten minutes of game time.
+TEST_F(ReplayGame, PrintsTheCostOfVerifyingTenMinutes) {
+  GameRecorder::Get().ClearLast();
+  auto replay = Play(7, 1, 60 * 60 * 40);
+  ASSERT_TRUE(replay);
+  Unbuild();
+  const double start = CpuSeconds();
+  ReplayVerdict verdict = VerifyReplay(*replay);
+  const double cpu = CpuSeconds() - start;
+  ASSERT_TRUE(verdict.ok) << verdict.why;
+  const std::string bytes = EncodeReplay(*replay);
+  std::printf("replay: %.1f s of play, %llu frames, %zu commands, %zu bytes; verified in %.1f ms CPU "
+              "(%.1f ms per ten minutes of play)\n",
+              verdict.seconds, static_cast<unsigned long long>(verdict.frames), replay->commands.size(), bytes.size(),
+              cpu * 1000, cpu * 1000 * 600 / verdict.seconds);
+}
+
+}  // namespace
