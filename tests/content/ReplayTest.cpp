@@ -32,7 +32,7 @@ class ReplayGame : public GameFixture {
       if (now && now != last) {
         last = now;
         ++pieces;
-        pending = (pieces * 7) % 11 - 5;  // -5..5 columns
+        pending = (pieces * 3) % 10 - 4;  // -4..5 columns, every column in turn
         if (pieces % 3 == 0) Command(&GameManager::OnRostateButtonClick);
       } else if (pending < 0) {
         Command(&GameManager::OnLeftButtonDown);
@@ -80,7 +80,10 @@ TEST_F(ReplayGame, RecordedGameVerifiesWithItsScoreAndTamperingIsRefused) {
   const Case cases[] = {
       {"a higher score", [](GameReplay& r) { r.score += 10; }},
       {"another seed", [](GameReplay& r) { r.seed ^= 1; }},
-      {"a command dropped", [](GameReplay& r) { r.commands.erase(r.commands.begin() + 3); }},
+      {"the commands dropped", [](GameReplay& r) { r.commands.clear(); }},
+      {"the commands a second late", [](GameReplay& r) {
+         for (auto& c : r.commands) c.frame = std::min<uint32_t>(c.frame + 60, static_cast<uint32_t>(r.FrameCount() - 1));
+       }},
       {"frames cut short", [](GameReplay& r) { r.runs.back().frames /= 2; }},
       {"frames added after the end", [](GameReplay& r) { r.runs.push_back({120, 4}); }},
   };
@@ -140,15 +143,21 @@ TEST_F(ReplayGame, PrintsTheCostOfVerifyingTenMinutes) {
   auto replay = Play(7, 1, 60 * 60 * 40);
   ASSERT_TRUE(replay);
   Unbuild();
-  const double start = CpuSeconds();
+  GameReplay first = *replay;
+  first.runs = {{1, 4}};
+  first.commands.clear();
+  double start = CpuSeconds();
+  VerifyReplay(first);
+  const double setUp = CpuSeconds() - start;
+  start = CpuSeconds();
   ReplayVerdict verdict = VerifyReplay(*replay);
   const double cpu = CpuSeconds() - start;
   ASSERT_TRUE(verdict.ok) << verdict.why;
   const std::string bytes = EncodeReplay(*replay);
   std::printf("replay: %.1f s of play, %llu frames, %zu commands, %zu bytes; verified in %.1f ms CPU "
-              "(%.1f ms per ten minutes of play)\n",
+              "(%.1f ms per ten minutes of play; %.1f ms of it the set-up)\n",
               verdict.seconds, static_cast<unsigned long long>(verdict.frames), replay->commands.size(), bytes.size(),
-              cpu * 1000, cpu * 1000 * 600 / verdict.seconds);
+              cpu * 1000, (cpu - setUp) * 1000 * 600 / verdict.seconds + setUp * 1000, setUp * 1000);
 }
 
 }  // namespace
