@@ -85,6 +85,11 @@ struct Exchange {
   const Route* route = nullptr;
   std::string body;
   bool answered = false;
+  // A deferred route's answer, set by another thread before it resumes the connection.
+  bool waiting = false;
+  std::mutex readyMutex;
+  bool ready = false;
+  HttpResponse response;
 };
 
 }  // namespace
@@ -162,6 +167,16 @@ struct HttpServer::Impl {
       *size = 0;
       return MHD_YES;
     }
+    if (ex->waiting) {  // resumed: the deferred answer is in
+      HttpResponse res;
+      {
+        std::lock_guard lock(ex->readyMutex);
+        if (!ex->ready) return MHD_YES;
+        res = std::move(ex->response);
+      }
+      ex->waiting = false;
+      return Answer(c, *ex, method, url, res, false);
+    }
     if (*size != 0) {  // a piece of the body; an undeclared length is checked as it comes
       // Past the limit mid-way the library can no longer answer, and reading on to the end
       // could take any time: the connection is closed instead.
@@ -178,6 +193,25 @@ struct HttpServer::Impl {
     req.body = std::move(ex->body);
     req.header = [c](const std::string& name) { return Lookup(c, MHD_HEADER_KIND, name); };
     req.query = [c](const std::string& name) { return Lookup(c, MHD_GET_ARGUMENT_KIND, name); };
+    if (ex->route->deferred) {
+      ex->waiting = true;
+      MHD_suspend_connection(c);
+      Exchange* pending = ex;
+      auto answer = [c, pending](HttpResponse res) {
+        {
+          std::lock_guard lock(pending->readyMutex);
+          pending->response = std::move(res);
+          pending->ready = true;
+        }
+        MHD_resume_connection(c);
+      };
+      try {
+        ex->route->deferred(std::move(req), answer);
+      } catch (...) {
+        answer(Router::Error(500));
+      }
+      return MHD_YES;
+    }
     HttpResponse res;
     try {
       res = ex->route->handler(req);
@@ -332,7 +366,7 @@ bool HttpServer::Start(std::string& why) {
   options.push_back({MHD_OPTION_END, 0, nullptr});
   const MHD_AccessHandlerCallback handler = onRequest;
   errno = 0;
-  s.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO, 0, nullptr, nullptr, handler, &s,
+  s.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, handler, &s,
                               MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
   if (s.daemon == nullptr) {
     why = fmt::format("cannot start serving{}", errno != 0 ? fmt::format(" ({})", std::strerror(errno)) : "");

@@ -6,52 +6,13 @@
 #include "content/ReplayVerifier.h"
 #include "engine/Random.h"
 #include "session/GameRecorder.h"
-#include "support/GameFixture.h"
+#include "support/BotGame.h"
 
 namespace {
 
-// Plays a whole game through the controller's commands, each issued in a frame as the input
-// would issue it: every new piece is sent a few columns aside and sometimes turned.
-class ReplayGame : public GameFixture {
- protected:
-  void Command(void (GameManager::*command)()) {
-    GameManager* g = &gm();
-    loop->PostAction([g, command] { (g->*command)(); });
-  }
-  // Plays until game over or `maxFrames`; the recorded replay, if any.
-  std::optional<GameReplay> Play(uint64_t seed, int speed, int maxFrames = 60 * 60 * 30) {
-    engine::Random::Seed(seed);
-    engine::Prefs::Current().SetInt("LevelSpeed", speed);
-    StartToReady();
-    Command(&GameManager::OnPauseRestartButtonClick);
-    Step(1);
-    BaseTile* last = nullptr;
-    int pieces = 0, pending = 0;
-    for (int f = 0; f < maxFrames && gm().gameState != GameState::Gameover; ++f) {
-      BaseTile* now = gm().currentTile.get();
-      if (now && now != last) {
-        last = now;
-        ++pieces;
-        pending = (pieces * 3) % 10 - 4;  // -4..5 columns, every column in turn
-        if (pieces % 3 == 0) Command(&GameManager::OnRostateButtonClick);
-      } else if (pending < 0) {
-        Command(&GameManager::OnLeftButtonDown);
-        Command(&GameManager::OnLeftButtonUp);
-        ++pending;
-      } else if (pending > 0) {
-        Command(&GameManager::OnRightButtonDown);
-        Command(&GameManager::OnRightButtonUp);
-        --pending;
-      }
-      Step(1);
-    }
-    return GameRecorder::Get().last();
-  }
-};
-
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-TEST_F(ReplayGame, RecordedGameVerifiesWithItsScoreAndTamperingIsRefused) {
+TEST_F(BotGame, RecordedGameVerifiesWithItsScoreAndTamperingIsRefused) {
   GameRecorder::Get().ClearLast();
   auto replay = Play(20261224, 12);
   ASSERT_EQ(gm().gameState, GameState::Gameover);
@@ -138,7 +99,7 @@ TEST(ReplayFormat, RefusesWhatItCannotPlayWithAReason) {
 
 // The figure the server's budget rests on: CPU seconds to verify ten minutes of play. A slow
 // game (speed 1) gives the long replay; the printed figure is scaled to ten minutes of game time.
-TEST_F(ReplayGame, PrintsTheCostOfVerifyingTenMinutes) {
+TEST_F(BotGame, PrintsTheCostOfVerifyingTenMinutes) {
   GameRecorder::Get().ClearLast();
   auto replay = Play(7, 1, 60 * 60 * 40);
   ASSERT_TRUE(replay);
