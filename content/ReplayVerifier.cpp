@@ -65,6 +65,7 @@ class World {
     engine::Device::SetRecordOnly(true);
     engine::Device::OverrideReachability(false);
     AdSettings::adsEnabled = false;
+    GameRecorder::Get().SetReplaying(true);
     scene = std::make_unique<engine::Scene>();
     loop = std::make_unique<engine::Engine>(*scene);
     BuildMainScene(*scene, nullptr);
@@ -76,6 +77,7 @@ class World {
     engine::Prefs::Current().Close();
     engine::Time::Reset();
     GameRecorder::Get().Abandon();
+    GameRecorder::Get().SetReplaying(false);
   }
   std::unique_ptr<engine::Scene> scene;
   std::unique_ptr<engine::Engine> loop;

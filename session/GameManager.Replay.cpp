@@ -1,6 +1,7 @@
 // The game's own generator and its replay: seeded before each game, recorded while it runs,
 // handed on when it ends in game over.
 #include "engine/Log.h"
+#include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
 #include "session/GameManager.h"
 #include "session/GameRecorder.h"
@@ -24,4 +25,7 @@ void GameManager::BeginRecording() {
   if (settings.level < 0 || settings.level > GameConfig::MAX_LEVEL) GameRecorder::Get().Spoil("the start level is out of range");
 }
 
-void GameManager::ReportFinishedGame() { GameRecorder::Get().Finish(Score()); }
+void GameManager::ReportFinishedGame() {
+  std::optional<GameReplay> replay = GameRecorder::Get().Finish(Score());
+  if (replay) LeaderboardService::Current().ReportGame(Base64Encode(EncodeReplay(*replay)), replay->score);
+}

@@ -11,6 +11,7 @@ GameRecorder& GameRecorder::Get() {
 }
 
 void GameRecorder::Begin(uint64_t seed, const ReplaySettings& settings) {
+  if (replaying_) return;
   if (!observing_) {
     observing_ = true;
     engine::Time::SetFrameObserver([](double seconds) { Get().OnFrame(seconds); });

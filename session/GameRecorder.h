@@ -21,6 +21,8 @@ class GameRecorder {
   // the game): the game plays on and is not reported.
   void Spoil(const std::string& why);
   bool recording() const { return recording_; }
+  // While a replay is being verified nothing is recorded or reported.
+  void SetReplaying(bool on) { replaying_ = on; }
   // The last game that ended in game over and could be recorded (runner, tests, reporting).
   const std::optional<GameReplay>& last() const { return last_; }
   void ClearLast() { last_.reset(); }
@@ -40,6 +42,7 @@ class GameRecorder {
   void AddFrame(double seconds);
 
   bool recording_ = false;
+  bool replaying_ = false;
   bool spoiled_ = false;
   bool observing_ = false;
   int depth_ = 0;
