@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
 
 #include "server/ApiServer.h"
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     return cli.exit(e) == 0 ? 0 : 2;
   }
 
+  // The game's logic replays submissions here: its chatter (ads off, and so on) stays out of the
+  // server's log, its errors do not.
+  spdlog::set_level(spdlog::level::warn);
   std::string why;
   options.database = "stackwell-leaderboard.db";
   if (!configPath.empty() && !LoadServerConfig(configPath, options, why)) {

@@ -33,14 +33,19 @@ widget leaderboardButton click
 frames 5
 widget leaderboardName value 千代
 widget leaderboardOk click
-wait 1
+$(for _ in $(seq 20); do echo "sleep 0.1"; echo "frames 2"; done)
 widget leaderboardAll click
 frames 2
 state $WORK/signed.json
 SCRIPT
 run --script "$WORK/signin.script"
 
-board=$(curl -s "${base}v1/boards/all?top=10")
+# The answers come in real time, the frames faster: the board is read until the game is on it.
+for _ in $(seq 50); do
+  board=$(curl -s "${base}v1/boards/all?top=10")
+  case "$board" in *'"score"'*) break ;; esac
+  sleep 0.1
+done
 name=$(python3 -c 'import json,sys; b=json.loads(sys.argv[1]); print(b["top"][0]["name"] if b["top"] else "")' "$board")
 ranked=$(python3 -c 'import json,sys; b=json.loads(sys.argv[1]); print(b["top"][0]["score"] if b["top"] else "")' "$board")
 expect_eq "$name" "千代" "the chosen name on the board"
