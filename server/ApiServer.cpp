@@ -87,6 +87,13 @@ bool LoadServerConfig(const std::string& path, ServerOptions& options, std::stri
     }
     read.database = it->get<std::string>();
   }
+  if (auto it = config.find("cors_origin"); it != config.end()) {
+    if (!it->is_string()) {
+      why = path + ": \"cors_origin\" must be a string (\"*\", an origin, or empty for none)";
+      return false;
+    }
+    read.corsOrigin = it->get<std::string>();
+  }
   if (auto it = config.find("rate_limits"); it != config.end()) {
     if (!it->is_boolean()) {
       why = path + ": \"rate_limits\" must be true or false";
@@ -153,6 +160,7 @@ ApiServer::ApiServer(ServerOptions options, LogSink accessLog) : options_(std::m
   limits.perIpConnections = options_.perIpConnections;
   limits.maxHeaderBytes = options_.maxHeaderBytes;
   limits.maxHeaderLines = options_.maxHeaderLines;
+  limits.corsOrigin = options_.corsOrigin;
   limits.connectionMemoryBytes = static_cast<std::size_t>(options_.connectionMemoryBytes);
   LogSink sink = accessLog ? std::move(accessLog) : LogSink(&StdoutSink);
   if (!options_.database.empty()) {

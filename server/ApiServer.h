@@ -28,6 +28,7 @@ struct ServerOptions {
   // The leaderboard's store: an SQLite file, or a PostgreSQL connection string; empty: no
   // leaderboard routes.
   std::string database;
+  std::string corsOrigin = "*";  // see HttpLimits::corsOrigin
   LeaderboardLimits leaderboard;
 };
 

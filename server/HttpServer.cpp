@@ -123,6 +123,10 @@ struct HttpServer::Impl {
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, res.contentType.c_str());
     for (const auto& [name, value] : res.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
     if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    if (!limits.corsOrigin.empty()) {
+      MHD_add_response_header(response, "Access-Control-Allow-Origin", limits.corsOrigin.c_str());
+      MHD_add_response_header(response, "Access-Control-Expose-Headers", "Retry-After");
+    }
     const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(res.status), response);
     MHD_destroy_response(response);
     if (queued == MHD_YES)
@@ -154,6 +158,16 @@ struct HttpServer::Impl {
         const auto parsed = std::from_chars(length, end, declared);
         if (parsed.ec != std::errc() || parsed.ptr != end || declared > maxBody)
           return Answer(c, *ex, method, url, Router::Error(413), true);
+      }
+      if (match.route == nullptr && match.status == 405 && !limits.corsOrigin.empty() &&
+          std::strcmp(method, "OPTIONS") == 0 &&
+          MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Access-Control-Request-Method") != nullptr) {
+        HttpResponse res;
+        res.status = 204;
+        res.headers.emplace_back("Access-Control-Allow-Methods", match.allow);
+        res.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        res.headers.emplace_back("Access-Control-Max-Age", "600");
+        return Answer(c, *ex, method, url, res, HasBody(c));
       }
       if (match.route == nullptr) {
         HttpResponse res = Router::Error(match.status);

@@ -327,6 +327,17 @@ TEST_F(Submitted, AVerifiedGameIsRankedAndATamperedOneIsRefusedWithItsReason) {
   auto huge = http.Post("/v1/scores", Bearer(token), body(std::string(200000, 'A')), "application/json");
   EXPECT_TRUE(!huge || huge->status == 413);
 
+  // A page of another origin (the browser build's ?api=) may call: the preflight is answered.
+  httplib::Request preflight;
+  preflight.method = "OPTIONS";
+  preflight.path = "/v1/scores";
+  preflight.headers = {{"Origin", "http://page.example"}, {"Access-Control-Request-Method", "POST"}};
+  auto pre = http.send(preflight);
+  ASSERT_TRUE(pre);
+  EXPECT_EQ(pre->status, 204);
+  EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), "*");
+  EXPECT_NE(pre->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+
   // Still one entry, with the verified score.
   auto after = http.Get("/v1/boards/all");
   ASSERT_TRUE(after);
