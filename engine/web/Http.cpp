@@ -27,6 +27,7 @@ struct Transfer {
   std::size_t cap = 0;
   long status = 0;
   std::string method;
+  std::string requestBody;  // read by the browser after a preflight, so kept until the end
   std::string authorization;
   const char* headers[5] = {};
 };
@@ -205,13 +206,14 @@ HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* fo
   }
   if (formBody) {
     if (!json) attr.requestHeaders = kFormHeaders;
-    attr.requestData = formBody->data();
-    attr.requestDataSize = formBody->size();
+    t.requestBody = *formBody;
+    attr.requestData = t.requestBody.data();
+    attr.requestDataSize = t.requestBody.size();
   }
   const uint64_t token = gNextToken++;
   Tokens()[token] = &t;
   attr.userData = reinterpret_cast<void*>(static_cast<uintptr_t>(token));
-  // The body is copied into the request at once, so `formBody` may go.
+  // The browser may read the body later (after a preflight): the transfer keeps its own copy.
   emscripten_fetch_t* fetch = emscripten_fetch(&attr, url.c_str());
   if (fetch == nullptr) {
     Tokens().erase(token);
