@@ -303,6 +303,10 @@ void Leaderboard::Finish(Job& job) {
     case LeaderboardStore::Added::Failed: return job.answer(Refuse(500, "the score could not be stored"));
     case LeaderboardStore::Added::Ok: break;
   }
+  {
+    std::lock_guard lock(cacheMutex_);
+    cache_.clear();  // this process shows the new score at once
+  }
   json ranks = json::object();
   for (const auto& [board, since] : {std::pair<const char*, int64_t>{"day", DayStart(now)}, {"week", WeekStart(now)}, {"all", 0}}) {
     auto row = store_->RankOf(since, job.playerId);
@@ -310,6 +314,26 @@ void Leaderboard::Finish(Job& job) {
   }
   if (log_) log_(fmt::format("leaderboard: player {} scored {} ({} frames)", job.playerId, job.replay.score, frames));
   job.answer(Json(200, {{"code", 0}, {"score", job.replay.score}, {"frames", frames}, {"ranks", ranks}}));
+}
+
+std::optional<std::vector<BoardRow>> Leaderboard::Top(const std::string& board, int64_t since, int64_t top) {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(cacheMutex_);
+    auto it = cache_.find(board);
+    if (it != cache_.end() && it->second.since == since && it->second.top >= top &&
+        now - it->second.at < std::chrono::seconds(1)) {
+      std::vector<BoardRow> rows = it->second.rows;
+      if (static_cast<int64_t>(rows.size()) > top) rows.resize(static_cast<std::size_t>(top));
+      return rows;
+    }
+  }
+  auto rows = store_->Range(since, 0, static_cast<int>(top));
+  if (rows) {
+    std::lock_guard lock(cacheMutex_);
+    cache_[board] = CachedTop{since, top, now, *rows};
+  }
+  return rows;
 }
 
 HttpResponse Leaderboard::Board(const HttpRequest& req, const std::string& board) {
@@ -327,7 +351,7 @@ HttpResponse Leaderboard::Board(const HttpRequest& req, const std::string& board
   }
   const int64_t now = UnixNow();
   const int64_t since = board == "day" ? DayStart(now) : board == "week" ? WeekStart(now) : 0;
-  auto rows = store_->Range(since, 0, static_cast<int>(top));
+  auto rows = Top(board, since, top);
   if (!rows) return Refuse(500, "the board could not be read");
   json body = {{"code", 0}, {"board", board}, {"since", since}, {"top", json::array()}};
   for (const BoardRow& r : *rows) body["top"].push_back(Row(r));

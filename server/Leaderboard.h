@@ -1,7 +1,11 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <chrono>
 #include <deque>
+#include <map>
+#include <optional>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -78,6 +82,18 @@ class Leaderboard {
   LogSink log_;
   Verify verify_;
   RateLimiter creates_, submitsByPlayer_, submitsByAddress_, reads_;
+
+  // The top of each board, kept for a second: most reads are of the same few rows. Each server
+  // process keeps its own, so a score shows everywhere within that second.
+  struct CachedTop {
+    int64_t since = -1;
+    int64_t top = 0;
+    std::chrono::steady_clock::time_point at;
+    std::vector<BoardRow> rows;
+  };
+  std::optional<std::vector<BoardRow>> Top(const std::string& board, int64_t since, int64_t top);
+  std::mutex cacheMutex_;
+  std::map<std::string, CachedTop> cache_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
