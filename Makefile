@@ -4,11 +4,11 @@
 
 DEBIAN_PACKAGES := cmake make g++ pkg-config \
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
-  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libmicrohttpd-dev wrk \
+  libsqlite3-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libmicrohttpd-dev wrk \
   libspdlog-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum xvfb xauth python3 \
   clang libclang-rt-dev sqlite3 xdotool x11-apps time python3-numpy python3-pil \
-  libpq-dev postgresql-15
+  fonttools binaryen brotli gzip libpq-dev postgresql-15
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -49,11 +49,14 @@ release-test: deps
 	ctest --preset release -j $(JOBS)
 	ctest --preset release-clang -j $(JOBS)
 
-# The hot paths timed on the real scene, then the whole process's start-up and memory
-# (docs/PERFORMANCE.md: the method, today's figures and the goals).
+# The hot paths timed on the real scene with their goals, the whole process's start-up and
+# memory, then the real window's CPU and frame times under Xvfb at the default size and at the
+# design size (docs/PERFORMANCE.md: the method, today's figures and the goals).
 bench: build
 	./build/bench/stackwell_bench
 	bench/startup.sh build/stackwell
+	bench/window.sh build/stackwell 360x640
+	bench/window.sh build/stackwell 720x1280
 
 # A short run of every fuzzing harness (clang, ASan + UBSan), built apart in build-fuzz/.
 fuzz: deps
@@ -71,9 +74,10 @@ install: build
 clean:
 	rm -rf build build-asan build-release build-release-clang build-fuzz
 
-# The browser build: build-web/stackwell.html with its .js, .wasm and .data, from Debian's
-# emscripten and Debian's own source packages of its C libraries (built once, kept in
-# build-web/deps/). Serve build-web/ over HTTP to play it (README).
+# The browser build: build-web/stackwell.html with its .js, .wasm and .data, the fonts fetched
+# by need in fonts/, and a .br and .gz copy of each, from Debian's emscripten and Debian's own
+# source packages of its C libraries (built once, kept in build-web/deps/). Serve build-web/
+# with web/serve.py to play it (README).
 .PHONY: web web-test
 web: deps
 	web/build-deps.sh

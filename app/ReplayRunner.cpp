@@ -6,7 +6,10 @@
 #include <thread>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +33,7 @@
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Quoted.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
@@ -46,10 +50,20 @@ namespace {
 std::atomic<int> g_signal{0};
 void OnSignal(int signal) { g_signal = signal; }
 
-// A failure in the arguments or the script: reported once, exit status 2.
-struct RunError {
-  std::string message;
-};
+// Counts a script line may ask for: frames are run as an int, and a wait of S seconds is S x 60
+// frames.
+constexpr long long kMaxFrames = std::numeric_limits<int32_t>::max();
+constexpr double kMaxSeconds = static_cast<double>(kMaxFrames / 60);
+
+std::optional<double> Seconds(const std::string& text) {
+  auto seconds = ParseDouble(text);
+  if (!seconds || *seconds < 0 || *seconds > kMaxSeconds) return std::nullopt;
+  return seconds;
+}
+std::string SecondsWanted(const std::string& text) {
+  return "takes a number of seconds from 0 to " + std::to_string(static_cast<long long>(kMaxSeconds)) + ", not " +
+         engine::Quoted(text);
+}
 
 class Runner {
  public:
@@ -83,7 +97,8 @@ class Runner {
     } else {
       for (const ScriptLine& line : script) {
         std::string why;
-        if (!Execute(line, why)) return Fail(options_.script + ":" + std::to_string(line.number) + ": " + why);
+        if (!Execute(line, why))
+          return Fail(engine::Printable(options_.script, engine::kQuotedPathLimit) + ":" + std::to_string(line.number) + ": " + why);
         if (quit_) break;
       }
     }
@@ -143,18 +158,21 @@ class Runner {
     if (c == "frames") {
       if (!needArgs(1)) return false;
       auto n = ParseInt(line.args[0]);
-      if (!n || *n < 0) return (why = "frames needs a whole number of frames", false);
+      if (!n || *n < 0 || *n > kMaxFrames)
+        return (why = "frames takes a whole number of frames from 0 to " + std::to_string(kMaxFrames) + ", not " +
+                      engine::Quoted(line.args[0]),
+                false);
       RunFrames(static_cast<int>(*n));
     } else if (c == "wait") {
       if (!needArgs(1)) return false;
-      auto seconds = ParseDouble(line.args[0]);
-      if (!seconds || *seconds < 0) return (why = "wait needs a number of seconds", false);
+      auto seconds = Seconds(line.args[0]);
+      if (!seconds) return (why = "wait " + SecondsWanted(line.args[0]), false);
       RunFrames(static_cast<int>(std::lround(*seconds * 60.0)));
     } else if (c == "sleep") {
       // Real seconds with no frames: lets a process test catch the game at a known point.
       if (!needArgs(1)) return false;
-      auto seconds = ParseDouble(line.args[0]);
-      if (!seconds || *seconds < 0) return (why = "sleep needs a number of seconds", false);
+      auto seconds = Seconds(line.args[0]);
+      if (!seconds) return (why = "sleep " + SecondsWanted(line.args[0]), false);
       auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(*seconds);
       while (std::chrono::steady_clock::now() < until && g_signal == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -179,7 +197,7 @@ class Runner {
     } else if (c == "press" || c == "release" || c == "click") {
       if (!needArgs(1)) return false;
       engine::GameObject* button = FindButton(line.args[0]);
-      if (!button) return (why = "no button named '" + line.args[0] + "'", false);
+      if (!button) return (why = "no button named " + engine::Quoted(line.args[0]), false);
       engine::Ref<engine::GameObject> target(button);
       bool down = c != "release", up = c != "press";
       loop_->PostAction([target, down, up] {
@@ -190,7 +208,7 @@ class Runner {
     } else if (c == "key") {
       if (!needArgs(1)) return false;
       auto key = line.args[0] == "Back" ? std::optional<int>(engine::Key::AcBack) : KeyBindings::KeyByName(line.args[0]);
-      if (!key) return (why = "unknown key '" + line.args[0] + "'", false);
+      if (!key) return (why = "unknown key " + engine::Quoted(line.args[0]), false);
       engine::InputEvent e{};
       e.key = *key;
       e.type = engine::InputEvent::Type::KeyDown;
@@ -239,7 +257,7 @@ class Runner {
       loop_->PushEvent(e);
     } else if (c == "pointer") {
       if (!needArgs(3)) return false;
-      auto x = ParseDouble(line.args[1]), y = ParseDouble(line.args[2]);
+      auto x = ParseFloat(line.args[1]), y = ParseFloat(line.args[2]);
       const std::string& phase = line.args[0];
       if (!x || !y || (phase != "down" && phase != "move" && phase != "up"))
         return (why = "pointer takes down|move|up X Y", false);
@@ -247,14 +265,14 @@ class Runner {
       e.type = phase == "down" ? engine::InputEvent::Type::PointerDown
                : phase == "move" ? engine::InputEvent::Type::PointerMove
                                  : engine::InputEvent::Type::PointerUp;
-      e.x = static_cast<float>(*x);
-      e.y = static_cast<float>(*y);
+      e.x = *x;
+      e.y = *y;
       loop_->PushEvent(e);
     } else if (c == "drag") {
       if (!needArgs(2)) return false;
-      auto x = ParseDouble(line.args[0]), y = ParseDouble(line.args[1]);
+      auto x = ParseFloat(line.args[0]), y = ParseFloat(line.args[1]);
       if (!x || !y) return (why = "drag takes X Y", false);
-      float fx = static_cast<float>(*x), fy = static_cast<float>(*y);
+      float fx = *x, fy = *y;
       loop_->PostAction([fx, fy] {
         if (auto* events = engine::EventSystem::Current()) events->Drag(fx, fy);
       });
@@ -278,7 +296,7 @@ class Runner {
         return (why = "ads takes loaded, fail or close", false);
       }
     } else {
-      why = "unknown command '" + c + "'";
+      why = "unknown command " + engine::Quoted(c);
       return false;
     }
     return true;
@@ -286,7 +304,7 @@ class Runner {
 
   // Frames one at a time, so a signal stops the run between two of them.
   void RunFrames(int frames) {
-    for (int i = 0; i <= frames && !quit_; ++i) {
+    for (long long i = 0; i <= frames && !quit_; ++i) {
       if (g_signal.load() != 0) {
         engine::InputEvent e{};
         e.type = engine::InputEvent::Type::Quit;
@@ -318,7 +336,7 @@ class Runner {
     engine::GameObject* target = nullptr;
     for (size_t i = 0; i < scene_->rootCount() && !target; ++i)
       target = build::FindDeep(scene_->GetRoot(i), line.args[0]);
-    if (!target) return (why = "no widget named '" + line.args[0] + "'", false);
+    if (!target) return (why = "no widget named " + engine::Quoted(line.args[0]), false);
     if (line.args[1] == "click" && line.args.size() == 2) {
       if (!target->GetComponent<engine::Button>() && !target->GetComponent<engine::Toggle>())
         return (why = "'" + line.args[0] + "' is not clickable", false);
@@ -331,7 +349,7 @@ class Runner {
       return true;
     }
     if (line.args[1] == "value" && line.args.size() == 3) return WidgetValue(target, line.args[0], line.args[2], why);
-    why = "widget " + line.args[1] + " is not available for '" + line.args[0] + "'";
+    why = "widget " + engine::Printable(line.args[1], 40) + " is not available for '" + line.args[0] + "'";
     return false;
   }
 
@@ -347,9 +365,9 @@ class Runner {
         if (auto* t = ref ? ref->GetComponent<engine::Toggle>() : nullptr) t->isOn(on);
       });
     } else if (target->GetComponent<engine::Slider>()) {
-      auto number = ParseDouble(value);
-      if (!number || !std::isfinite(*number)) return (why = "slider '" + name + "' takes a number", false);
-      float v = static_cast<float>(*number);
+      auto number = ParseFloat(value);
+      if (!number) return (why = "slider '" + name + "' takes a number", false);
+      float v = *number;
       loop_->PostAction([ref, v] {
         if (auto* s = ref ? ref->GetComponent<engine::Slider>() : nullptr) s->value(v);
       });
@@ -373,7 +391,7 @@ class Runner {
   bool WriteState(const std::string& path, std::string& error) {
     std::ofstream out(path);
     if (!out) {
-      error = path + ": cannot be written";
+      error = engine::Printable(path, engine::kQuotedPathLimit) + ": cannot be written";
       return false;
     }
     // The store and the log may hold any bytes (a damaged or hand-edited store): bad UTF-8 is
@@ -387,7 +405,7 @@ class Runner {
     engine::View2D view{look::kDesignWidth, look::kDesignHeight};
     engine::DrawFrame(graphics_, *scene_, view, look::kBodyBottom);
     if (!graphics_.SavePNG(path)) {
-      error = path + ": cannot be written";
+      error = engine::Printable(path, engine::kQuotedPathLimit) + ": cannot be written";
       return false;
     }
     return true;

@@ -1,21 +1,18 @@
 #include "app/Script.h"
 
-#include <fstream>
-#include <iterator>
+#include <limits>
+
+#include "engine/Quoted.h"
+#include "engine/RegularFile.h"
 
 namespace {
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 }  // namespace
 
 std::optional<std::vector<ScriptLine>> ReadScript(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = path + ": cannot be read";
+  std::string text, why;
+  if (engine::ReadRegularFile(path, std::numeric_limits<std::size_t>::max(), text, why) != engine::FileRead::Read) {
+    error = "--script " + engine::Printable(path, engine::kQuotedPathLimit) + " " + why;
     return std::nullopt;
   }
   return ParseScript(text);

@@ -15,12 +15,16 @@
 
 #include "engine/InputEvent.h"
 #include "engine/Log.h"
+#include "engine/Quoted.h"
+#include "engine/RegularFile.h"
 #include "session/GameConfig.h"
 
 namespace {
 
-constexpr int kMinWindowSide = 100;
-constexpr int kMaxWindowSide = 10000;
+// A settings file is a few kilobytes; a longer one is not a settings file.
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+// A file of junk must not flood the log: the first problems are told, the rest counted.
+constexpr int kMaxReportedProblems = 20;
 
 enum class Kind { Address, BaseAddress, Mail, Id, Flag, WindowSide };
 
@@ -127,7 +131,7 @@ bool Read(const Entry& entry, std::string_view value, Settings& s, std::string& 
     case Kind::BaseAddress: {
       bool base = entry.kind == Kind::BaseAddress;
       if (!IsWebAddress(value, base)) {
-        why = "'" + std::string(value) + "' is not an http:// or https:// address" + (base ? " ending in /" : "");
+        why = engine::Quoted(value) + " is not an http:// or https:// address" + (base ? " ending in /" : "");
         return false;
       }
       entry.text(s) = std::string(value);
@@ -135,7 +139,7 @@ bool Read(const Entry& entry, std::string_view value, Settings& s, std::string& 
     }
     case Kind::Mail:
       if (!IsMailAddress(value)) {
-        why = "'" + std::string(value) + "' is not a mail address (name@example.org)";
+        why = engine::Quoted(value) + " is not a mail address (name@example.org)";
         return false;
       }
       entry.text(s) = std::string(value);
@@ -144,7 +148,7 @@ bool Read(const Entry& entry, std::string_view value, Settings& s, std::string& 
       if (value.empty() || std::any_of(value.begin(), value.end(), [](char c) {
             return std::isspace(static_cast<unsigned char>(c)) || std::iscntrl(static_cast<unsigned char>(c));
           })) {
-        why = "'" + std::string(value) + "' is not an id (one word, no spaces)";
+        why = engine::Quoted(value) + " is not an id (one word, no spaces)";
         return false;
       }
       entry.text(s) = std::string(value);
@@ -152,7 +156,7 @@ bool Read(const Entry& entry, std::string_view value, Settings& s, std::string& 
     case Kind::Flag: {
       auto flag = ParseFlag(value);
       if (!flag) {
-        why = "'" + std::string(value) + "' is not true or false";
+        why = engine::Quoted(value) + " is not true or false";
         return false;
       }
       entry.flag(s) = *flag;
@@ -162,7 +166,7 @@ bool Read(const Entry& entry, std::string_view value, Settings& s, std::string& 
       int number = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
       if (ec != std::errc() || end != value.data() + value.size() || number < kMinWindowSide || number > kMaxWindowSide) {
-        why = "'" + std::string(value) + "' is not a whole number of pixels from " + std::to_string(kMinWindowSide) +
+        why = engine::Quoted(value) + " is not a whole number of pixels from " + std::to_string(kMinWindowSide) +
               " to " + std::to_string(kMaxWindowSide);
         return false;
       }
@@ -195,16 +199,39 @@ bool IsDefaultWord(std::string_view value) {
   return v == "default" || v == "defaults";
 }
 
+// The error lines of one file: "FILE:LINE: what is wrong", the first few of them, then one line
+// counting the rest.
+class Problems {
+ public:
+  explicit Problems(const std::string& fileName) : file_(engine::Printable(fileName, engine::kQuotedPathLimit)) {}
+
+  void At(int line, const std::string& what) {
+    if (++count_ <= kMaxReportedProblems) engine::Log::Error(file_ + ":" + std::to_string(line) + ": " + what);
+  }
+  void Finish() const {
+    if (count_ > kMaxReportedProblems)
+      engine::Log::Error(file_ + ": " + std::to_string(count_ - kMaxReportedProblems) +
+                         " more problems are not listed (only the first " + std::to_string(kMaxReportedProblems) + " are)");
+  }
+
+ private:
+  std::string file_;
+  int count_ = 0;
+};
+
+// A key or section name from the file, as a log line shows it.
+std::string Name(std::string_view name) { return engine::Printable(name, 40); }
+
 // Reads the [keys] lines of one file and settles keys named for two buttons.
 class KeysReader {
  public:
-  KeysReader(const std::string& fileName, KeyBindings& keys) : file_(fileName), keys_(keys) {}
+  KeysReader(Problems& problems, KeyBindings& keys) : problems_(problems), keys_(keys) {}
 
   void Line(int line, const std::string& key, std::string_view value) {
-    auto where = [&] { return file_ + ":" + std::to_string(line) + ": [keys] " + key + ": "; };
+    auto report = [&](const std::string& what) { problems_.At(line, "[keys] " + Name(key) + ": " + what); };
     if (key == "all") {
       if (!IsDefaultWord(value)) {
-        engine::Log::Error(where() + "'" + std::string(value) + "' is not understood (all = default puts every key back); it is ignored");
+        report(engine::Quoted(value) + " is not understood (all = default puts every key back); it is ignored");
         return;
       }
       keys_ = KeyBindings::Defaults();
@@ -213,13 +240,12 @@ class KeysReader {
     }
     auto button = KeyBindings::ButtonByName(key);
     if (!button) {
-      engine::Log::Error(file_ + ":" + std::to_string(line) + ": [keys] " + key + ": unknown button; it is ignored (buttons: " +
-                         KeysOf("keys") + ")");
+      report("unknown button; it is ignored (buttons: " + KeysOf("keys") + ")");
       return;
     }
     const std::vector<int>& fallback = KeyBindings::Defaults().Keys(*button);
     auto useDefault = [&](const std::string& why) {
-      engine::Log::Error(where() + why + "; the default " + KeyBindings::Describe(fallback) + " is used");
+      report(why + "; the default " + KeyBindings::Describe(fallback) + " is used");
       keys_.Set(*button, fallback);
       lines_[*button] = 0;
     };
@@ -263,10 +289,10 @@ class KeysReader {
           continue;
         }
         if (lines_[b] && k >= 0 && k < static_cast<int>(owner.size()))
-          engine::Log::Error(file_ + ":" + std::to_string(lines_[b]) + ": [keys] " + std::string(KeyBindings::ButtonName(button)) +
-                             ": " + KeyBindings::Describe({k}) + " already presses " +
-                             std::string(KeyBindings::ButtonName(static_cast<KeyBindings::Button>(owner[k]))) +
-                             "; it is left out here");
+          problems_.At(lines_[b], "[keys] " + std::string(KeyBindings::ButtonName(button)) + ": " + KeyBindings::Describe({k}) +
+                                      " already presses " +
+                                      std::string(KeyBindings::ButtonName(static_cast<KeyBindings::Button>(owner[k]))) +
+                                      "; it is left out here");
       }
       if (kept.empty() && lines_[b] && !keys_.Keys(button).empty())
         for (int k : KeyBindings::Defaults().Keys(button))
@@ -277,7 +303,7 @@ class KeysReader {
   }
 
  private:
-  const std::string& file_;
+  Problems& problems_;
   KeyBindings& keys_;
   std::array<int, KeyBindings::kButtonCount> lines_{};  // the line that set each button, 0: the default
 };
@@ -361,7 +387,8 @@ std::string SettingsExample() {
 void ParseSettings(std::string_view text, const std::string& fileName, Settings& settings) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark from some editors
   Settings defaults = Settings::Defaults();
-  KeysReader keys(fileName, settings.keys);
+  Problems problems(fileName);
+  KeysReader keys(problems, settings.keys);
   std::string section;
   bool knownSection = false;
   int number = 0;
@@ -372,24 +399,23 @@ void ParseSettings(std::string_view text, const std::string& fileName, Settings&
     ++number;
     std::string_view line = Trim(raw);
     if (line.empty() || IsComment(line)) continue;
-    const std::string at = fileName + ":" + std::to_string(number) + ": ";
     if (auto name = SectionName(line)) {
       section = *name;
       knownSection = std::find(kSections.begin(), kSections.end(), section) != kSections.end();
       if (!knownSection)
-        engine::Log::Error(at + "unknown section [" + section + "]; its lines are ignored (sections: links, server, ads, window, keys)");
+        problems.At(number, "unknown section [" + Name(section) + "]; its lines are ignored (sections: links, server, ads, window, keys)");
       continue;
     }
     size_t eq = line.find('=');
     if (eq == std::string_view::npos || Trim(line.substr(0, eq)).empty()) {
-      engine::Log::Error(at + "'" + std::string(line) + "' is not a `key = value` line; it is ignored");
+      problems.At(number, engine::Quoted(line) + " is not a `key = value` line; it is ignored");
       continue;
     }
     std::string key = Lower(Trim(line.substr(0, eq)));
     std::string_view value = Trim(line.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     if (section.empty()) {
-      engine::Log::Error(at + key + ": outside any [section]; it is ignored");
+      problems.At(number, Name(key) + ": outside any [section]; it is ignored");
       continue;
     }
     if (!knownSection) continue;
@@ -399,17 +425,18 @@ void ParseSettings(std::string_view text, const std::string& fileName, Settings&
     }
     const Entry* entry = FindEntry(section, key);
     if (!entry) {
-      engine::Log::Error(at + "[" + section + "] " + key + ": unknown setting; it is ignored (settings here: " + KeysOf(section) + ")");
+      problems.At(number, "[" + section + "] " + Name(key) + ": unknown setting; it is ignored (settings here: " + KeysOf(section) + ")");
       continue;
     }
     std::string why;
     if (!Read(*entry, value, settings, why)) {
       // The default, not an earlier line's value: what the example file promises.
       Read(*entry, Shown(*entry, defaults), settings, why);
-      engine::Log::Error(at + "[" + section + "] " + key + ": " + why + "; the default " + Shown(*entry, defaults) + " is used");
+      problems.At(number, "[" + section + "] " + key + ": " + why + "; the default " + Shown(*entry, defaults) + " is used");
     }
   }
   keys.Settle();
+  problems.Finish();
 }
 
 Settings LoadSettings(const std::string& folder) {
@@ -430,14 +457,12 @@ Settings LoadSettings(const std::string& folder) {
       return settings;
     }
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    engine::Log::Error("Settings: cannot read " + path + "; the defaults are used");
+  std::string text, why;
+  if (engine::ReadRegularFile(path, kMaxSettingsBytes, text, why) != engine::FileRead::Read) {
+    engine::Log::Error("Settings: " + engine::Printable(path, engine::kQuotedPathLimit) + " " + why + "; the defaults are used");
     return settings;
   }
-  ParseSettings(text.str(), path, settings);
+  ParseSettings(text, path, settings);
   return settings;
 }
 
@@ -467,7 +492,14 @@ bool RememberSetting(const std::string& link, std::string_view section, std::str
   }
   std::vector<std::string> lines;
   {
-    std::ifstream in(path, std::ios::binary);
+    // Only a settings file is rewritten; a pipe, a device or a huge file behind the name is not.
+    std::string text, why;
+    engine::FileRead read = engine::ReadRegularFile(path, kMaxSettingsBytes, text, why);
+    if (read == engine::FileRead::Refused) {
+      engine::Log::Error("Settings: " + engine::Printable(path, engine::kQuotedPathLimit) + " " + why + "; " + std::string(key) + " is not remembered");
+      return false;
+    }
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   }
   bool crlf = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r';

@@ -30,6 +30,9 @@ struct Settings {
 };
 
 inline constexpr const char* kSettingsFileName = "settings.ini";
+// The window's side in pixels, in the file and on the command line (--size) alike.
+inline constexpr int kMinWindowSide = 100;
+inline constexpr int kMaxWindowSide = 10000;
 std::string SettingsFile(const std::string& folder);
 
 // The file written on first start: every setting, commented out, at its default.
@@ -37,11 +40,13 @@ std::string SettingsExample();
 
 // Reads settings text over `settings`. A line that is not understood is logged as
 // "FILE:LINE: [section] key: what is wrong; the default is used" and leaves that setting at its
-// default; the rest of the file still counts.
+// default; the rest of the file still counts. The text quoted from the file is escaped and cut
+// short, and only the first problems of a file are listed, then their count.
 void ParseSettings(std::string_view text, const std::string& fileName, Settings& settings);
 
 // The settings of the data folder: writes the example when there is no file (never over one
-// that exists), then reads the file.
+// that exists), then reads the file. Anything but a regular file of at most 1 MiB (a folder, a
+// pipe, a link to a device) is refused with one line, and the defaults are used.
 Settings LoadSettings(const std::string& folder);
 
 // Puts the settings to work: the addresses, the key bindings, ads on or off. Remembered for

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "app/Settings.h"
@@ -11,6 +12,7 @@
 #include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Quoted.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "session/GameConfig.h"
@@ -30,16 +32,22 @@ std::optional<double> ParseDouble(const std::string& text) {
   return value;
 }
 
+std::optional<float> ParseFloat(const std::string& text) {
+  auto value = ParseDouble(text);
+  if (!value || std::fabs(*value) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(*value);
+}
+
 bool SetStoreKey(const std::string& assignment, std::string& error) {
   auto eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0) {
-    error = "'" + assignment + "' is not KEY=VALUE";
+    error = engine::Quoted(assignment) + " is not KEY=VALUE";
     return false;
   }
   std::string key = assignment.substr(0, eq), value = assignment.substr(eq + 1);
   const StoreKey* entry = FindStoreKey(key);
   if (!entry) {
-    error = "unknown store key '" + key + "'";
+    error = "unknown store key " + engine::Quoted(key);
     return false;
   }
   engine::Prefs& prefs = engine::Prefs::Current();
@@ -47,19 +55,19 @@ bool SetStoreKey(const std::string& assignment, std::string& error) {
     case StoreKey::Type::Int: {
       auto v = ParseInt(value);
       if (!v || *v < INT32_MIN || *v > INT32_MAX) {
-        error = "store key '" + key + "' takes an integer, not '" + value + "'";
+        error = "store key '" + key + "' takes an integer, not " + engine::Quoted(value);
         return false;
       }
       prefs.SetInt(key, static_cast<int>(*v));
       break;
     }
     case StoreKey::Type::Float: {
-      auto v = ParseDouble(value);
+      auto v = ParseFloat(value);
       if (!v) {
-        error = "store key '" + key + "' takes a number, not '" + value + "'";
+        error = "store key '" + key + "' takes a number, not " + engine::Quoted(value);
         return false;
       }
-      prefs.SetFloat(key, static_cast<float>(*v));
+      prefs.SetFloat(key, *v);
       break;
     }
     case StoreKey::Type::String: prefs.SetString(key, value); break;
@@ -84,7 +92,7 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
     engine::Time::SetNowProvider([hour, minute] { return engine::DateTime{2026, 1, 1, hour, minute, 0}; });
   }
   if (!options.dataDir.empty() && !engine::Device::SetPersistentDataPath(options.dataDir)) {
-    error = "--data-dir " + options.dataDir + ": cannot be created";
+    error = "--data-dir " + engine::Quoted(options.dataDir, engine::kQuotedPathLimit) + " cannot be created";
     return false;
   }
   std::string folder = engine::Device::PersistentDataPath();
@@ -105,7 +113,7 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
   }
   if (!options.apiBaseUrl.empty()) {
     if (!IsWebAddress(options.apiBaseUrl, true)) {
-      error = "--api-base-url must be an http:// or https:// address ending in /, not '" + options.apiBaseUrl + "'";
+      error = "--api-base-url must be an http:// or https:// address ending in /, not " + engine::Quoted(options.apiBaseUrl);
       return false;
     }
     GameConfig::API_BASE_URL() = options.apiBaseUrl;
@@ -113,8 +121,8 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
   if (!options.deviceLanguage.empty()) {
     auto code = engine::Device::LanguageCode(options.deviceLanguage);
     if (!code) {
-      error = "--device-language: unknown language '" + options.deviceLanguage +
-              "'; it takes these codes and names, in any case, a code also with a region or script after it "
+      error = "--device-language: unknown language " + engine::Quoted(options.deviceLanguage) +
+              "; it takes these codes and names, in any case, a code also with a region or script after it "
               "(pt-BR, zh-Hant):";
       for (const engine::Device::Language& l : engine::Device::Languages())
         error += std::string(" ") + std::string(l.code) + " " + std::string(l.name) + ",";

@@ -13,3 +13,5 @@ bool SetStoreKey(const std::string& assignment, std::string& error);
 
 std::optional<long long> ParseInt(const std::string& text);
 std::optional<double> ParseDouble(const std::string& text);
+// A finite number a float holds (converting a larger double to float is undefined).
+std::optional<float> ParseFloat(const std::string& text);

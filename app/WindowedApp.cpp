@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/FrameStats.h"
 #include "app/InputRecorder.h"
 #include "app/Settings.h"
 #include "app/Setup.h"
@@ -25,6 +28,7 @@
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Quoted.h"
 #include "engine/Redraw.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
@@ -50,7 +54,8 @@ int RunWindowed(const Options& options) {
   InputRecorder recorder;
   if (!options.recordScript.empty()) {
     if (!recorder.Open(options.recordScript)) {
-      std::fprintf(stderr, "stackwell: --record-script %s: cannot be written\n", options.recordScript.c_str());
+      std::fprintf(stderr, "stackwell: --record-script %s cannot be written\n",
+                   engine::Quoted(options.recordScript, engine::kQuotedPathLimit).c_str());
       return 2;
     }
     std::signal(SIGUSR1, OnHoldSignal);
@@ -59,11 +64,16 @@ int RunWindowed(const Options& options) {
   }
 
   std::string error;
+  engine::Window window;
+  // Before the data folder is touched: with no display there is nothing to start.
+  if (!window.StartVideo(error)) {
+    std::fprintf(stderr, "stackwell: %s\n", error.c_str());
+    return 1;
+  }
   if (!ApplyCommonOptions(options, error)) {
     std::fprintf(stderr, "stackwell: %s\n", error.c_str());
     return 2;
   }
-  engine::Window window;
   // The settings file's size (half the design size by default, which fits most desktop screens)
   // unless --size says otherwise; the window is resizable.
   const Settings& settings = CurrentSettings();
@@ -94,6 +104,12 @@ int RunWindowed(const Options& options) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     engine::FrameClock frameClock;
+    // The loop's own schedule is its only pacing (the renderer does not wait for vsync too):
+    // each frame is due one period after the one before, so waits do not add up.
+    auto due = last;
+    // STACKWELL_FRAME_STATS=FILE: frame times written there at exit (window tests, figures).
+    const char* statsFile = std::getenv("STACKWELL_FRAME_STATS");
+    FrameStats stats;
     uint64_t drawnVersion = 0;
     bool exposed = true;
     bool altHeld = false;
@@ -130,6 +146,7 @@ int RunWindowed(const Options& options) {
       auto now = Clock::now();
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;
+      if (engine::Time::frameCount() > 60) stats.Frame(dt);  // past the start-up frames
       // A long stall (a dragged window, a debugger) must not fast-forward the game. A recorded
       // session runs the runner's fixed step, so the runner can replay it frame for frame.
       // Otherwise whole 1/240 s ticks, so the game's replay holds its frame times exactly.
@@ -140,8 +157,13 @@ int RunWindowed(const Options& options) {
 
       if (!window.IsMinimized() && (exposed || engine::Redraw::Version() != drawnVersion)) {
         drawnVersion = engine::Redraw::Version();
+        if (exposed) graphics.RedrawAll();
         exposed = false;
-        engine::DrawFrame(graphics, scene, view, look::kBodyBottom);
+        // Only the areas whose drawing changed are redrawn; a frame that changed no pixel is
+        // not shown again.
+        const auto start = Clock::now();
+        if (engine::DrawFrame(graphics, scene, view, look::kBodyBottom))
+          stats.Presented(std::chrono::duration<double>(Clock::now() - start).count());
       }
       if (recorder.IsOpen() && g_holdRequests.load() != holdsHandled) {
         // Held: the picture on the window is this frame's until the next SIGUSR1.
@@ -155,10 +177,16 @@ int RunWindowed(const Options& options) {
 
       // Idle until the next frame is due, waking early for input.
       int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
-      auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
-      if (left > 0) window.WaitEvent(static_cast<int>(left));
+      const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      due += period;
+      const auto after = Clock::now();
+      if (due < after - period) due = after;  // fell behind (a stall): start the schedule afresh
+      if (due > after + period) due = after + period;  // input woke frames early: never wait longer than one
+      const double left = std::chrono::duration<double, std::milli>(due - after).count();
+      if (left > 0) window.WaitEvent(static_cast<int>(std::ceil(left)));
     }
+    if (statsFile && *statsFile && !stats.WriteTo(statsFile, graphics.RendererName()))
+      engine::Log::Error(std::string("Frame times could not be written to ") + statsFile);
   }
   engine::Prefs::Current().Save();
   engine::Prefs::Current().Close();

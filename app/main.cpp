@@ -5,14 +5,21 @@
 
 #include "app/Options.h"
 #include "app/ReplayRunner.h"
+#include "app/Settings.h"
 #include "app/WindowedApp.h"
 #include "engine/Device.h"
+#include "engine/Quoted.h"
 
 #ifndef STACKWELL_VERSION
 #define STACKWELL_VERSION "0.1.0"
 #endif
 
 namespace {
+// Long enough for any of the parser's own sentences and the start of the argument it names.
+constexpr std::size_t kParserMessageLimit = 200;
+
+bool IsWindowSide(int side) { return side >= kMinWindowSide && side <= kMaxWindowSide; }
+
 int CommandLineError(const std::string& message) {
   std::fprintf(stderr, "stackwell: %s\n", message.c_str());
   return 2;
@@ -60,13 +67,17 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     // --help and --version end here too, with status 0.
     if (e.get_exit_code() == 0) return cli.exit(e);
-    return CommandLineError(std::string(e.what()) + " (see stackwell --help)");
+    // The parser's message repeats the argument as given, which may be huge or binary.
+    return CommandLineError(engine::Printable(e.what(), kParserMessageLimit) + " (see stackwell --help)");
   }
   if (!size.empty()) {
+    // The bounds of the settings file's window size: a bigger surface only exhausts the memory.
     std::smatch m;
-    if (!std::regex_match(size, m, std::regex(R"((\d{1,5})x(\d{1,5}))")) || std::stoi(m[1]) == 0 ||
-        std::stoi(m[2]) == 0)
-      return CommandLineError("--size must be WxH, for example 720x1280");
+    if (!std::regex_match(size, m, std::regex(R"((\d{1,5})x(\d{1,5}))")) || !IsWindowSide(std::stoi(m[1])) ||
+        !IsWindowSide(std::stoi(m[2])))
+      return CommandLineError("--size must be WxH with each side from " + std::to_string(kMinWindowSide) + " to " +
+                              std::to_string(kMaxWindowSide) + " pixels, for example 720x1280, not " +
+                              engine::Quoted(size));
     options.width = std::stoi(m[1]);
     options.height = std::stoi(m[2]);
     options.sizeGiven = true;
@@ -74,7 +85,8 @@ int main(int argc, char** argv) {
   if (!seed.empty()) {
     unsigned long long value = 0;
     auto [end, ec] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
-    if (ec != std::errc() || end != seed.data() + seed.size()) return CommandLineError("--seed must be a whole number");
+    if (ec != std::errc() || end != seed.data() + seed.size())
+      return CommandLineError("--seed must be a whole number, not " + engine::Quoted(seed));
     options.seed = value;
   }
   if (!network.empty()) options.network = network == "on";

@@ -78,12 +78,19 @@ class BenchSession {
   bool drawing() const { return graphics_ != nullptr; }
 
   void Step(int frames = 1) { driver_->Step(frames); }
-  // One whole picture, as the window loop draws it.
-  void Draw() {
+  // One picture, as the window loop draws it: only what changed since the last one is redrawn,
+  // unless `full` (an exposed window, a first frame).
+  void Draw(bool full = false) {
+    if (full) graphics_->RedrawAll();
+    graphics_->BeginFrame();
     graphics_->Clear(look::kBodyBottom);
     engine::RenderScene(*scene_, engine::DrawContext{*graphics_, view_});
+    graphics_->EndFrame();
     graphics_->Present();
   }
+  engine::Graphics& graphics() { return *graphics_; }
+  // The scripted ad network; before the first Step, its fill decides the first loads.
+  ScriptedAdSdk& ads() { return ads_; }
 
   // Through the intro to the idle screen, then a game started as a player starts one.
   bool StartGame() {

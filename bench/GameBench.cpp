@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +17,7 @@
 
 #include "bench/AllocCount.h"
 #include "bench/BenchSession.h"
+#include "engine/Device.h"
 #include "engine/Prefs.h"
 #include "session/GameConfig.h"
 #include "session/TableData.h"
@@ -88,13 +93,64 @@ void BM_SteadyFrameLogic(benchmark::State& state) { SteadyFrame(state, false); }
 void BM_SteadyFrameDrawn(benchmark::State& state) { SteadyFrame(state, true); }
 void BM_SteadyFrameLogicBuiltInAds(benchmark::State& state) { SteadyFrame(state, false, false); }
 
-// The picture alone, redrawn unchanged: what the window pays on an expose.
+// The picture alone, unchanged: the scene's draw calls recorded and found equal to the last
+// frame's, so no pixel is drawn.
 void BM_DrawOnly(benchmark::State& state) {
   BenchSession s(true);
   if (!s.StartGame()) return state.SkipWithError("the game did not start");
   s.Draw();
   for (auto _ : state) s.Draw();
 }
+
+// The whole picture drawn anew, every pixel: what an exposed or resized window pays.
+void BM_DrawFull(benchmark::State& state) {
+  BenchSession s(true);
+  if (!s.StartGame()) return state.SkipWithError("the game did not start");
+  for (auto _ : state) s.Draw(true);
+}
+
+// A game's picture written as the runner's --screenshot writes it: drawn whole, read back, PNG.
+void BM_Screenshot(benchmark::State& state) {
+  TempDir dir;
+  BenchSession s(true);
+  if (!s.StartGame()) return state.SkipWithError("the game did not start");
+  const std::string file = (dir.path / "shot.png").string();
+  for (auto _ : state) {
+    s.Draw(true);
+    if (!s.graphics().SavePNG(file)) return state.SkipWithError("the screenshot was not written");
+  }
+  state.counters["png_bytes"] = static_cast<double>(fs::file_size(file));
+}
+
+// 100,000 frames of a bot's games, logic only, as the replay runner plays them: the scripted ad
+// network never answers, so the banner wait goes on all game long, asking for the network every
+// 0.1 s; the network as this machine reports it, or none. The two must cost the same.
+void BotGame(benchmark::State& state, bool networkOff) {
+  if (networkOff) engine::Device::OverrideReachability(false);
+  {
+    BenchSession s(false);
+    s.ads().SetFill(ScriptedAdSdk::Fill::Pending);
+    if (!s.StartGame()) {
+      engine::Device::OverrideReachability(std::nullopt);
+      return state.SkipWithError("the game did not start");
+    }
+    PlayLoop play(s);
+    constexpr int kFrames = 100000;
+    for (auto _ : state) {
+      for (int i = 0; i < kFrames; ++i) {
+        if (s.gm().gameState != GameState::Playing && !s.EnsurePlaying()) break;
+        play.Frame();
+      }
+    }
+    state.counters["us_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate |
+                                                                             benchmark::Counter::kInvert);
+    state.counters["network"] = engine::Device::ConnectedToInternet() ? 1 : 0;
+  }
+  engine::Device::OverrideReachability(std::nullopt);
+}
+void BM_BotGame(benchmark::State& state) { BotGame(state, false); }
+void BM_BotGameNetworkOff(benchmark::State& state) { BotGame(state, true); }
 
 // Heap use per frame over a stretch of play after a warm-up. A steady frame is one in the life of
 // a falling piece: no landing in it, no spawn pending, the same piece before and after.
@@ -288,6 +344,10 @@ BENCHMARK(BM_SteadyFrameLogic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SteadyFrameLogicBuiltInAds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SteadyFrameDrawn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Screenshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BotGame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BotGameNetworkOff)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllocationsLogic)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllocationsDrawn)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllocationsBuiltInAds)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -297,4 +357,90 @@ BENCHMARK(BM_StoreWriteInt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreWriteTableData)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveRestoreFullBoard)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// Keeps each run's time a iteration (or its per-frame counter) to print the goals afterwards.
+class GoalReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+      micros[name] = seconds * 1e6;
+      if (auto it = run.counters.find("us_per_frame"); it != run.counters.end()) perFrame[name] = it->second.value * 1e6;
+    }
+  }
+  std::map<std::string, double> micros, perFrame;
+};
+
+struct Goal {
+  const char* figure;
+  double now;   // NaN when not run
+  double goal;  // the figure is met under it
+  const char* unit;
+};
+
+double Find(const std::map<std::string, double>& m, const char* name) {
+  auto it = m.find(name);
+  return it == m.end() ? std::nan("") : it->second;
+}
+
+}  // namespace
+
+// Google Benchmark's table, then each figure with its goal, then the ratios CI checks
+// (`--check-ratios`: exit 1 when one is over its bound; ratios of one run, never absolute times).
+int main(int argc, char** argv) {
+  bool check = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string(argv[i]) == "--check-ratios") check = true;
+    else args.push_back(argv[i]);
+  }
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  GoalReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto& us = reporter.micros;
+  const Goal goals[] = {
+      {"frame of play drawn, software renderer, 720 x 1280 (BM_SteadyFrameDrawn)", Find(us, "BM_SteadyFrameDrawn"), 2000, "us"},
+      {"unchanged picture drawn again (BM_DrawOnly)", Find(us, "BM_DrawOnly"), 2000, "us"},
+      {"whole picture drawn anew, every pixel (BM_DrawFull)", Find(us, "BM_DrawFull"), 2000, "us"},
+      {"logic frame (BM_SteadyFrameLogic)", Find(us, "BM_SteadyFrameLogic"), 5, "us"},
+      {"100,000-frame bot game, network as reported (BM_BotGame)", Find(reporter.perFrame, "BM_BotGame"), 5, "us/frame"},
+      {"100,000-frame bot game, network off (BM_BotGameNetworkOff)", Find(reporter.perFrame, "BM_BotGameNetworkOff"), 5, "us/frame"},
+      {"screenshot drawn and written as PNG, 720 x 1280 (BM_Screenshot)", Find(us, "BM_Screenshot") / 1000, 15, "ms"},
+  };
+  std::printf("\n%-72s %12s %12s  %s\n", "figure", "now", "goal", "");
+  for (const Goal& g : goals) {
+    if (std::isnan(g.now)) continue;
+    std::printf("%-72s %9.2f %-2s < %6.0f %-2s  %s\n", g.figure, g.now, g.unit, g.goal, g.unit,
+                g.now < g.goal ? "met" : "MISSED");
+  }
+  std::printf("(the window's CPU and frame times: bench/window.sh, run by make bench)\n");
+
+  // Ratios within this run: drawing stays a small multiple of the logic, the unchanged picture
+  // costs far less than a full one, and the network does not change a game's cost.
+  struct Ratio {
+    const char* what;
+    double value, bound;
+  };
+  const Ratio ratios[] = {
+      {"frame of play drawn / logic frame", Find(us, "BM_SteadyFrameDrawn") / Find(us, "BM_SteadyFrameLogic"), 400},
+      {"unchanged picture / whole picture", Find(us, "BM_DrawOnly") / Find(us, "BM_DrawFull"), 0.5},
+      {"bot game with network / without",
+       Find(reporter.perFrame, "BM_BotGame") / Find(reporter.perFrame, "BM_BotGameNetworkOff"), 1.5},
+  };
+  bool ok = true;
+  std::printf("\n%-44s %10s %10s\n", "ratio (same run)", "now", "bound");
+  for (const Ratio& r : ratios) {
+    if (std::isnan(r.value)) continue;
+    const bool within = r.value <= r.bound;
+    ok = ok && within;
+    std::printf("%-44s %10.3f %10.3f  %s\n", r.what, r.value, r.bound, within ? "ok" : "OVER");
+  }
+  return check && !ok ? 1 : 0;
+}

@@ -15,7 +15,11 @@
 #include "engine/Selectable.h"
 #include "engine/Tween.h"
 #include "screen/GUIManager.h"
+#include "screen/ScreenFit.h"
+#include "screen/LocalizationUILabel.h"
 #include "services/HouseAdSdk.h"
+#include "services/LocalizationIndexes.h"
+#include "services/LocalizationManager.h"
 
 using engine::GameObject;
 using engine::Vec2;
@@ -23,6 +27,23 @@ using engine::Vec3;
 using Kind = engine::ShapeRenderer::Kind;
 
 namespace {
+using L = LocalizationIndexes;
+
+// The player's language for one of our texts, in capitals like every caption of the console;
+// the English text when the table has none. Drawn run by run (a name, digits and signs stay in
+// the label's own face) and smaller when it is wider than `width`.
+void Show(engine::Text* t, std::string value, float baseSize, float width) {
+  if (!t) return;
+  value = LocalizationUILabel::ToUpper(value);
+  t->fontPerRun = true;
+  t->fontSize = LocalizationUILabel::ShrinkSize(value, LocalizationUILabel::FontFor(value, t->fontPath), baseSize, width);
+  t->text(value);
+}
+
+void Say(engine::Text* t, const char* id, const char* english, float baseSize, float width) {
+  std::string value = LocalizationManager::instance().GetString(id);
+  Show(t, value.empty() && english ? english : value, baseSize, width);
+}
 
 // Design-canvas positions: y measured from the top, turned into y-up world units.
 Vec2 At(float x, float yFromTop) { return {x, look::kDesignHeight - yFromTop}; }
@@ -31,29 +52,39 @@ Vec2 At(float x, float yFromTop) { return {x, look::kDesignHeight - yFromTop}; }
 const HouseAds::Tip kTips[] = {
     {"QUICK DROP",
      {"TURN ON QUICK DROP IN", "OPTION, AND DROP SENDS", "THE PIECE STRAIGHT DOWN."},
-     {"...###....", "....#.....", "..........", "....#.....", "..........", "###...####", "####.#####"}},
+     {"...###....", "....#.....", "..........", "....#.....", "..........", "###...####", "####.#####"},
+     L::QUICK_DROP_LABEL, "TIP_QUICK_DROP_TEXT"},
     {"GESTURES",
      {"TURN ON GESTURES IN OPTION:", "TAP THE WELL TO ROTATE,", "DRAG SIDEWAYS TO MOVE."},
-     {"..........", ".#......#.", "##..##..##", ".#.##...#.", "..........", "...###....", "....#....."}},
+     {"..........", ".#......#.", "##..##..##", ".#.##...#.", "..........", "...###....", "....#....."},
+     L::GESTURES_LABEL, "TIP_GESTURES_TEXT"},
     {"SKINS",
      {"ELEVEN CONSOLE COLOURS", "WAIT IN OPTION, AND YOU", "CAN MIX YOUR OWN TOO."},
-     {".########.", ".#......#.", ".#.####.#.", ".#.####.#.", ".#......#.", ".#.#..#.#.", ".########."}},
+     {".########.", ".#......#.", ".#.####.#.", ".#.####.#.", ".#......#.", ".#.#..#.#.", ".########."},
+     L::SKIN_LABEL, "TIP_SKINS_TEXT"},
     {"START LEVEL",
      {"BEFORE A GAME, DROP AND", "DOWN SET THE START LEVEL:", "THE WELL STARTS PART FULL."},
-     {"..........", "..........", "..........", "#.###.####", "##.####.##", "####.#####", "###.######"}},
+     {"..........", "..........", "..........", "#.###.####", "##.####.##", "####.#####", "###.######"},
+     L::START_LEVEL_LABEL, "TIP_START_LEVEL_TEXT"},
     {"SPEED",
      {"BEFORE A GAME, LEFT AND", "RIGHT SET THE SPEED,", "FROM 1 UP TO 20."},
-     {"..........", "........##", "......####", "....######", "..########", "##########", ".........."}},
+     {"..........", "........##", "......####", "....######", "..########", "##########", ".........."},
+     L::SPEED_OPTION_LABEL, "TIP_SPEED_TEXT"},
     {"AUTO LEVEL-UP",
      {"WITH AUTO LEVEL-UP ON,", "THE SPEED RISES AS YOU", "SCORE. THE % SAYS HOW NEAR."},
-     {"....##....", "...####...", "..######..", "....##....", "....##....", "....##....", ".........."}},
+     {"....##....", "...####...", "..######..", "....##....", "....##....", "....##....", ".........."},
+     L::AUTO_LEVEL_UP_LABEL, "TIP_AUTO_LEVEL_UP_TEXT"},
     {"RANKING",
      {"YOUR BEST EIGHT GAMES", "ARE KEPT UNDER OPTION,", "IN THE RANKING TAB."},
-     {"..........", "....##....", "....##....", ".##.##....", ".##.##.##.", ".##.##.##.", "##########"}},
+     {"..........", "....##....", "....##....", ".##.##....", ".##.##.##.", ".##.##.##.", "##########"},
+     L::RANKING_LABEL, "TIP_RANKING_TEXT"},
     {"PLAY LATER",
      {"LEAVE IN THE MIDDLE OF A", "GAME: IT IS KEPT AND", "WAITS FOR YOUR RETURN."},
-     {"..........", "..##..##..", "..##..##..", "..##..##..", "..##..##..", "..##..##..", ".........."}},
+     {"..........", "..##..##..", "..##..##..", "..##..##..", "..##..##..", "..##..##..", ".........."},
+     "TIP_PLAY_LATER_TITLE", "TIP_PLAY_LATER_TEXT"},
 };
+
+const char* const kStripLineIds[] = {"STRIP_CUSTOM_SKINS", "STRIP_QUICK_DROP", "STRIP_SPEED_20"};
 
 const char* const kStripLines[] = {
     "STACKWELL \u00B7 TRY THE CUSTOM SKINS",
@@ -113,8 +144,8 @@ void BuildCard(GameObject* root, HouseAds& ads) {
   build::Shape(build::Child(card, "HouseAdPanel", At(360.f, 560.f)), Kind::Rect, {600.f, 740.f}, look::kPanel);
   build::Shape(build::Child(card, "HouseAdFrame", At(360.f, 560.f)), Kind::Outline, {568.f, 708.f}, look::kInk)
       ->thickness = 3.f;
-  build::Label(card, "HouseAdKicker", At(360.f, 252.f), "GAME TIP", 22.f, look::kInk, engine::Align::Center, 500.f,
-               false);
+  ads.kicker = build::Label(card, "HouseAdKicker", At(360.f, 252.f), "GAME TIP", 22.f, look::kInk,
+                            engine::Align::Center, 500.f, false);
   ads.headline = build::Label(card, "HouseAdHeadline", At(360.f, 314.f), "", 50.f, look::kInk, engine::Align::Center,
                               560.f);
   GameObject* picture = build::Child(card, "HouseAdPicture", {0.f, 0.f});
@@ -137,8 +168,9 @@ void BuildCard(GameObject* root, HouseAds& ads) {
   };
   close->SetActive(false);
   ads.closeButton = close;
-  build::Label(card, "HouseAdFooter", At(360.f, 1192.f), "AN AD FOR THIS VERY GAME", 18.f, look::kBezelText,
-               engine::Align::Center, 600.f, false);
+  ads.closeCaption = build::FindDeep(close, "HouseAdCloseCaption")->GetComponent<engine::Text>();
+  ads.footer = build::Label(card, "HouseAdFooter", At(360.f, 1192.f), "AN AD FOR THIS VERY GAME", 18.f,
+                            look::kBezelText, engine::Align::Center, 600.f, false);
 
   // The card has the keyboard while it is up: the console's keys stand aside, Space or Return
   // presses the close key. Last, so its focus ring lies over the card.
@@ -185,22 +217,17 @@ int HouseAds::TipCount() { return static_cast<int>(std::size(kTips)); }
 
 const HouseAds::Tip& HouseAds::TipFor(int creative) { return kTips[Wrap(creative, TipCount())]; }
 
+const char* HouseAds::StripLineIdFor(int creative) {
+  return kStripLineIds[Wrap(creative, static_cast<int>(std::size(kStripLineIds)))];
+}
+
 const char* HouseAds::StripLineFor(int creative) {
   return kStripLines[Wrap(creative, static_cast<int>(std::size(kStripLines)))];
 }
 
 HouseAds::Room HouseAds::RoomFor(int stripPixels, int screenWidth, int screenHeight) {
-  const engine::View2D full = FittedView(screenWidth, screenHeight);
-  if (stripPixels <= 0 || static_cast<float>(stripPixels) <= full.offsetY) return {};
-  const int above = std::max(1, screenHeight - stripPixels);
-  const engine::View2D fitted = FittedView(screenWidth, above);
-  // Drawn through the full view, a design point p must land where the view fitted above the
-  // strip would put it.
-  Room room;
-  room.scale = fitted.scale / full.scale;
-  room.offset.x = (fitted.offsetX - full.offsetX) / full.scale;
-  room.offset.y = look::kDesignHeight * (1.f - room.scale) - (fitted.offsetY - full.offsetY) / full.scale;
-  return room;
+  const ScreenFit fit = ScreenFit::For(screenWidth, screenHeight, stripPixels);
+  return Room{fit.scale, fit.offset};
 }
 
 void HouseAds::Update() {
@@ -229,7 +256,7 @@ void HouseAds::Update() {
   const int stripPixels = shownStrip ? shownStrip->heightPixels : 0;
   if (shownStrip && (!stripUp_ || shownStrip->creative != stripCreative_)) {
     stripCreative_ = shownStrip->creative;
-    if (stripText) stripText->text(StripLineFor(stripCreative_));
+    Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, 520.f);
   }
   if (shownStrip && (!stripUp_ || stripPixels != stripPixels_ || resized)) PlaceStrip(stripPixels);
   if (static_cast<bool>(shownStrip) != stripUp_) {
@@ -238,8 +265,15 @@ void HouseAds::Update() {
   }
   stripPixels_ = stripPixels;
 
-  const Room wanted = RoomFor(stripPixels, width, height);
-  if (!(wanted == applied_)) ApplyRoom(wanted);
+  // The banner's room is kept from the start while ads are in use, so nothing moves when it comes.
+  GUIManager* gui = GUIManager::IsInstanceValid() ? GUIManager::instance() : nullptr;
+  const int room = std::max(stripPixels, gui ? gui->BannerRoomPixels() : 0);
+  const ScreenFit fit = ScreenFit::For(width, height, room);
+  if (!(fit == fitted_)) {
+    fitted_ = fit;
+    ApplyRoom(Room{fit.scale, fit.offset});
+    if (gui) gui->FitControls(fit);
+  }
   if (cardUp_ || stripUp_) KeepOnTop();
 }
 
@@ -247,9 +281,22 @@ void HouseAds::ShowCard(int creative) {
   cardUp_ = true;
   cardCreative_ = creative;
   const Tip& tip = TipFor(creative);
-  if (headline) headline->text(tip.headline);
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i]) lines[i]->text(tip.lines[i] ? tip.lines[i] : "");
+  Say(kicker.get(), "TIP_KICKER", "GAME TIP", 22.f, 500.f);
+  Say(footer.get(), "TIP_FOOTER", "AN AD FOR THIS VERY GAME", 18.f, 600.f);
+  Say(closeCaption.get(), L::CLOSE_LABEL, "CLOSE", 30.f, 280.f);
+  Say(headline.get(), tip.headlineId, tip.headline, 50.f, 560.f);
+  // The table's text holds its line breaks; a text with fewer lines leaves the last ones empty.
+  const std::string text = LocalizationManager::instance().GetString(tip.linesId);
+  std::string_view rest = text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line;
+    if (!text.empty()) {
+      const size_t cut = i + 1 < lines.size() ? rest.find('\n') : std::string_view::npos;
+      line = rest.substr(0, cut);
+      rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    }
+    Show(lines[i].get(), text.empty() ? std::string(tip.lines[i] ? tip.lines[i] : "") : std::string(line), 26.f, 560.f);
+  }
   for (size_t i = 0; i < picture.size(); ++i) {
     const size_t row = i / kPictureColumns, column = i % kPictureColumns;
     const bool lit = row < tip.picture.size() && tip.picture[row] && tip.picture[row][column] == '#';
@@ -284,7 +331,8 @@ void HouseAds::PlaceStrip(int heightPixels) {
     stripIcon[i]->gameObject()->localPosition({kStripIconX + cells[i].x * pitch, cells[i].y * pitch, 0.f});
     stripIcon[i]->size = {pitch * 0.92f, pitch * 0.92f};
   }
-  if (stripText) stripText->fontSize = std::min(22.f, h * 0.22f);
+  stripFontSize_ = std::min(22.f, h * 0.22f);
+  Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, 520.f);
   if (stripMark) {
     stripMark->size = {h * 0.42f, h * 0.25f};
     stripMark->thickness = std::max(1.5f, h * 0.02f);

@@ -8,6 +8,7 @@
 #include "engine/Drawable.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
+#include "screen/ScreenFit.h"
 
 namespace engine {
 class Scene;
@@ -28,16 +29,20 @@ class HouseAds : public engine::Component {
     const char* headline;
     std::array<const char*, 3> lines;
     std::array<const char*, kPictureRows> picture;
+    // The same texts in the localization table: the headline, and the lines split at "\n".
+    const char* headlineId;
+    const char* linesId;
   };
   static int TipCount();
   // Any creative number picks a tip (wrapping around, negative numbers too).
   static const Tip& TipFor(int creative);
   static const char* StripLineFor(int creative);
+  static const char* StripLineIdFor(int creative);
 
   // Where the console's roots go so that nothing of the design lies under a strip of
   // `stripPixels` at the bottom of a `screenWidth` x `screenHeight` output: scaled by `scale` and
-  // moved by `offset` (design units), the whole design fits the screen above the strip, centred.
-  // When the strip fits in the bar below the design, nothing moves.
+  // moved by `offset` (design units), the whole design fits the screen above the strip (see
+  // ScreenFit: centred, or at the top of a screen taller than the design).
   struct Room {
     float scale = 1.f;
     engine::Vec2 offset{};
@@ -57,6 +62,7 @@ class HouseAds : public engine::Component {
   std::vector<Moved> content;  // the roots that make room for the strip
   engine::Ref<engine::GameObject> card;
   engine::Ref<engine::ShapeRenderer> cardBackdrop;
+  engine::Ref<engine::Text> kicker, footer, closeCaption;
   engine::Ref<engine::Text> headline;
   std::array<engine::Ref<engine::Text>, 3> lines;
   std::vector<engine::Ref<engine::SpriteRenderer>> picture;  // row by row from the top
@@ -81,8 +87,10 @@ class HouseAds : public engine::Component {
   bool stripUp_ = false;
   int stripCreative_ = 0;
   int stripPixels_ = 0;
+  float stripFontSize_ = 22.f;
   int screenWidth_ = 0, screenHeight_ = 0;
   Room applied_{};
+  ScreenFit fitted_{};
   // The shake paths as the screen controller set them, for a console at rest.
 };
 

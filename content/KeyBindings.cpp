@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/InputEvent.h"
+#include "engine/Quoted.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ bool KeyBindings::ParseKeys(std::string_view text, std::vector<int>& keys, std::
     auto key = KeyByName(name);
     if (!key) {
       why = name.empty() ? std::string("an empty key name between commas (the comma key is Comma)")
-                         : "unknown key '" + std::string(name) + "' (keys are SDL scancode names: Left, Space, X, F1, Keypad 4, Left Shift...)";
+                         : "unknown key " + engine::Quoted(name, 40) + " (keys are SDL scancode names: Left, Space, X, F1, Keypad 4, Left Shift...)";
       return false;
     }
     if (std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);

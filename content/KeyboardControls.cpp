@@ -9,12 +9,12 @@
 
 void KeyboardControls::Update() {
   if (!buttons) return;
-  // A panel, dialog or ad that has the keyboard keeps every key but back from the console.
+  // A panel, dialog or ad that has the keyboard keeps every press but back from the console; a
+  // button a key held down before it came up is still let go, so nothing stays pressed under it.
   const bool modal = engine::KeyboardNavigation::Capturing();
   const KeyBindings& bindings = KeyBindings::Current();
   for (int b = 0; b < KeyBindings::kButtonCount; ++b) {
     auto button = static_cast<KeyBindings::Button>(b);
-    if (modal && button != KeyBindings::Back) continue;
     for (int key : bindings.Keys(button)) {
       bool down = engine::Input::GetKeyDown(key), up = engine::Input::GetKeyUp(key);
       if (!down && !up) continue;
@@ -30,9 +30,13 @@ void KeyboardControls::Update() {
         }
         continue;
       }
+      if (modal && button != KeyBindings::Back) down = false;
+      if (up && !held_[b] && !down) up = false;
+      if (!down && !up) continue;
       engine::GameObject* target = build::FindDeep(buttons.get(), KeyBindings::ButtonName(button));
       if (down) engine::EventSystem::PressObject(target);
       if (up) engine::EventSystem::ReleaseObject(target);
+      held_[b] = (held_[b] || down) && !up;
     }
   }
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <array>
+
+#include "content/KeyBindings.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
@@ -9,4 +12,7 @@ class KeyboardControls : public engine::Component {
  public:
   engine::Ref<engine::GameObject> buttons;  // the container the named buttons live under
   void Update() override;
+
+ private:
+  std::array<bool, KeyBindings::kButtonCount> held_{};  // pressed by a key, not let go yet
 };

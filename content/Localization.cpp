@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/AssetFolder.h"
+#include "engine/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -84,6 +85,7 @@ constexpr std::array kLabels{
     LocalizedLabel{"NameHead", L::NAME_LABEL, 280.f},
     LocalizedLabel{"ScoreHead", L::SCORE_LABEL, 220.f},
     LocalizedLabel{"AboutLine", L::ABOUT_TAGLINE_LABEL, 600.f},
+    LocalizedLabel{"AboutVersion", L::VERSION_LABEL, 600.f},
     LocalizedLabel{"leaderboardButtonCaption", L::LEADERBOARD_LABEL, 440.f},
     LocalizedLabel{"feedbackButtonCaption", L::FEEDBACK_LABEL, 440.f},
     LocalizedLabel{"tellFriendButtonCaption", L::TELL_FRIEND_LABEL, 440.f},
@@ -130,6 +132,8 @@ int Attach(engine::GameObject* o) {
     if (Matches(o, entry.path) && !o->GetComponent<LocalizationUILabel>()) {
       auto* label = o->AddComponent<LocalizationUILabel>(std::string(entry.id), true);
       label->maxWidth = entry.maxWidth;
+      // The version line: the word from the table, then the game's own version.
+      if (entry.id == L::VERSION_LABEL) label->suffix = " " + engine::Device::AppVersion();
       ++attached;
       break;
     }

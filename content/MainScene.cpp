@@ -20,7 +20,9 @@
 #include "engine/Scene.h"
 #include "engine/Tween.h"
 #include "session/TouchController.h"
+#include "screen/GameWordLabel.h"
 #include "screen/GUIManager.h"
+#include "screen/LocalizationUILabel.h"
 #include "screen/NumberScore.h"
 #include "screen/PercentLabel.h"
 #include "screen/SaveNotice.h"
@@ -32,6 +34,7 @@
 #include "services/ConfigManager.h"
 #include "services/Client.h"
 #include "services/DataManager.h"
+#include "services/LocalizationIndexes.h"
 #include "session/GameManager.h"
 
 using engine::GameObject;
@@ -95,16 +98,22 @@ NumberScore* Digits(GameObject* parent, const char* name, Vec2 rightEdge, int ce
 void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   engine::Color ink = look::kInk;
   gui.scoreLabel = build::Label(canvas, "scoreLabel", At(526.f, 141.f), "HI-SCORE", 22.f, ink);
+  // The game writes SCORE and HI-SCORE; the player reads them in their language.
+  auto* words = gui.scoreLabel->gameObject()->AddComponent<GameWordLabel>();
+  words->words = {{"HI-SCORE", LocalizationIndexes::HI_SCORE_LABEL}, {"SCORE", LocalizationIndexes::SCORE_LABEL}};
+  words->maxWidth = 240.f;
   build::Label(canvas, "NextLabel", At(526.f, 246.f), "NEXT", 22.f, ink);
   build::Label(canvas, "SpeedLabel", At(526.f, 365.f), "SPEED", 22.f, ink);
   build::Label(canvas, "LevelLabel", At(646.f, 365.f), "LEVEL", 22.f, ink);
   build::Label(canvas, "TimeLabel", At(526.f, 455.f), "TIME", 18.f, ink);
 
-  gui.score = Digits(canvas, "score", At(646.f, 178.f), 8, 46.f, 30.f, true);
-  gui.speed = Digits(canvas, "speed", At(478.f, 398.f), 2, 34.f, 24.f);
-  gui.level = Digits(canvas, "level", At(598.f, 398.f), 2, 34.f, 24.f);
-  gui.hour = Digits(canvas, "hour", At(458.f, 485.f), 2, 34.f, 24.f);
-  gui.minute = Digits(canvas, "minute", At(536.f, 485.f), 2, 34.f, 24.f);
+  // A segment digit's ink is 0.63 of its size wide: these sizes leave a sixth of each cell
+  // between neighbours, so a 1 never runs into the next digit at any screen size.
+  gui.score = Digits(canvas, "score", At(646.f, 178.f), 8, 40.f, 30.f, true);
+  gui.speed = Digits(canvas, "speed", At(478.f, 398.f), 2, 32.f, 24.f);
+  gui.level = Digits(canvas, "level", At(598.f, 398.f), 2, 32.f, 24.f);
+  gui.hour = Digits(canvas, "hour", At(458.f, 485.f), 2, 32.f, 24.f);
+  gui.minute = Digits(canvas, "minute", At(536.f, 485.f), 2, 32.f, 24.f);
   gui.dot = build::Segment(canvas, "dot", At(473.f, 485.f), ":", 34.f, look::kInk, engine::Align::Center);
 
   GameObject* levelUp = build::Child(canvas, "levelUpIndicator", {0.f, 0.f});
@@ -156,6 +165,11 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   gui.cameraTransform = canvas;
 }
 
+// The square a key smaller than a thumb answers presses in: 48 CSS pixels on a 16:9 phone of
+// 360 CSS pixels that also shows a banner. The small keys stand 120 units apart, the bezel ends
+// 54 units above their centres; the pad's keys stand 108 apart.
+constexpr float kTouchTarget = 106.f;
+
 // A round console button bound to the game's handlers; its name is what scripts press.
 GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float diameter, engine::Color face,
                         const char* caption, Vec2 captionAt) {
@@ -168,6 +182,11 @@ GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float dia
   if (face == look::kButtonBig)
     build::Shape(build::Child(faceObject, "Shine", {-diameter * 0.2f, diameter * 0.2f}), Kind::Circle,
                  {diameter * 0.38f, diameter * 0.38f}, engine::Color{1.f, 1.f, 1.f, 0.28f});
+  // A key smaller than a thumb takes a thumb-sized press around it (the face stays the first child: it sinks).
+  if (diameter < kTouchTarget)
+    build::Shape(build::Child(button, "Hit", {0.f, 0.f}), Kind::Rect, {kTouchTarget, kTouchTarget},
+                 engine::Color{0.f, 0.f, 0.f, 0.f})
+        ->raycastTarget = true;
   button->AddComponent<engine::Button>();
   auto* feedback = button->AddComponent<QuilloxButton>();
   feedback->normalPosition = {0.f, 0.f, 0.f};
@@ -211,17 +230,18 @@ void BuildControls(GameObject* canvas, GUIManager& gui) {
     float x;
   } small[] = {{"reset", "RESET", 120.f}, {"sound", "SOUND", 240.f}, {"pause", "START", 360.f},
                {"options", "OPTION", 480.f}, {"share", "SHARE", 600.f}};
-  for (const auto& b : small) RoundButton(controls, b.name, At(b.x, 830.f), 48.f, look::kButtonSmall, b.caption, At(b.x, 872.f));
+  for (const auto& b : small) RoundButton(controls, b.name, At(b.x, 824.f), 48.f, look::kButtonSmall, b.caption, At(b.x, 864.f));
 
   GameObject* left = build::Child(controls, "leftControl", {0.f, 0.f});
   gui.leftControl = left;
-  RoundButton(left, "up", At(200.f, 968.f), 96.f, look::kButtonBig, "DROP", At(200.f, 898.f));
-  RoundButton(left, "left", At(108.f, 1060.f), 96.f, look::kButtonBig, "LEFT", At(108.f, 1126.f));
-  RoundButton(left, "right", At(292.f, 1060.f), 96.f, look::kButtonBig, "RIGHT", At(292.f, 1126.f));
-  RoundButton(left, "down", At(200.f, 1152.f), 96.f, look::kButtonBig, "DOWN", At(200.f, 1214.f));
+  // Further apart than their squares of presses, so neighbours' squares never meet.
+  RoundButton(left, "up", At(200.f, 968.f), 96.f, look::kButtonBig, "DROP", At(200.f, 904.f));
+  RoundButton(left, "left", At(92.f, 1074.f), 96.f, look::kButtonBig, "LEFT", At(92.f, 1140.f));
+  RoundButton(left, "right", At(308.f, 1074.f), 96.f, look::kButtonBig, "RIGHT", At(308.f, 1140.f));
+  RoundButton(left, "down", At(200.f, 1180.f), 96.f, look::kButtonBig, "DOWN", At(200.f, 1242.f));
   GameObject* right = build::Child(controls, "rightControl", {0.f, 0.f});
   gui.rightControl = right;
-  RoundButton(right, "rotate", At(540.f, 1060.f), 184.f, look::kButtonBig, "ROTATE", At(540.f, 1170.f));
+  RoundButton(right, "rotate", At(540.f, 1074.f), 184.f, look::kButtonBig, "ROTATE", At(540.f, 1184.f));
 
   BindButtons(controls);
   controls->AddComponent<KeyboardControls>()->buttons = controls;
@@ -323,6 +343,8 @@ void RegisterTemplates() {
 void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   CellSprites::Current() = CellSprites::Make(graphics);
   RegisterTemplates();
+  // Text drawn run by run (players' names) takes the labels' face for each script.
+  engine::Text::runFont = &LocalizationUILabel::RunFont;
 
   // Objects wake in the order they join the scene, as a loaded scene file would wake them:
   // the board and the screen first, then the controller that drives them.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "content/CellSprites.h"
 #include "content/Look.h"
 #include "content/SceneBuilder.h"
 #include "engine/ColorPicker.h"
@@ -14,9 +15,13 @@
 #include "engine/Slider.h"
 #include "engine/Toggle.h"
 #include "screen/GUIManager.h"
+#include "screen/LocalizedSwitch.h"
 #include "screen/NumberScore.h"
 #include "screen/Option.h"
+#include "engine/Redraw.h"
+#include "services/DataManager.h"
 #include "services/UtilExtention.h"
+#include "services/ZRLocale.h"
 #include "session/GameManager.h"
 
 using engine::GameObject;
@@ -46,10 +51,13 @@ engine::WidgetStyle Style() {
 // Swallows pointer events so what lies under a panel cannot be pressed through it.
 class Blocker : public engine::Component, public engine::PointerHandler {};
 
-// Panels over panels dim less, so the stack does not go black.
+// Panels over panels dim less, so the stack does not go black. The dim reaches well past the
+// design, so the bars beside or above a fitted console are dimmed (and blocked) too.
+constexpr float kDimReach = 8.f;
 void Dim(GameObject* panel, float alpha = kDim.a) {
   GameObject* dim = build::Child(panel, "Dim", P(360.f, 640.f));
-  build::Shape(dim, Kind::Rect, {look::kDesignWidth, look::kDesignHeight}, engine::Color{0.f, 0.f, 0.f, alpha})
+  build::Shape(dim, Kind::Rect, {look::kDesignWidth * kDimReach, look::kDesignHeight * kDimReach},
+               engine::Color{0.f, 0.f, 0.f, alpha})
       ->raycastTarget = true;
   dim->AddComponent<Blocker>();
 }
@@ -87,12 +95,22 @@ engine::Text* Left(GameObject* parent, std::string name, Vec2 at, std::string_vi
   return build::Label(parent, std::move(name), at, text, size, color, engine::Align::Left, 0.f, bold);
 }
 
+// A right-aligned digit text over faint 8s in the `cells` positions it does not fill (none: no back).
 engine::Text* Digits(GameObject* parent, std::string name, Vec2 rightEdge, std::string_view text, float size,
-                     std::string_view unlit) {
-  build::Segment(parent, name + "Back", rightEdge, unlit, size, NumberScore::HIDE_COLOR, engine::Align::Right)->size =
-      {0.f, size};
+                     size_t cells) {
+  engine::Text* back = nullptr;
+  if (cells > 0) {
+    back = build::Segment(parent, name + "Back", rightEdge, UnlitBack::Pattern(cells, text.size()), size,
+                          NumberScore::HIDE_COLOR, engine::Align::Right);
+    back->size = {0.f, size};
+  }
   engine::Text* t = build::Segment(parent, std::move(name), rightEdge, text, size, look::kInk, engine::Align::Right);
   t->size = {0.f, size};
+  if (back) {
+    auto* follow = back->gameObject()->AddComponent<UnlitBack>();
+    follow->lit = t;
+    follow->cells = cells;
+  }
   return t;
 }
 
@@ -118,6 +136,7 @@ engine::Toggle* Switch(GameObject* page, const char* name, const char* caption, 
   t->style.fontSize = 22.f;
   t->size = {164.f, 54.f};
   t->SetIsOnWithoutNotify(sceneValue);
+  o->AddComponent<LocalizedSwitch>();
   auto call = Call(option, handler);
   t->onValueChanged = [call](bool) { call(); };
   return t;
@@ -169,10 +188,10 @@ engine::ShapeRenderer* BuildSettings(GameObject* page, Option& option, engine::R
   Divider(page, "Divider1", 508.f);
 
   Left(page, "LevelCaption", P(64.f, 542.f), "START LEVEL", 26.f);
-  option.levelLabel = Digits(page, "levelLabel", P(656.f, 542.f), "0", 34.f, "88");
+  option.levelLabel = Digits(page, "levelLabel", P(656.f, 542.f), "0", 34.f, 2);
   option.levelSlider = NumberSlider(page, "levelSlider", 594.f, 0.f, 20.f, ref, &Option::OnChangeLevelValue);
   Left(page, "SpeedCaption", P(64.f, 652.f), "SPEED", 26.f);
-  option.speedLabel = Digits(page, "speedLabel", P(656.f, 652.f), "1", 34.f, "88");
+  option.speedLabel = Digits(page, "speedLabel", P(656.f, 652.f), "1", 34.f, 2);
   option.speedSlider = NumberSlider(page, "speedSlider", 704.f, 1.f, 20.f, ref, &Option::OnChangeSpeedValue);
   Divider(page, "Divider2", 744.f);
 
@@ -219,6 +238,8 @@ GameObject* BuildRanking(GameObject* page) {
   Divider(page, "RankDivider", 246.f);
 
   constexpr float kRow = 120.f, kWindowTop = 256.f, kWindowBottom = 1112.f;
+  // A name ends with an ellipsis short of the score's ten cells (0.82 of 32 units each).
+  constexpr float kNameWidth = 282.f - 10.f * 0.82f * 32.f + 220.f - 16.f;
   engine::ScrollRect* list = engine::ScrollRect::Create(
       page, "scoreList", P(360.f, (kWindowTop + kWindowBottom) * 0.5f), {620.f, kWindowBottom - kWindowTop});
   list->style = Style();
@@ -227,27 +248,34 @@ GameObject* BuildRanking(GameObject* page) {
   for (int i = 0; i < 8; ++i) {
     // Rows hang down from the window's top; x is measured from the window's centre.
     GameObject* row = build::Child(list->content.get(), std::to_string(i), {0.f, -kRow * (static_cast<float>(i) + 0.5f)});
-    Digits(row, "Rank", {-250.f, 0.f}, std::to_string(i + 1), 40.f, "8");
-    Left(row, "Name", {-220.f, 0.f}, "---", 28.f);
-    Digits(row, "Score", {282.f, 0.f}, "", 36.f, "88888888");
+    // The rank is always lit; the score takes any 32-bit value, ten digits.
+    Digits(row, "Rank", {-250.f, 0.f}, std::to_string(i + 1), 40.f, 0);
+    engine::Text* name = Left(row, "Name", {-220.f, 0.f}, "---", 28.f);
+    name->fontPerRun = true;
+    name->maxWidth = kNameWidth;
+    Digits(row, "Score", {282.f, 0.f}, "", 32.f, 10);
     build::Shape(build::Child(row, "Rule", {0.f, -kRow * 0.5f + 2.f}), Kind::Rect, {580.f, 2.f},
                  engine::Color{0.f, 0.f, 0.f, 0.12f});
   }
   return list->content.get();
 }
 
-// A tiny four-cell piece in ink, drawn as block cells, for the cross-promotion keys.
+// A tiny four-cell piece in the game's own block cell, for the cross-promotion keys; centred on
+// the key with room to spare, so no cell reaches the key's rounded corners.
 void PieceIcon(GameObject* parent, int shape) {
   static const int cells[5][4][2] = {{{0, 0}, {1, 0}, {2, 0}, {2, 1}}, {{0, 1}, {1, 1}, {1, 0}, {2, 0}},
                                      {{0, 0}, {1, 0}, {2, 0}, {1, 1}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}},
                                      {{0, 0}, {1, 0}, {2, 0}, {3, 0}}};
-  float w = shape == 4 ? 4.f : (shape == 3 ? 2.f : 3.f);
+  constexpr float kPitch = 16.f;
+  const float w = shape == 4 ? 4.f : (shape == 3 ? 2.f : 3.f);
+  const float h = shape == 4 ? 1.f : 2.f;
   for (int i = 0; i < 4; ++i) {
-    Vec2 at{(static_cast<float>(cells[shape][i][0]) - (w - 1.f) * 0.5f) * 19.f,
-            (static_cast<float>(cells[shape][i][1]) - (shape == 4 ? 0.f : 0.5f)) * 19.f};
-    GameObject* cell = build::Child(parent, "Cell" + std::to_string(i), at);
-    build::Shape(cell, Kind::Outline, {17.f, 17.f}, look::kInk)->thickness = 2.5f;
-    build::Shape(build::Child(cell, "Core", {0.f, 0.f}), Kind::Rect, {7.f, 7.f}, look::kInk);
+    Vec2 at{(static_cast<float>(cells[shape][i][0]) - (w - 1.f) * 0.5f) * kPitch,
+            (static_cast<float>(cells[shape][i][1]) - (h - 1.f) * 0.5f) * kPitch};
+    auto* cell = build::Child(parent, "Cell" + std::to_string(i), at)->AddComponent<engine::SpriteRenderer>();
+    cell->sprite = CellSprites::Current().blockCell;
+    cell->size = {kPitch - 1.f, kPitch - 1.f};
+    cell->color(look::kInk);
   }
 }
 
@@ -255,8 +283,10 @@ void BuildAbout(GameObject* page, engine::Ref<Option> ref) {
   build::Label(page, "AboutTitle", P(360.f, 262.f), "STACKWELL", 48.f, look::kInk, engine::Align::Center, 600.f);
   build::Label(page, "AboutLine", P(360.f, 314.f), "FALLING BLOCKS, POCKET-SIZED", 20.f, look::kInk,
                engine::Align::Center, 600.f, false);
+  // The word comes from the table (see Localization.cpp); any script, then the number.
   build::Label(page, "AboutVersion", P(360.f, 350.f), "VERSION " + engine::Device::AppVersion(), 18.f, look::kInk,
-               engine::Align::Center, 600.f, false);
+               engine::Align::Center, 600.f, false)
+      ->fontPerRun = true;
   const struct {
     const char* name;
     const char* caption;
@@ -346,6 +376,51 @@ void BuildCustomColors(GameObject* option, Option& o, engine::Ref<Option> ref) {
   panel->SetActive(false);
 }
 
+// Arabic reads from the right: the panel's pages are laid out as their mirror image (captions on
+// the right, switches on the left, tabs from the right), each text still reading its own way and
+// numbers still right-aligned in their cells. The colour picker keeps its layout.
+class RightToLeftLayout : public engine::Component {
+ public:
+  engine::Ref<GameObject> pages;
+  engine::Ref<GameObject> keep;  // left as it is
+
+  void OnEnable() override {
+    const bool wanted = DataManager::IsInstanceValid() && DataManager::instance()->languageID() == static_cast<int32_t>(ZRLocale::AR);
+    if (wanted == mirrored_ || !pages) return;
+    mirrored_ = wanted;
+    // About the pages' own origin, the screen's centre.
+    for (size_t i = 0; i < pages->childCount(); ++i) Mirror(pages->GetChild(i));
+    engine::Redraw::Mark();
+  }
+  bool mirrored() const { return mirrored_; }
+
+ private:
+  // A segment text is placed by the right edge of its cells: its mirror's right edge is where the
+  // left edge mirrors to.
+  static float DigitsWidth(const GameObject* o, const engine::Text& t) {
+    const GameObject* parent = o->parent();
+    const GameObject* back = parent ? parent->Find(o->name() + "Back") : nullptr;
+    const engine::Text* cells = back ? back->GetComponent<engine::Text>() : &t;
+    return 0.82f * t.fontSize * static_cast<float>(std::max<size_t>(1, cells ? cells->text().size() : 1));
+  }
+
+  void Mirror(GameObject* o) {
+    if (o == keep.get()) return;
+    engine::Vec3 p = o->localPosition();
+    p.x = -p.x;
+    if (auto* t = o->GetComponent<engine::Text>()) {
+      if (t->fontPath == build::DigitFont())
+        p.x += DigitsWidth(o, *t);
+      else if (t->align != engine::Align::Center)
+        t->align = t->align == engine::Align::Left ? engine::Align::Right : engine::Align::Left;
+    }
+    o->localPosition(p);
+    for (size_t i = 0; i < o->childCount(); ++i) Mirror(o->GetChild(i));
+  }
+
+  bool mirrored_ = false;
+};
+
 }  // namespace
 
 void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
@@ -360,7 +435,8 @@ void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
   Dim(panel);
   GameObject* top = build::Child(panel, "top", {0.f, 0.f});
   option->topTransform = top;
-  Box(top, "OptionsBox", 586.f, {680.f, 1092.f});
+  // The box holds the OK key too, so nothing of the console shows beside it.
+  Box(top, "OptionsBox", 640.f, {680.f, 1240.f});
   build::Label(top, "OptionsTitle", P(360.f, 82.f), "OPTIONS", 30.f, look::kBezelText, engine::Align::Center, 400.f);
   build::Shape(build::Child(top, "Screen", P(360.f, 646.f)), Kind::Rect, {640.f, 952.f}, look::kPanel);
 
@@ -382,8 +458,11 @@ void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
   ranking->SetActive(false);
   about->SetActive(false);
 
-  option->okBtnTransform = Key(panel, "okButton", P(360.f, 1196.f), {300.f, 86.f}, "OK", Call(ref, &Option::OnOkButtonClick),
+  option->okBtnTransform = Key(top, "okButton", P(360.f, 1168.f), {300.f, 72.f}, "OK", Call(ref, &Option::OnOkButtonClick),
                                look::kButtonBig, 32.f);
   BuildCustomColors(panel, *option, ref);
   Keyboard(panel);
+  auto* rtl = panel->AddComponent<RightToLeftLayout>();
+  rtl->pages = panel;
+  rtl->keep = option->colorPickerPanel.get();
 }

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "engine/Quoted.h"
 
 namespace engine {
 namespace {
@@ -214,7 +215,7 @@ bool Device::SetPersistentDataPath(std::string path) {
   std::filesystem::create_directories(path, ec);
   S().dataPath = path;
   if (ec || !std::filesystem::is_directory(path, ec)) {
-    Log::Error("Device: cannot create the data folder \"" + path + "\"");
+    Log::Error("Device: cannot create the data folder " + Quoted(path, kQuotedPathLimit));
     return false;
   }
   return true;

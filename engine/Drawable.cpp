@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/Redraw.h"
 #include "engine/Scene.h"
+#include "engine/Utf8.h"
 
 namespace engine {
 
@@ -65,6 +66,8 @@ const Font* FontLibrary::Get(Graphics& graphics, const std::string& path, int pi
   // Probe without building a key string: paths are few, sizes fewer.
   for (auto& [key, font] : fonts)
     if (key.second == pixelSize && key.first == path) return font.Valid() ? &font : nullptr;
+  // A font still arriving is asked for again once it is there, not remembered as missing.
+  if (Graphics::FontArriving(path)) return nullptr;
   Font font = graphics.LoadFont(path, pixelSize);
   auto [it, _] = fonts.emplace(std::make_pair(path, pixelSize), std::move(font));
   return it->second.Valid() ? &it->second : nullptr;
@@ -78,17 +81,127 @@ void Text::text(std::string_view value) {
   Redraw::Mark();
 }
 
+namespace {
+
+constexpr std::string_view kEllipsis = "\u2026";
+
+// The first letter of the text is Hebrew or Arabic.
+bool StartsRightToLeft(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const char32_t c = NextCodepoint(s, i);
+    if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x00C0) return false;
+  }
+  return false;
+}
+constexpr size_t kMaxRuns = 16;
+}  // namespace
+
+size_t Text::Runs(std::string_view text, const std::string& baseFont, Run* out, size_t max) {
+  if (max == 0 || text.empty()) return 0;
+  size_t count = 0, start = 0;
+  const std::string* current = nullptr;
+  for (size_t i = 0; i < text.size();) {
+    const size_t at = i;
+    const char32_t cp = NextCodepoint(text, i);
+    const std::string* face = runFont ? runFont(cp, baseFont) : &baseFont;
+    if (!face || face == current || (current && *face == *current)) continue;
+    if (current && count + 1 < max) {
+      out[count++] = Run{text.substr(start, at - start), current};
+      start = at;
+    }
+    if (!current || count + 1 < max) current = face;
+  }
+  out[count++] = Run{text.substr(start), current ? current : &baseFont};
+  return count;
+}
+
+void Text::DrawRuns(const DrawContext& ctx, int pixelSize, float x, float centreY) {
+  Run runs[kMaxRuns];
+  size_t n = fontPerRun ? Runs(text_, fontPath, runs, kMaxRuns) : 0;
+  if (n == 0) {
+    runs[0] = Run{text_, &fontPath};
+    n = 1;
+  }
+  const Font* fonts[kMaxRuns] = {};
+  float widths[kMaxRuns] = {};
+  float total = 0.f;
+  for (size_t i = 0; i < n; ++i) {
+    fonts[i] = FontLibrary::Get(ctx.graphics, *runs[i].font, pixelSize);
+    widths[i] = fonts[i] ? ctx.graphics.MeasureText(*fonts[i], runs[i].text).x : 0.f;
+    total += widths[i];
+  }
+  // Cut to the width, code point by code point, keeping room for the ellipsis.
+  const Font* base = FontLibrary::Get(ctx.graphics, fontPath, pixelSize);
+  const float limit = maxWidth * ctx.view.scale * gameObject()->lossyScale().x;
+  bool cut = false;
+  if (maxWidth > 0.f && total > limit && base) {
+    cut = true;
+    const float room = limit - ctx.graphics.MeasureText(*base, kEllipsis).x;
+    total = 0.f;
+    size_t kept = 0;
+    for (; kept < n; ++kept) {
+      if (total + widths[kept] <= room) {
+        total += widths[kept];
+        continue;
+      }
+      std::string_view t = runs[kept].text;
+      size_t end = 0, next = 0;
+      float w = 0.f;
+      while (next < t.size() && fonts[kept]) {
+        size_t probe = next;
+        NextCodepoint(t, probe);
+        const float pw = ctx.graphics.MeasureText(*fonts[kept], t.substr(0, probe)).x;
+        if (total + pw > room) break;
+        end = next = probe;
+        w = pw;
+      }
+      runs[kept].text = t.substr(0, end);
+      widths[kept] = w;
+      total += w;
+      ++kept;
+      break;
+    }
+    n = kept;
+    total += ctx.graphics.MeasureText(*base, kEllipsis).x;
+  }
+  float left = x;
+  if (align == Align::Center) left -= total * 0.5f;
+  if (align == Align::Right) left -= total;
+  // A text that starts in a right-to-left script lays its runs out from the right (each run is
+  // shaped in its own direction); the ellipsis then ends it on the left.
+  const bool rtl = StartsRightToLeft(text_);
+  if (cut && rtl) {
+    ctx.graphics.DrawText(*base, kEllipsis, left, centreY - base->LineHeight() * 0.5f, color_);
+    left += ctx.graphics.MeasureText(*base, kEllipsis).x;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = rtl ? n - 1 - k : k;
+    if (!fonts[i] || runs[i].text.empty()) continue;
+    ctx.graphics.DrawText(*fonts[i], runs[i].text, left, centreY - fonts[i]->LineHeight() * 0.5f, color_);
+    left += widths[i];
+  }
+  if (cut && !rtl) ctx.graphics.DrawText(*base, kEllipsis, left, centreY - base->LineHeight() * 0.5f, color_);
+}
+
 void Text::Draw(const DrawContext& ctx) {
   if (text_.empty() || color_.a <= 0.f || fontPath.empty()) return;
   float px = fontSize * ctx.view.scale * gameObject()->lossyScale().y;
-  const Font* font = FontLibrary::Get(ctx.graphics, fontPath, std::max(4, static_cast<int>(std::lround(px))));
-  if (!font) return;
+  const int pixelSize = std::max(4, static_cast<int>(std::lround(px)));
   Vec2 c = ctx.view.ToScreen(gameObject()->position());
   float x = c.x;
   float halfWidth = size.x * gameObject()->lossyScale().x * ctx.view.scale * 0.5f;
   if (align == Align::Left) x -= halfWidth;
   if (align == Align::Right) x += halfWidth;
-  ctx.graphics.DrawText(*font, text_, x, c.y - font->LineHeight() * 0.5f, color_, align);
+  if (fontPerRun || maxWidth > 0.f) {
+    DrawRuns(ctx, pixelSize, x, c.y);
+    return;
+  }
+  const Font* font = FontLibrary::Get(ctx.graphics, fontPath, pixelSize);
+  if (!font) return;
+  // Lines are centred on the object as one block.
+  const float lines = 1.f + static_cast<float>(std::count(text_.begin(), text_.end(), '\n'));
+  ctx.graphics.DrawText(*font, text_, x, c.y - font->LineHeight() * 0.5f * lines, color_, align);
 }
 
 namespace {
@@ -107,12 +220,15 @@ void RenderScene(const Scene& scene, const DrawContext& ctx) {
   for (size_t i = 0; i < scene.rootCount(); ++i) DrawTree(*scene.GetRoot(i), ctx);
 }
 
-void DrawFrame(Graphics& graphics, const Scene& scene, View2D& view, Color background) {
+bool DrawFrame(Graphics& graphics, const Scene& scene, View2D& view, Color background) {
   Graphics::TargetScope screen(graphics, nullptr);
   view.Fit(graphics.Width(), graphics.Height());
+  graphics.BeginFrame();
   graphics.Clear(background);
   RenderScene(scene, DrawContext{graphics, view});
+  if (!graphics.EndFrame()) return false;
   graphics.Present();
+  return true;
 }
 
 }  // namespace engine

@@ -76,7 +76,8 @@ class FontLibrary {
   static void Clear();
 };
 
-// A line of text. `fontSize` is in world units; it is rendered at the output's pixel size.
+// A line of text (or lines, split at '\n', centred on the object as a block). `fontSize` is in
+// world units; it is rendered at the output's pixel size.
 class Text : public Drawable {
  public:
   const std::string& text() const { return text_; }
@@ -84,9 +85,28 @@ class Text : public Drawable {
   std::string fontPath;
   float fontSize = 24.f;
   Align align = Align::Center;
+  // Text of any script (a player's name): each run of characters is drawn in the face that
+  // `runFont` picks for it. One line only.
+  bool fontPerRun = false;
+  // When above 0 (world units, one line only): a longer text is cut and ends with an ellipsis.
+  float maxWidth = 0.f;
   void Draw(const DrawContext& ctx) override;
 
+  // The face for one code point, given the text's own face; null for characters every face has
+  // (spaces, digits, punctuation), which stay with the run around them. Set by the game.
+  using RunFont = const std::string* (*)(char32_t codepoint, const std::string& baseFont);
+  static inline RunFont runFont = nullptr;
+
+  // A run of the text and the face that draws it.
+  struct Run {
+    std::string_view text;
+    const std::string* font;
+  };
+  // Splits `text` into runs of one face each (at most `max`); returns how many.
+  static size_t Runs(std::string_view text, const std::string& baseFont, Run* out, size_t max);
+
  private:
+  void DrawRuns(const DrawContext& ctx, int pixelSize, float x, float centreY);
   std::string text_;
 };
 
@@ -96,7 +116,8 @@ void RenderScene(const class Scene& scene, const DrawContext& ctx);
 void RenderTree(const GameObject& root, const DrawContext& ctx);
 // One frame of the screen, the same for the window, the page and headless pictures: fits the
 // view to the output, clears to the background, draws the scene and presents. Always into the
-// screen, whatever target a capture may have bound.
-void DrawFrame(Graphics& graphics, const class Scene& scene, View2D& view, Color background);
+// screen, whatever target a capture may have bound. Only what changed since the last frame is
+// redrawn (Graphics::BeginFrame); false when no pixel changed, and nothing was presented.
+bool DrawFrame(Graphics& graphics, const class Scene& scene, View2D& view, Color background);
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,8 +16,13 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/ImageCodec.h"
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 #include "engine/Window.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#endif
 
 namespace engine {
 
@@ -80,6 +86,117 @@ struct TextEntry {
   int width = 0, height = 0;
 };
 
+// One recorded draw call of a kept-picture frame. Geometry and text point into the frame's own
+// vertex, index and byte stores, so two frames' calls compare by value.
+struct DrawCommand {
+  enum class Kind : std::uint8_t { Fill, Geometry, Line, Copy, Text };
+  Kind kind = Kind::Fill;
+  bool opaque = false;   // drawn without blending
+  bool clipped = false;  // `clip` applies
+  bool atomic = false;   // changes when clipped (scaled copies, lines): redrawn whole or not at all
+  SDL_Color color{};
+  SDL_Rect clip{};
+  SDL_FRect rect{};       // fill rect, copy destination, line ends (x, y, x2, y2), text left/top
+  SDL_Rect src{};         // copy
+  SDL_Texture* texture = nullptr;
+  const Font* font = nullptr;
+  std::uint64_t fontId = 0;
+  int align = 0;
+  std::uint32_t first = 0, count = 0;            // vertices, or text bytes
+  std::uint32_t firstIndex = 0, indexCount = 0;  // geometry
+  SDL_Rect bounds{};  // every pixel the call can touch
+};
+
+struct FrameRecord {
+  std::vector<DrawCommand> commands;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  std::string text;
+  void Clear() {
+    commands.clear();
+    vertices.clear();
+    indices.clear();
+    text.clear();
+  }
+};
+
+bool SameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+bool SameCommand(const DrawCommand& a, const FrameRecord& ra, const DrawCommand& b, const FrameRecord& rb) {
+  if (a.kind != b.kind || a.opaque != b.opaque || a.clipped != b.clipped || !SameColor(a.color, b.color) ||
+      !SameRect(a.bounds, b.bounds) || !SameFRect(a.rect, b.rect) || (a.clipped && !SameRect(a.clip, b.clip)))
+    return false;
+  switch (a.kind) {
+    case DrawCommand::Kind::Fill:
+    case DrawCommand::Kind::Line:
+      return true;
+    case DrawCommand::Kind::Copy:
+      return a.texture == b.texture && SameRect(a.src, b.src);
+    case DrawCommand::Kind::Text:
+      return a.fontId == b.fontId && a.align == b.align && a.count == b.count &&
+             std::memcmp(ra.text.data() + a.first, rb.text.data() + b.first, a.count) == 0;
+    case DrawCommand::Kind::Geometry:
+      return a.count == b.count && a.indexCount == b.indexCount &&
+             std::memcmp(ra.vertices.data() + a.first, rb.vertices.data() + b.first, a.count * sizeof(SDL_Vertex)) == 0 &&
+             std::memcmp(ra.indices.data() + a.firstIndex, rb.indices.data() + b.firstIndex, a.indexCount * sizeof(int)) == 0;
+  }
+  return false;
+}
+
+bool Touches(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  out = {x0, y0, x1 - x0, y1 - y0};
+  return x1 > x0 && y1 > y0;
+}
+
+bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
+// The areas to redraw: a few disjoint rects, merged as they touch; many become one.
+class DirtyRects {
+ public:
+  static constexpr std::size_t kMax = 8;
+  void Clear() { count_ = 0; }
+  std::size_t size() const { return count_; }
+  const SDL_Rect& operator[](std::size_t i) const { return rects_[i]; }
+  void Add(SDL_Rect r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    for (std::size_t i = 0; i < count_;) {
+      if (Touches(rects_[i], r)) {
+        r = Union(rects_[i], r);
+        rects_[i] = rects_[--count_];
+        i = 0;
+      } else {
+        ++i;
+      }
+    }
+    if (count_ == kMax) {
+      for (std::size_t i = 0; i < count_; ++i) r = Union(r, rects_[i]);
+      count_ = 0;
+    }
+    rects_[count_++] = r;
+  }
+
+ private:
+  SDL_Rect rects_[kMax];
+  std::size_t count_ = 0;
+};
+
 // ---------------------------------------------------------------- Shaping
 // SDL_ttf hands a whole line to HarfBuzz as one run, in the direction and script set on the
 // font, and does no bidirectional reordering of its own. So a text with Arabic or Hebrew
@@ -87,18 +204,6 @@ struct TextEntry {
 // of Latin letters and digits are reversed so that they still read left to right; any other
 // text is shaped left to right in the script of its first letter that is not Latin.
 
-char32_t DecodeUtf8(std::string_view s, size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (extra > 0 && i + static_cast<size_t>(extra) >= s.size()) {
-    ++i;
-    return c;
-  }
-  char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
-  for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3Fu);
-  i += static_cast<size_t>(extra) + 1;
-  return cp;
-}
 
 bool IsRightToLeft(char32_t c) {
   if ((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9)) return false;  // digits read left to right
@@ -161,7 +266,7 @@ void PrepareShaping(TTF_Font* ttf, std::string_view text, std::string& out, std:
   bool rtl = false, arabic = false;
   const char* script = nullptr;
   for (size_t i = 0; i < text.size();) {
-    const char32_t c = DecodeUtf8(text, i);
+    const char32_t c = NextCodepoint(text, i);
     if (IsRightToLeft(c)) {
       rtl = true;
       arabic = arabic || c >= 0x0600;
@@ -178,7 +283,7 @@ void PrepareShaping(TTF_Font* ttf, std::string_view text, std::string& out, std:
   TTF_SetFontDirection(ttf, TTF_DIRECTION_RTL);
   TTF_SetFontScriptName(ttf, arabic ? "Arab" : "Hebr");
   scratch.clear();
-  for (size_t i = 0; i < text.size();) scratch.push_back(DecodeUtf8(text, i));
+  for (size_t i = 0; i < text.size();) scratch.push_back(NextCodepoint(text, i));
   // Each run from a left-to-right letter or digit to the last one before a right-to-left letter
   // or a line break is reversed, brackets swapped, so that shaping right to left restores it.
   const size_t n = scratch.size();
@@ -236,7 +341,12 @@ bool Texture::Valid() const { return native_ && !renderer_.expired(); }
 
 void Texture::Release() {
   // A dead renderer already freed its textures.
-  if (native_ && !renderer_.expired()) SDL_DestroyTexture(static_cast<SDL_Texture*>(native_));
+  if (native_) {
+    if (auto epoch = renderer_.lock()) {
+      SDL_DestroyTexture(static_cast<SDL_Texture*>(native_));
+      ++*epoch;  // a kept picture may show it
+    }
+  }
   native_ = nullptr;
   renderer_.reset();
   width_ = height_ = 0;
@@ -290,7 +400,9 @@ struct Graphics::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* surface = nullptr;  // offscreen only
   SDL_Window* window = nullptr;    // window only
-  std::shared_ptr<int> alive;      // Textures watch this to know the renderer still exists
+  // Textures watch this to know the renderer still exists; it counts textures made, filled and
+  // freed, so a kept picture knows when one it shows may have changed.
+  std::shared_ptr<int> alive;
   bool fontsUp = false;
   bool imagesUp = false;
   int screenW = 0, screenH = 0;
@@ -309,6 +421,200 @@ struct Graphics::Impl {
   std::vector<std::uint8_t> pixels;
   std::string cstr;
   std::vector<char32_t> shapingScratch;
+
+  // Kept-picture frames (BeginFrame / EndFrame).
+  bool recording = false;
+  bool recordPaused = false;  // a texture is bound inside the frame: its drawing goes there at once
+  bool recClipped = false;
+  SDL_Rect recClip{};
+  FrameRecord current, previous;
+  bool havePrevious = false;  // the kept picture holds `previous` drawn in full
+  bool canvasStale = true;
+  int lastEpoch = -1;
+  SDL_Texture* canvas = nullptr;  // window only: the kept picture
+  int canvasW = 0, canvasH = 0;
+  bool canvasFailed = false;
+  DirtyRects dirty;
+  std::int64_t redrawnPixels = 0;
+  std::size_t commandCount = 0;
+
+  bool Recording() const { return recording && !recordPaused; }
+
+  // Something drew straight onto the offscreen picture, past the kept-picture frames.
+  void NoteDirectDraw() {
+    if (surface && !recording && SDL_GetRenderTarget(renderer) == nullptr) canvasStale = true;
+  }
+
+  void Bump() {
+    if (alive) ++*alive;
+  }
+
+  // Pixels a call covering [x0, x1) x [y0, y1) may touch, within the output and the clip.
+  SDL_Rect BoundsOf(float x0, float y0, float x1, float y1, int margin) const {
+    const int l = int(std::floor(std::min(x0, x1))) - margin, t = int(std::floor(std::min(y0, y1))) - margin;
+    const int r = int(std::ceil(std::max(x0, x1))) + margin, b = int(std::ceil(std::max(y0, y1))) + margin;
+    SDL_Rect out{l, t, r - l, b - t};
+    if (!Intersect(out, SDL_Rect{0, 0, screenW, screenH}, out)) return {};
+    if (recClipped && !Intersect(out, recClip, out)) return {};
+    return out;
+  }
+
+  DrawCommand& Record(DrawCommand::Kind kind, SDL_Color c) {
+    DrawCommand& cmd = current.commands.emplace_back();
+    cmd.kind = kind;
+    cmd.color = c;
+    cmd.clipped = recClipped;
+    cmd.clip = recClip;
+    return cmd;
+  }
+
+  void EmitFill(const SDL_FRect& r, SDL_Color c, bool opaque) {
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    // Opaque fills need no blending: the same pixels, without SDL's per-pixel blend.
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRectF(renderer, &r);
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  }
+
+  void EmitGeometry(const SDL_Vertex* v, int n, const int* idx, int m, bool opaque) {
+    // Opaque shapes are drawn without blending: the picture is the same, and SDL's software
+    // renderer then fills the triangles in place instead of through a temporary surface the
+    // size of each triangle (an allocation and a blit per triangle).
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer, nullptr, v, n, idx, m);
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  }
+
+  void EmitCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c) {
+    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex, c.a);
+    SDL_RenderCopyF(renderer, tex, &src, &dst);
+  }
+
+  void EmitText(const TextEntry& e, const SDL_FRect& d, SDL_Color c) {
+    SDL_SetTextureColorMod(e.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(e.texture, c.a);
+    SDL_RenderCopyF(renderer, e.texture, nullptr, &d);
+  }
+
+  void Emit(const DrawCommand& c, const FrameRecord& rec) {
+    switch (c.kind) {
+      case DrawCommand::Kind::Fill: EmitFill(c.rect, c.color, c.opaque); break;
+      case DrawCommand::Kind::Geometry:
+        EmitGeometry(rec.vertices.data() + c.first, int(c.count), rec.indices.data() + c.firstIndex,
+                     int(c.indexCount), c.opaque);
+        break;
+      case DrawCommand::Kind::Line:
+        SDL_SetRenderDrawColor(renderer, c.color.r, c.color.g, c.color.b, c.color.a);
+        SDL_RenderDrawLineF(renderer, c.rect.x, c.rect.y, c.rect.w, c.rect.h);
+        break;
+      case DrawCommand::Kind::Copy: EmitCopy(c.texture, c.src, c.rect, c.color); break;
+      case DrawCommand::Kind::Text:
+        if (const TextEntry* e = FindOrRender(*c.font, std::string_view(rec.text.data() + c.first, c.count), Align(c.align));
+            e && e->texture)
+          EmitText(*e, c.rect, c.color);
+        break;
+    }
+  }
+
+  // Marks what differs between the previous frame's calls and this one's: both lists are walked
+  // together, matching equal calls in order; a call with no match marks its pixels. Outside the
+  // marked areas every pixel is covered by the same calls in the same order, so it is unchanged.
+  void Diff() {
+    const std::vector<DrawCommand>& p = previous.commands;
+    const std::vector<DrawCommand>& c = current.commands;
+    const SDL_Rect screen{0, 0, screenW, screenH};
+    auto same = [&](std::size_t i, std::size_t j) { return SameCommand(p[i], previous, c[j], current); };
+    auto whole = [&] { return dirty.size() == 1 && Inside(screen, dirty[0]); };
+    constexpr std::size_t kLookAhead = 64;
+    std::size_t i = 0, j = 0;
+    while (i < p.size() && j < c.size() && !whole()) {
+      if (same(i, j)) {
+        ++i, ++j;
+        continue;
+      }
+      bool synced = false;
+      for (std::size_t k = 1; k <= kLookAhead && !synced; ++k) {
+        if (j + k < c.size() && same(i, j + k)) {  // calls added
+          for (std::size_t q = j; q < j + k; ++q) dirty.Add(c[q].bounds);
+          j += k;
+          synced = true;
+        } else if (i + k < p.size() && same(i + k, j)) {  // calls gone
+          for (std::size_t q = i; q < i + k; ++q) dirty.Add(p[q].bounds);
+          i += k;
+          synced = true;
+        }
+      }
+      if (!synced) {
+        dirty.Add(p[i++].bounds);
+        dirty.Add(c[j++].bounds);
+      }
+    }
+    for (; i < p.size(); ++i) dirty.Add(p[i].bounds);
+    for (; j < c.size(); ++j) dirty.Add(c[j].bounds);
+    // A call that clipping would change is redrawn whole wherever it is redrawn at all.
+    for (int pass = 0;; ++pass) {
+      bool grew = false;
+      for (const DrawCommand& cmd : c) {
+        if (!cmd.atomic) continue;
+        for (std::size_t d = 0; d < dirty.size(); ++d) {
+          SDL_Rect overlap;
+          if (Intersect(dirty[d], cmd.bounds, overlap) && !Inside(cmd.bounds, dirty[d])) {
+            dirty.Add(cmd.bounds);
+            grew = true;
+            break;
+          }
+        }
+      }
+      if (!grew) break;
+      if (pass == 16) {
+        dirty.Clear();
+        dirty.Add(screen);
+        break;
+      }
+    }
+  }
+
+  bool SameAsPrevious() const {
+    if (previous.commands.size() != current.commands.size()) return false;
+    for (std::size_t i = 0; i < current.commands.size(); ++i)
+      if (!SameCommand(previous.commands[i], previous, current.commands[i], current)) return false;
+    return true;
+  }
+
+  void Replay(const SDL_Rect& area) {
+    SDL_Rect last{0, 0, -1, -1};
+    for (const DrawCommand& c : current.commands) {
+      SDL_Rect overlap;
+      if (!Intersect(c.bounds, area, overlap)) continue;
+      SDL_Rect clip = area;
+      if (c.clipped && !Intersect(c.clip, area, clip)) continue;
+      if (!SameRect(clip, last)) {
+        SDL_RenderSetClipRect(renderer, &clip);
+        last = clip;
+      }
+      Emit(c, current);
+    }
+  }
+
+  // The window's kept picture, the size of the output.
+  bool EnsureCanvas() {
+    if (canvasFailed) return false;
+    if (canvas && canvasW == screenW && canvasH == screenH) return true;
+    if (canvas) SDL_DestroyTexture(canvas);
+    canvas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screenW, screenH);
+    canvasStale = true;
+    if (!canvas) {
+      // Not fatal: every frame is then drawn in full, as without a kept picture.
+      LogSdlError("Graphics: no texture to keep the window's picture in", SDL_GetError());
+      canvasFailed = true;
+      return false;
+    }
+    SDL_SetTextureBlendMode(canvas, SDL_BLENDMODE_NONE);
+    canvasW = screenW;
+    canvasH = screenH;
+    return true;
+  }
 
   bool StartLibraries() {
     if (!fontsUp) {
@@ -341,6 +647,14 @@ struct Graphics::Impl {
   void DestroyRenderer() {
     ClearTextCache();
     alive.reset();
+    canvas = nullptr;  // freed with the renderer
+    canvasW = canvasH = 0;
+    canvasFailed = false;
+    current.Clear();
+    previous.Clear();
+    havePrevious = false;
+    canvasStale = true;
+    recording = false;
     if (renderer) SDL_DestroyRenderer(renderer);
     renderer = nullptr;
     if (surface) SDL_FreeSurface(surface);
@@ -351,6 +665,7 @@ struct Graphics::Impl {
 
   void AfterRendererCreated() {
     alive = std::make_shared<int>(0);
+    lastEpoch = -1;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info;
     snapVertices = SDL_GetRendererInfo(renderer, &info) == 0 &&
@@ -407,14 +722,26 @@ struct Graphics::Impl {
 
   void FlushGeometry() {
     if (!vertices.empty()) {
-      // Opaque shapes are drawn without blending: the picture is the same, and SDL's software
-      // renderer then fills the triangles in place instead of through a temporary surface the
-      // size of each triangle (an allocation and a blit per triangle, every frame).
       const bool opaque = std::all_of(vertices.begin(), vertices.end(), [](const SDL_Vertex& v) { return v.color.a == 255; });
-      if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-      SDL_RenderGeometry(renderer, nullptr, vertices.data(), int(vertices.size()), indices.data(),
-                         int(indices.size()));
-      if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+      if (Recording()) {
+        float x0 = vertices[0].position.x, x1 = x0, y0 = vertices[0].position.y, y1 = y0;
+        for (const SDL_Vertex& v : vertices) {
+          x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+          y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+        }
+        DrawCommand& cmd = Record(DrawCommand::Kind::Geometry, SDL_Color{});
+        cmd.opaque = opaque;
+        cmd.first = std::uint32_t(current.vertices.size());
+        cmd.count = std::uint32_t(vertices.size());
+        cmd.firstIndex = std::uint32_t(current.indices.size());
+        cmd.indexCount = std::uint32_t(indices.size());
+        cmd.bounds = BoundsOf(x0, y0, x1, y1, 2);
+        current.vertices.insert(current.vertices.end(), vertices.begin(), vertices.end());
+        current.indices.insert(current.indices.end(), indices.begin(), indices.end());
+      } else {
+        NoteDirectDraw();
+        EmitGeometry(vertices.data(), int(vertices.size()), indices.data(), int(indices.size()), opaque);
+      }
     }
     vertices.clear();
     indices.clear();
@@ -537,8 +864,9 @@ bool Graphics::InitWindow(Window& window) {
   }
   if (!impl_->StartLibraries()) return false;
   Impl& im = *impl_;
-  im.renderer = SDL_CreateRenderer(
-      win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  // No vsync: the window loop paces itself, and shows a frame only when its picture changed;
+  // waiting for vsync on top of that stalled frames by two or three refreshes.
+  im.renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!im.renderer) {
     // Not an error for the game: SDL's own log line says why the GPU path is missing.
     SDL_Log("Graphics: no accelerated renderer (%s), drawing in software", SDL_GetError());
@@ -587,28 +915,46 @@ void Graphics::Resize(int width, int height) {
 
 void Graphics::Clear(Color color) {
   if (!Ready()) return;
-  impl_->SetColor(color);
-  SDL_RenderClear(impl_->renderer);
+  Impl& im = *impl_;
+  if (im.Recording()) {
+    // Clearing ignores the clip; replayed as an unblended fill of the area redrawn.
+    DrawCommand& cmd = im.Record(DrawCommand::Kind::Fill, ToSdl(color));
+    cmd.opaque = true;
+    cmd.clipped = false;
+    cmd.rect = SDL_FRect{0.f, 0.f, float(im.screenW), float(im.screenH)};
+    cmd.bounds = SDL_Rect{0, 0, im.screenW, im.screenH};
+    return;
+  }
+  im.NoteDirectDraw();
+  im.SetColor(color);
+  SDL_RenderClear(im.renderer);
 }
 
 void Graphics::FillRect(RectF rect, Color color) {
   if (!Ready() || rect.w <= 0 || rect.h <= 0) return;
-  impl_->SetColor(color);
+  Impl& im = *impl_;
+  const SDL_Color c = ToSdl(color);
+  if (c.a == 0) return;  // blended, it leaves every pixel as it was
   const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
-  SDL_RenderFillRectF(impl_->renderer, &r);
+  if (im.Recording()) {
+    DrawCommand& cmd = im.Record(DrawCommand::Kind::Fill, c);
+    cmd.opaque = c.a == 255;
+    cmd.rect = r;
+    cmd.bounds = im.BoundsOf(r.x, r.y, r.x + std::max(r.w, 1.f), r.y + std::max(r.h, 1.f), 1);
+    return;
+  }
+  im.NoteDirectDraw();
+  im.EmitFill(r, c, c.a == 255);
 }
 
 void Graphics::DrawRect(RectF rect, Color color, float thickness) {
   if (!Ready() || rect.w <= 0 || rect.h <= 0 || thickness <= 0) return;
   const float t = std::min({thickness, rect.w * 0.5f, rect.h * 0.5f});
-  const SDL_FRect sides[4] = {
-      {rect.x, rect.y, rect.w, t},
-      {rect.x, rect.y + rect.h - t, rect.w, t},
-      {rect.x, rect.y + t, t, rect.h - 2 * t},
-      {rect.x + rect.w - t, rect.y + t, t, rect.h - 2 * t},
-  };
-  impl_->SetColor(color);
-  SDL_RenderFillRectsF(impl_->renderer, sides, 4);
+  // The sides never overlap, so four fills draw what one call of four rects draws.
+  FillRect({rect.x, rect.y, rect.w, t}, color);
+  FillRect({rect.x, rect.y + rect.h - t, rect.w, t}, color);
+  FillRect({rect.x, rect.y + t, t, rect.h - 2 * t}, color);
+  FillRect({rect.x + rect.w - t, rect.y + t, t, rect.h - 2 * t}, color);
 }
 
 void Graphics::FillVerticalGradient(RectF rect, Color top, Color bottom) {
@@ -681,6 +1027,15 @@ void Graphics::DrawLine(float x1, float y1, float x2, float y2, Color color, flo
   if (!Ready() || thickness <= 0) return;
   Impl& im = *impl_;
   if (thickness <= 1.0f) {
+    if (im.Recording()) {
+      // Clipping a line moves where its steps fall: redrawn whole.
+      DrawCommand& cmd = im.Record(DrawCommand::Kind::Line, ToSdl(color));
+      cmd.atomic = true;
+      cmd.rect = SDL_FRect{x1, y1, x2, y2};
+      cmd.bounds = im.BoundsOf(x1, y1, x2, y2, 2);
+      return;
+    }
+    im.NoteDirectDraw();
     im.SetColor(color);
     SDL_RenderDrawLineF(im.renderer, x1, y1, x2, y2);
     return;
@@ -700,14 +1055,19 @@ void Graphics::DrawLine(float x1, float y1, float x2, float y2, Color color, flo
 
 void Graphics::SetClip(const RectF* rect) {
   if (!Ready()) return;
-  if (!rect) {
-    SDL_RenderSetClipRect(impl_->renderer, nullptr);
+  Impl& im = *impl_;
+  SDL_Rect r{};
+  if (rect) {
+    const int x0 = int(std::lround(rect->x)), y0 = int(std::lround(rect->y));
+    const int x1 = int(std::lround(rect->x + rect->w)), y1 = int(std::lround(rect->y + rect->h));
+    r = SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  }
+  if (im.Recording()) {
+    im.recClipped = rect != nullptr;
+    im.recClip = r;
     return;
   }
-  const int x0 = int(std::lround(rect->x)), y0 = int(std::lround(rect->y));
-  const int x1 = int(std::lround(rect->x + rect->w)), y1 = int(std::lround(rect->y + rect->h));
-  const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-  SDL_RenderSetClipRect(impl_->renderer, &r);
+  SDL_RenderSetClipRect(im.renderer, rect ? &r : nullptr);
 }
 
 Texture Graphics::LoadTexture(const std::string& path) {
@@ -718,6 +1078,7 @@ Texture Graphics::LoadTexture(const std::string& path) {
     return {};
   }
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  impl_->Bump();
   return impl_->Wrap(tex, false);
 }
 
@@ -732,6 +1093,7 @@ Texture Graphics::CreateTextureRGB(int width, int height) {
     return {};
   }
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);  // so a tint's alpha still fades it
+  impl_->Bump();
   return impl_->Wrap(tex, false);
 }
 
@@ -746,6 +1108,7 @@ Texture Graphics::CreateRenderTarget(int width, int height) {
     return {};
   }
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  impl_->Bump();
   return impl_->Wrap(tex, true);
 }
 
@@ -765,11 +1128,17 @@ Graphics::TargetScope::~TargetScope() {
 
 bool Graphics::BindTarget(void* native) {
   if (!Ready()) return false;
-  impl_->UpdateScreenSize();
-  if (SDL_SetRenderTarget(impl_->renderer, static_cast<SDL_Texture*>(native)) != 0) {
+  Impl& im = *impl_;
+  im.UpdateScreenSize();
+  auto* tex = static_cast<SDL_Texture*>(native);
+  if (SDL_SetRenderTarget(im.renderer, tex) != 0) {
     LogSdlError("Graphics: cannot change the render target", SDL_GetError());
     return false;
   }
+  // Drawing into a texture happens at once, even inside a kept-picture frame, and may change a
+  // picture that frame shows.
+  if (tex) im.Bump();
+  im.recordPaused = tex != nullptr;
   return true;
 }
 
@@ -783,13 +1152,23 @@ void Graphics::DrawTexture(const Texture& texture, RectF dst, Color tint) {
 
 void Graphics::DrawTexture(const Texture& texture, RectF src, RectF dst, Color tint) {
   if (!Ready() || !texture.Valid()) return;
+  Impl& im = *impl_;
   auto* tex = static_cast<SDL_Texture*>(texture.native_);
   const SDL_Color c = ToSdl(tint);
-  SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(tex, c.a);
   const SDL_Rect s{int(src.x), int(src.y), int(src.w), int(src.h)};
   const SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
-  SDL_RenderCopyF(impl_->renderer, tex, &s, &d);
+  if (im.Recording()) {
+    DrawCommand& cmd = im.Record(DrawCommand::Kind::Copy, c);
+    cmd.texture = tex;
+    cmd.src = s;
+    cmd.rect = d;
+    // A scaled copy samples from where the clipped part starts: redrawn whole.
+    cmd.atomic = !(d.w == float(s.w) && d.h == float(s.h) && d.x == std::floor(d.x) && d.y == std::floor(d.y));
+    cmd.bounds = im.BoundsOf(d.x, d.y, d.x + d.w, d.y + d.h, 1);
+    return;
+  }
+  im.NoteDirectDraw();
+  im.EmitCopy(tex, s, d, c);
 }
 
 bool Graphics::UploadRGB(Texture& texture, const std::uint8_t* rgb, int width, int height) {
@@ -800,6 +1179,7 @@ bool Graphics::UploadRGB(Texture& texture, const std::uint8_t* rgb, int width, i
                std::to_string(texture.Height()) + " texture");
     return false;
   }
+  impl_->Bump();
   if (SDL_UpdateTexture(static_cast<SDL_Texture*>(texture.native_), nullptr, rgb, width * 3) !=
       0) {
     LogSdlError("Graphics: cannot upload pixels", SDL_GetError());
@@ -839,15 +1219,9 @@ SDL_Surface* WrapRGB(const std::uint8_t* rgb, int w, int h) {
 bool Graphics::SavePNG(const std::string& path) {
   int w = 0, h = 0;
   if (!ReadPixelsRGB(impl_->pixels, w, h)) return false;
-  SDL_Surface* s = WrapRGB(impl_->pixels.data(), w, h);
-  if (!s) {
-    LogSdlError("Graphics: cannot wrap pixels", SDL_GetError());
-    return false;
-  }
-  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-  if (!ok) LogSdlError("Graphics: cannot write " + path, IMG_GetError());
-  SDL_FreeSurface(s);
-  return ok;
+  // Our own writer at the fastest level: SDL_image's default level spent two thirds of a
+  // screenshot in deflate.
+  return WritePNG(impl_->pixels.data(), w, h, path, 1);
 }
 
 bool Graphics::SaveJPG(const std::string& path, int quality) {
@@ -872,6 +1246,14 @@ bool Graphics::SaveTextureJPG(const std::vector<std::uint8_t>& rgb, int width, i
   if (!ok) LogSdlError("Graphics: cannot write " + path, IMG_GetError());
   SDL_FreeSurface(s);
   return ok;
+}
+
+bool Graphics::FontArriving([[maybe_unused]] const std::string& path) {
+#ifdef __EMSCRIPTEN__
+  return web::FontArriving(path);
+#else
+  return false;
+#endif
 }
 
 Font Graphics::LoadFont(const std::string& path, int pixelSize) {
@@ -905,11 +1287,23 @@ void Graphics::DrawText(const Font& font, std::string_view utf8, float x, float 
   if (align == Align::Center) left -= float(e->width) * 0.5f;
   if (align == Align::Right) left -= float(e->width);
   const SDL_Color c = ToSdl(color);
-  SDL_SetTextureColorMod(e->texture, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(e->texture, c.a);
   // Whole pixels keep the glyph edges as TTF rendered them.
   const SDL_FRect d{std::round(left), std::round(y), float(e->width), float(e->height)};
-  SDL_RenderCopyF(impl_->renderer, e->texture, nullptr, &d);
+  Impl& im = *impl_;
+  if (im.Recording()) {
+    DrawCommand& cmd = im.Record(DrawCommand::Kind::Text, c);
+    cmd.font = &font;
+    cmd.fontId = font.id_;
+    cmd.align = int(align);
+    cmd.first = std::uint32_t(im.current.text.size());
+    cmd.count = std::uint32_t(utf8.size());
+    im.current.text.append(utf8);
+    cmd.rect = d;
+    cmd.bounds = im.BoundsOf(d.x, d.y, d.x + d.w, d.y + d.h, 1);
+    return;
+  }
+  im.NoteDirectDraw();
+  im.EmitText(*e, d, c);
 }
 
 Vec2 Graphics::MeasureText(const Font& font, std::string_view utf8) {
@@ -981,6 +1375,10 @@ std::string Graphics::FindFont(std::string_view family) {
       if (!result.empty()) break;
     }
   }
+#ifdef __EMSCRIPTEN__
+  // The page carries only the fonts of the first load; the others arrive when first asked for.
+  if (result.empty()) result = web::FontByNeed(name);
+#endif
   if (result.empty()) Log::Error("Graphics: font " + name + " is not installed");
   found.emplace(name, result);
   return result;
@@ -989,6 +1387,89 @@ std::string Graphics::FindFont(std::string_view family) {
 std::size_t Graphics::TextCacheSize() const { return impl_->lru.size(); }
 
 std::size_t Graphics::TextTexturesCreated() const { return impl_->texturesCreated; }
+
+void Graphics::BeginFrame() {
+  if (!Ready()) return;
+  Impl& im = *impl_;
+  im.UpdateScreenSize();
+  im.current.Clear();
+  im.recording = true;
+  im.recordPaused = false;
+  im.recClipped = false;
+}
+
+bool Graphics::EndFrame() {
+  if (!Ready() || !impl_->recording) return false;
+  Impl& im = *impl_;
+  im.recording = false;
+  im.recordPaused = false;
+  // With a texture left bound, the picture goes into it, whole, as drawing there always did.
+  SDL_Texture* const bound = SDL_GetRenderTarget(im.renderer);
+  im.UpdateScreenSize();
+  // The picture is kept where SDL's software rasterizer draws it: offscreen, or a window drawn
+  // in software through a texture of its size. A GPU renderer draws into a texture upside down
+  // and so lands a few edge pixels elsewhere than on the window itself: there each frame that
+  // changed is drawn whole, straight onto the window, as it always was.
+#ifdef __EMSCRIPTEN__
+  // The page's canvas is drawn whole each frame, as the browser composites it.
+  const bool kept = !bound && im.surface;
+  const bool mayStayAsShown = false;
+#else
+  const bool kept = !bound && (im.surface || (im.window && im.snapVertices && im.EnsureCanvas()));
+  const bool mayStayAsShown = !bound && im.window && !kept;
+#endif
+  if (bound) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(bound, nullptr, nullptr, &w, &h);
+    im.screenW = w, im.screenH = h;  // the bound texture's area; the screen's size comes back below
+  }
+  const SDL_Rect screen{0, 0, im.screenW, im.screenH};
+  im.dirty.Clear();
+  const bool fresh = im.canvasStale || !im.havePrevious || *im.alive != im.lastEpoch;
+  if (kept && !fresh)
+    im.Diff();
+  else if (!(mayStayAsShown && !fresh && im.SameAsPrevious()))  // unchanged: the window shows it
+    im.dirty.Add(screen);
+  if (im.canvas && kept) SDL_SetRenderTarget(im.renderer, im.canvas);
+  im.redrawnPixels = 0;
+  for (std::size_t i = 0; i < im.dirty.size(); ++i) {
+    SDL_Rect area;
+    if (!Intersect(im.dirty[i], screen, area)) continue;
+    im.Replay(area);
+    im.redrawnPixels += std::int64_t(area.w) * area.h;
+  }
+  SDL_RenderSetClipRect(im.renderer, nullptr);
+  const bool changed = im.redrawnPixels > 0;
+  if (im.canvas && kept) {
+    SDL_SetRenderTarget(im.renderer, nullptr);
+    if (changed) SDL_RenderCopy(im.renderer, im.canvas, nullptr, nullptr);
+  }
+  if (bound) {
+    SDL_SetRenderTarget(im.renderer, nullptr);
+    im.UpdateScreenSize();
+    SDL_SetRenderTarget(im.renderer, bound);
+  }
+  std::swap(im.current, im.previous);
+  im.commandCount = im.previous.commands.size();
+  im.havePrevious = kept || mayStayAsShown;
+  im.canvasStale = !im.havePrevious;
+  im.lastEpoch = *im.alive;
+  return changed;
+}
+
+void Graphics::RedrawAll() {
+  if (impl_) impl_->canvasStale = true;
+}
+
+std::int64_t Graphics::LastRedrawnPixels() const { return impl_->redrawnPixels; }
+
+std::size_t Graphics::LastCommandCount() const { return impl_->commandCount; }
+
+std::string Graphics::RendererName() const {
+  SDL_RendererInfo info;
+  if (!Ready() || SDL_GetRendererInfo(impl_->renderer, &info) != 0 || !info.name) return {};
+  return info.name;
+}
 
 bool Graphics::Present() {
   if (!Ready()) return false;

@@ -81,7 +81,8 @@ class Graphics {
   Graphics& operator=(const Graphics&) = delete;
 
   bool InitOffscreen(int width, int height);
-  // Accelerated with vsync where possible, else software. The window must outlive Shutdown.
+  // Accelerated where possible, else software; no vsync (the window loop paces itself). The
+  // window must outlive Shutdown.
   bool InitWindow(Window& window);
   void Shutdown();
   bool Ready() const;
@@ -145,8 +146,12 @@ class Graphics {
                 Align align = Align::Left);
   Vec2 MeasureText(const Font& font, std::string_view utf8);
   // Path of an installed font by file stem ("DSEG7Classic-Regular", "DejaVuSans-Bold",
-  // "NotoSans"), or "" (logged) when it is not installed.
+  // "NotoSans"), or "" (logged) when it is not installed. In a page, a font not carried by the
+  // first load is fetched, and its path is where it will be once it arrived.
   static std::string FindFont(std::string_view family);
+  // A font FindFont gave whose file is still on its way (only in a page): nothing draws with it
+  // yet, and it is no failure.
+  static bool FontArriving(const std::string& path);
 
   // Rendered lines are kept as white textures and tinted at draw time, so steady frames
   // render no text. For tests.
@@ -156,6 +161,23 @@ class Graphics {
 
   // Shows the frame on the window; offscreen only finishes the pending drawing.
   bool Present();
+
+  // Kept-picture drawing. Between BeginFrame and EndFrame the calls aimed at the screen are
+  // recorded instead of drawn; EndFrame compares them with the previous frame's and redraws only
+  // the areas where they differ, onto the picture kept from that frame (the offscreen surface, or
+  // a texture the size of the window that is then copied to it). The picture is the one a full
+  // redraw gives: a shape is either clipped exactly or redrawn whole. A texture made, filled or
+  // freed, anything drawn on the screen outside a frame, a new output size or RedrawAll makes
+  // the next frame a full one. EndFrame tells whether any pixel may have changed; when not, the
+  // window needs no Present.
+  void BeginFrame();
+  bool EndFrame();
+  void RedrawAll();
+  // Pixels redrawn by the last EndFrame and draw calls recorded in it (figures and tests).
+  std::int64_t LastRedrawnPixels() const;
+  std::size_t LastCommandCount() const;
+  // SDL's name of the renderer in use ("software", "opengl", ...), or "".
+  std::string RendererName() const;
 
  private:
   bool BindTarget(void* native);

@@ -101,8 +101,14 @@ struct HttpClient::Impl {
 
   void Finish(Transfer& t, CURLcode result) {
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
-    if (result == CURLE_OK) {
+    if (result == CURLE_OK && t.status >= 200 && t.status <= 299) {
       t.state = HttpState::Done;
+    } else if (result == CURLE_OK) {
+      // curl takes a redirect it does not follow, or a 1xx with a body, as a finished transfer;
+      // neither is the answer that was asked for.
+      t.state = HttpState::Failed;
+      t.body.clear();
+      t.error = "HTTP status " + std::to_string(t.status) + " (only a 2xx answer is taken)";
     } else {
       t.state = HttpState::Failed;
       t.body.clear();
@@ -187,15 +193,13 @@ HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* fo
     fail("HTTP client unavailable");
     return id;
   }
+  // Failures are told by the caller, which logs one line for each failed request.
   if (!HostOf(url, host, why)) {
-    Log::Error("HTTP: not fetching \"" + url + "\": " + why);
     fail("Bad address: " + why);
     return id;
   }
   if (!impl_->asyncResolver && !IsAddressLiteral(host)) {
-    Log::Error("HTTP: not fetching \"" + url + "\": resolving \"" + host +
-               "\" would stall the frame (no asynchronous resolver)");
-    fail("Host name needs a blocking lookup");
+    fail("Resolving " + host + " would stall the frame (this libcurl has no asynchronous resolver)");
     return id;
   }
 
@@ -222,7 +226,7 @@ HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* fo
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
   // A declared length over the cap is refused before any of the body arrives.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
-  // 4xx and 5xx answers are failures, not bodies to parse.
+  // 4xx and 5xx answers are failures, not bodies to parse (and so is anything else not 2xx).
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "Stackwell");
   if (formBody != nullptr) {

@@ -23,8 +23,8 @@ struct HttpLimits {
 enum class HttpState {
   Unknown,  // no such transfer (never started, or released)
   Pending,
-  Done,     // a 2xx/3xx answer arrived; its body is in Body()
-  Failed,   // refused, timed out, an HTTP error status, body over the cap...; text in Error()
+  Done,     // a 2xx answer arrived; its body is in Body()
+  Failed,   // refused, timed out, any other status (3xx too), body over the cap...; text in Error()
 };
 
 struct HttpTransferId {
@@ -51,7 +51,8 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   // Start a transfer; the result is read after later polls. A transfer that cannot even start
-  // (malformed address, unusable host) is Failed at once.
+  // (malformed address, unusable host) is Failed at once. Failures are not logged here: the
+  // caller reads Error() and tells it once.
   HttpTransferId Get(std::string_view url);
   HttpTransferId PostForm(std::string_view url, std::span<const HttpField> fields);
 

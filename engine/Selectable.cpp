@@ -63,11 +63,24 @@ RectF Selectable::ScreenRect(const DrawContext& ctx) const {
 
 void Selectable::DrawCaption(const DrawContext& ctx, std::string_view text, float cx, float cy, float worldSize,
                              Color color, Align align) const {
-  if (style.fontPath.empty() || text.empty()) return;
+  DrawCaption(ctx, text, cx, cy, worldSize, color, align, nullptr, 0.f);
+}
+
+void Selectable::DrawCaption(const DrawContext& ctx, std::string_view text, float cx, float cy, float worldSize,
+                             Color color, Align align, const std::string* font, float maxWidth) const {
+  const std::string& face = font && !font->empty() ? *font : style.fontPath;
+  if (face.empty() || text.empty()) return;
   float px = worldSize * ctx.view.scale * gameObject()->lossyScale().y;
-  const Font* font = FontLibrary::Get(ctx.graphics, style.fontPath, std::max(4, static_cast<int>(std::lround(px))));
-  if (!font) return;
-  ctx.graphics.DrawText(*font, text, cx, cy - font->LineHeight() * 0.5f, color, align);
+  const Font* f = FontLibrary::Get(ctx.graphics, face, std::max(4, static_cast<int>(std::lround(px))));
+  if (!f) return;
+  if (maxWidth > 0.f) {
+    const float w = ctx.graphics.MeasureText(*f, text).x;
+    if (w > maxWidth) {
+      f = FontLibrary::Get(ctx.graphics, face, std::max(4, static_cast<int>(px * maxWidth / w)));
+      if (!f) return;
+    }
+  }
+  ctx.graphics.DrawText(*f, text, cx, cy - f->LineHeight() * 0.5f, color, align);
 }
 
 void KeyboardNavigation::OnEnable() {

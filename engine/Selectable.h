@@ -53,6 +53,10 @@ class Selectable : public Drawable, public PointerHandler {
   RectF WorldBox() const { return WorldRect(); }
   static float Px(const DrawContext& ctx, float worldUnits) { return worldUnits * ctx.view.scale; }
   // A caption in the style's font, centred on (cx, cy) in output pixels.
+  // `font`: a face of its own (null: the style's); `maxWidth` above 0 (output pixels): a wider
+  // caption is drawn smaller to fit.
+  void DrawCaption(const DrawContext& ctx, std::string_view text, float cx, float cy, float worldSize, Color color,
+                   Align align, const std::string* font, float maxWidth) const;
   void DrawCaption(const DrawContext& ctx, std::string_view text, float cx, float cy, float worldSize, Color color,
                    Align align = Align::Center) const;
 };

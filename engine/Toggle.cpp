@@ -72,8 +72,10 @@ void Toggle::Draw(const DrawContext& ctx) {
       ctx.graphics.DrawRect(r, ink, line);
       float cy = r.y + r.h * 0.5f;
       float text = size.y * 0.46f;
-      DrawCaption(ctx, "OFF", off.x + off.w * 0.5f, cy, text, isOn_ ? style.faint : style.paper);
-      DrawCaption(ctx, "ON", on.x + on.w * 0.5f, cy, text, isOn_ ? style.paper : style.faint);
+      DrawCaption(ctx, offText, off.x + off.w * 0.5f, cy, text, isOn_ ? style.faint : style.paper, Align::Center,
+                  &offFont, off.w * 0.86f);
+      DrawCaption(ctx, onText, on.x + on.w * 0.5f, cy, text, isOn_ ? style.paper : style.faint, Align::Center, &onFont,
+                  on.w * 0.86f);
       break;
     }
     case Look::Check: {

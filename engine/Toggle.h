@@ -22,6 +22,9 @@ class Toggle : public Selectable {
     None,
   };
   Look look = Look::Switch;
+  // The switch's two captions and their faces (empty: the style's), set to the player's language.
+  std::string offText = "OFF", onText = "ON";
+  std::string offFont, onFont;
   std::function<void(bool)> onValueChanged;
   Ref<GameObject> graphic;  // shown while on, when set
 

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -103,17 +104,16 @@ Window::Window() : impl_(std::make_unique<Impl>()) {}
 Window::~Window() { Close(); }
 
 bool Window::Open(std::string_view title, int width, int height, bool resizable) {
-  Close();
-  // Let the phone's back key reach us as a key instead of closing the app.
-  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-  // Touch arrives as fingers; a mouse must not also pose as a finger.
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-  if (SDL_InitSubSystem(kSubsystems) != 0) {
-    LogSdlError("Window: cannot start SDL video");
+  // A second Open replaces the window; the video started by StartVideo stays up.
+  if (impl_->window) {
+    SDL_DestroyWindow(impl_->window);
+    impl_->window = nullptr;
+  }
+  std::string why;
+  if (!StartVideo(why)) {
+    Log::Error("Window: " + why);
     return false;
   }
-  impl_->sdlStarted = true;
 
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   if (resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -127,6 +127,40 @@ bool Window::Open(std::string_view title, int width, int height, bool resizable)
   }
   impl_->background = false;
   impl_->fingerUsed.fill(false);
+  return true;
+}
+
+bool Window::StartVideo(std::string& why) {
+  if (impl_->sdlStarted) return true;
+  // Let the phone's back key reach us as a key instead of closing the app.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // Touch arrives as fingers; a mouse must not also pose as a finger.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  auto noDisplay = [] {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x == nullptr || *x == '\0') && (wayland == nullptr || *wayland == '\0');
+  };
+  if (SDL_InitSubSystem(kSubsystems) != 0) {
+    why = std::string("cannot start SDL video (") + SDL_GetError() + ")";
+    if (noDisplay()) why += ": no display (DISPLAY and WAYLAND_DISPLAY are not set); --headless runs without a window";
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (name == "offscreen" || name == "dummy") {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr || std::string_view(asked).find(name) == std::string_view::npos) {
+      SDL_QuitSubSystem(kSubsystems);
+      why = noDisplay() ? "no display to open the game window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+                          "--headless runs the game without a window"
+                        : "no display to open the game window on (SDL found only its " + name +
+                              " driver); --headless runs the game without a window";
+      return false;
+    }
+  }
+  impl_->sdlStarted = true;
   return true;
 }
 
@@ -238,6 +272,9 @@ void Window::PollEvents(std::vector<InputEvent>& out) {
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_SHOWN:
             im.EnterForeground(out);
+            // Shown again, the window's pixels are gone: the whole picture is drawn anew.
+            ev.type = InputEvent::Type::Exposed;
+            out.push_back(ev);
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             ev.type = InputEvent::Type::FocusLost;
@@ -304,7 +341,8 @@ void Window::SetTitle(std::string_view title) {
 }
 
 bool Window::IsMinimized() const {
-  return impl_->window && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0;
+  // A hidden window counts too: SDL's renderer drops whatever is drawn while it is hidden.
+  return impl_->window && (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
 void Window::SetFullscreen(bool on) {

@@ -17,7 +17,12 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Brings up SDL video and events on first use. High-DPI aware: sizes below are in pixels.
+  // Brings up SDL video and events, on a real display only: with none (no X, no Wayland, no
+  // KMS) SDL would fall back to drawing into memory and the game would run where nobody sees
+  // it. SDL's offscreen or dummy driver is used only when SDL_VIDEODRIVER names it. False with
+  // `why` (a sentence for the player) when there is no display.
+  bool StartVideo(std::string& why);
+  // Starts the video if needed (logging why it cannot). High-DPI aware: sizes are in pixels.
   bool Open(std::string_view title, int width, int height, bool resizable = true);
   void Close();
   bool IsOpen() const;
@@ -32,7 +37,7 @@ class Window {
   int Height() const;
 
   void SetTitle(std::string_view title);
-  bool IsMinimized() const;
+  bool IsMinimized() const;  // or hidden
   void SetFullscreen(bool on);
   bool SetIcon(const std::string& imagePath);
   // On-screen keyboard / IME; desktop SDL starts with it on.

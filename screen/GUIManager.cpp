@@ -2,6 +2,8 @@
 #include "screen/LeaderboardView.h"
 #include "screen/GUIManager.h"
 
+#include <algorithm>
+
 #include "board/BoardMamager.h"
 #include "engine/Prefs.h"
 #include "engine/Device.h"
@@ -14,6 +16,7 @@
 #include "engine/Screen.h"
 #include "engine/Time.h"
 #include "screen/Option.h"
+#include "screen/ScreenFit.h"
 #include "services/AdsManager.h"
 #include "services/AudioManager.h"
 #include "session/GameConfig.h"
@@ -41,10 +44,22 @@ const std::vector<Location>& TitlePicture() {
 void Scale(engine::Ref<engine::GameObject>& o, float s) {
   if (o) o->localScale({s, s, s});
 }
-void MoveX(engine::Ref<engine::GameObject>& o, float dx) {
-  if (!o) return;
-  engine::Vec3 p = o->localPosition();
-  o->localPosition({p.x + dx, p.y, p.z});
+
+// The middle of everything drawn under `o`, in world units.
+bool DrawnCentre(const engine::GameObject* o, engine::Vec2& centre) {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  auto visit = [&](auto&& self, const engine::GameObject* g) -> void {
+    for (const auto& c : g->components())
+      if (auto* d = dynamic_cast<const engine::Drawable*>(c.get())) {
+        const engine::RectF r = d->WorldRect();
+        x0 = std::min(x0, r.x), y0 = std::min(y0, r.y), x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+      }
+    for (size_t i = 0; i < g->childCount(); ++i) self(self, g->GetChild(i));
+  };
+  visit(visit, o);
+  if (x1 < x0) return false;
+  centre = {(x0 + x1) * 0.5f, (y0 + y1) * 0.5f};
+  return true;
 }
 }  // namespace
 
@@ -53,20 +68,36 @@ void GUIManager::Awake() {
   b = {engine::Vec3{0, 0, 0}, engine::Vec3{0, -0.1f, 0}, engine::Vec3{0, -0.2f, 0}, engine::Vec3{0, 0, 0}};
   mainTileView = TitlePicture();
 
-  // Fit the control clusters to the screen's shape.
-  float r = static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width());
-  if (r >= 2.0f) {
-    Scale(leftControl, 0.8f);
-    Scale(rightControl, 0.8f);
-    MoveX(leftControl, -40.f);
-    MoveX(rightControl, 100.f);
-  } else if (r < 1.7f) {
-    Scale(leftControl, 0.8f);
-    Scale(rightControl, 0.8f);
-    MoveX(rightControl, 70.f);
-    if (control) control->localPosition({0.f, 80.f, 0.f});
-  }
+  // Fit the control clusters to the screen's shape. A screen wider than the console shows it
+  // whole, as one unit; a taller one gives the pad the room below it.
+  FitControls(ScreenFit::For(engine::Screen::width(), engine::Screen::height(), 0));
   engine::Time::timeScale(1.f);
+}
+
+void GUIManager::FitControls(const ScreenFit& fit) {
+  if (!restKnown_) {
+    restKnown_ = true;
+    auto rest = [](engine::Ref<engine::GameObject>& o, Rest& r) {
+      if (!o) return;
+      r.position = o->localPosition();
+      r.scale = o->localScale();
+      engine::Vec2 c{};
+      // The cluster's parents sit at the origin while the scene is built.
+      if (DrawnCentre(o.get(), c)) r.centre = c;
+    };
+    rest(leftControl, leftRest_);
+    rest(rightControl, rightRest_);
+  }
+  auto place = [&](engine::Ref<engine::GameObject>& o, const Rest& r) {
+    if (!o) return;
+    const float s = fit.padScale;
+    // Scaled about its own centre, then lowered.
+    o->localPosition({r.position.x + r.centre.x * (1.f - s), r.position.y + r.centre.y * (1.f - s) - fit.padDrop,
+                      r.position.z});
+    o->localScale(r.scale * s);
+  };
+  place(leftControl, leftRest_);
+  place(rightControl, rightRest_);
 }
 
 void GUIManager::Start() { StartCoroutine(StartSequence()); }

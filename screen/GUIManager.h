@@ -14,6 +14,7 @@
 
 class NumberScore;
 class Option;
+struct ScreenFit;
 
 // The heads-up display: every widget the game writes to, and the screen-level behaviour.
 class GUIManager : public SingletonMono<GUIManager> {
@@ -81,11 +82,31 @@ class GUIManager : public SingletonMono<GUIManager> {
   // Advertising: the banner wait, started once by the start sequence, and the banner's area.
   engine::Routine ShowBanner();
   void UpdateControlForAds();
+  // The banner's room kept at the bottom from the first frame once the banner area is set up,
+  // so the console does not move when the banner arrives; 0 with ads off.
+  int BannerRoomPixels() const;
   // End of advertising.
 
+  // Puts the pad and the rotate key where the screen's shape wants them (from their resting
+  // place, so it may run again when the screen changes).
+  void FitControls(const ScreenFit& fit);
+
  private:
+  // The banner wait's reachability, asked of the device at most once a second: the wait steps
+  // every 0.1 s, and each real answer lists the network interfaces.
+  bool BannerNetwork();
+  double bannerNetworkAt_ = -1.0;
+  bool bannerNetwork_ = false;
+
   engine::Routine StartSequence();
   void LoadMainView();
   void SetMainViewActive(bool value);
   void OnBackInOptions();
+
+  struct Rest {
+    engine::Vec3 position{}, scale{1.f, 1.f, 1.f};
+    engine::Vec2 centre{};  // of what it draws, in its parent's units
+  };
+  Rest leftRest_, rightRest_;
+  bool restKnown_ = false;
 };

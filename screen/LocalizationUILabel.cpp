@@ -1,35 +1,19 @@
 #include "screen/LocalizationUILabel.h"
 
+#include <optional>
+
 #include "engine/Camera.h"
 #include "engine/Drawable.h"
 #include "engine/GameObject.h"
 #include "engine/Graphics.h"
 #include "engine/Redraw.h"
+#include "engine/Utf8.h"
 #include "services/ConfigManager.h"
 #include "services/LocalizationManager.h"
 
 namespace {
 
-// Decodes one code point at `i` and moves past it; malformed bytes come back as themselves.
-char32_t Next(std::string_view s, size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (extra > 0 && i + static_cast<size_t>(extra) >= s.size()) {
-    ++i;
-    return c;
-  }
-  char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-  for (int k = 1; k <= extra; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-    if ((cc & 0xC0) != 0x80) {
-      ++i;
-      return c;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return cp;
-}
+using engine::NextCodepoint;
 
 void Append(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -72,6 +56,8 @@ char32_t Upper(char32_t c) {
   return c;
 }
 
+size_t Dist(size_t a, size_t b) { return a > b ? a - b : b - a; }
+
 enum class Script { Other, Thai, Arabic, Hangul, Cjk };
 
 Script ScriptOf(char32_t c) {
@@ -98,18 +84,85 @@ float UnitWidth(std::string_view text, const std::string& fontPath) {
   return g->MeasureText(*font, text).x / static_cast<float>(kProbe);
 }
 
+// The widest line of `text` at font size 1.
+float WidestLine(std::string_view text, const std::string& fontPath) {
+  float widest = 0.f;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    widest = std::max(widest, UnitWidth(text.substr(start, end - start), fontPath));
+    start = end + 1;
+  }
+  return widest;
+}
+
+// Where a one-line text breaks into two: the space nearest its middle, else (Thai, Chinese,
+// Japanese, one long word) the character boundary nearest it.
+size_t BreakNearMiddle(std::string_view text) {
+  const size_t middle = text.size() / 2;
+  size_t best = std::string_view::npos;
+  for (size_t i = text.find(' '); i != std::string_view::npos; i = text.find(' ', i + 1))
+    if (i > 0 && i + 1 < text.size() && (best == std::string_view::npos || Dist(i, middle) < Dist(best, middle))) best = i;
+  if (best != std::string_view::npos) return best;
+  size_t prev = 0;
+  for (size_t i = 0; i < text.size();) {
+    NextCodepoint(text, i);
+    // Thai marks above and below and the Arabic harakat join the letter before them.
+    if (i < text.size()) {
+      size_t j = i;
+      const char32_t c = NextCodepoint(text, j);
+      const bool joins = (c >= 0x0E31 && c <= 0x0E3A && c != 0x0E32 && c != 0x0E33) || (c >= 0x0E47 && c <= 0x0E4E) ||
+                         (c >= 0x064B && c <= 0x065F);
+      if (joins) continue;
+    }
+    if (i >= middle) return (i - middle <= middle - prev || prev == 0) && i < text.size() ? i : prev;
+    prev = i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+float LocalizationUILabel::ShrinkSize(std::string_view value, const std::string& fontPath, float baseSize,
+                                      float maxWidth) {
+  const float width = WidestLine(value, fontPath) * baseSize;
+  return width > maxWidth && width > 0.f ? baseSize * maxWidth / width : baseSize;
+}
+
+void LocalizationUILabel::Fit(std::string& value, const std::string& fontPath, float baseSize, float maxWidth,
+                              float& fontSize) {
+  fontSize = baseSize;
+  const float width = WidestLine(value, fontPath) * baseSize;
+  if (width <= maxWidth || width <= 0.f) return;
+  const float floor = baseSize * kFloorShare;
+  fontSize = baseSize * maxWidth / width;
+  if (fontSize >= floor || value.find('\n') != std::string::npos) return;
+  // Too long even at the floor size: two lines, each as large as it can be up to the base size.
+  const size_t cut = BreakNearMiddle(value);
+  if (cut == std::string::npos || cut == 0) return;
+  if (value[cut] == ' ')
+    value[cut] = '\n';
+  else
+  {
+    std::string broken;
+    broken.reserve(value.size() + 1);
+    broken.append(value, 0, cut).push_back('\n');
+    broken.append(value, cut, std::string::npos);
+    value.swap(broken);
+  }
+  fontSize = std::min(baseSize, maxWidth / WidestLine(value, fontPath));
+}
 
 std::string LocalizationUILabel::ToUpper(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) Append(out, Upper(Next(utf8, i)));
+  for (size_t i = 0; i < utf8.size();) Append(out, Upper(NextCodepoint(utf8, i)));
   return out;
 }
 
 std::string LocalizationUILabel::FontFor(std::string_view text, const std::string& baseFont) {
   Script script = Script::Other;
-  for (size_t i = 0; i < text.size() && script == Script::Other;) script = ScriptOf(Next(text, i));
+  for (size_t i = 0; i < text.size() && script == Script::Other;) script = ScriptOf(NextCodepoint(text, i));
   const bool bold = baseFont.find("Bold") != std::string::npos;
   std::string face;
   switch (script) {
@@ -125,10 +178,34 @@ std::string LocalizationUILabel::FontFor(std::string_view text, const std::strin
   return face.empty() ? baseFont : face;
 }
 
+const std::string* LocalizationUILabel::RunFont(char32_t c, const std::string& baseFont) {
+  // Only spaces go with any face: the Thai face, for one, has no digits or stops.
+  if (c == ' ' || c == 0x3000) return nullptr;
+  const Script script = ScriptOf(c);
+  if (script == Script::Other) return &baseFont;
+  const bool bold = baseFont.find("Bold") != std::string::npos;
+  // Each face is looked up the first time a run needs it: a page fetches a face when asked for
+  // it, so an English player never downloads the Thai, Arabic, Hangul or CJK ones.
+  struct Face {
+    const char* family;
+    std::optional<std::string> path;
+  };
+  static Face faces[][2] = {{{"NotoSansThai-Regular", {}}, {"NotoSansThai-Bold", {}}},
+                            {{"NotoSansArabic-Regular", {}}, {"NotoSansArabic-Bold", {}}},
+                            {{"NanumGothic", {}}, {"NanumGothicBold", {}}},
+                            {{"DroidSansFallbackFull", {}}, {"DroidSansFallbackFull", {}}}};
+  const int row = script == Script::Thai ? 0 : script == Script::Arabic ? 1 : script == Script::Hangul ? 2 : 3;
+  Face& face = faces[row][bold ? 1 : 0];
+  if (!face.path) face.path = engine::Graphics::FindFont(face.family);
+  return face.path->empty() ? &baseFont : &*face.path;
+}
+
 void LocalizationUILabel::OnEnable() { Show(); }
 
 void LocalizationUILabel::Update() {
-  if (waitingForTable_ && ConfigManager::localizationTable) Show();
+  if ((waitingForTable_ && ConfigManager::localizationTable) ||
+      (waitingForFont_ && !engine::Graphics::FontArriving(waitingFont_)))
+    Show();
 }
 
 void LocalizationUILabel::Show() {
@@ -142,14 +219,16 @@ void LocalizationUILabel::Show() {
   waitingForTable_ = !ConfigManager::localizationTable;
   std::string value = LocalizationManager::instance().GetString(id);
   if (isUpper) value = ToUpper(value);
+  if (!value.empty()) value += suffix;
   const std::string oldFont = label->fontPath;
   const float oldSize = label->fontSize;
-  label->fontPath = FontFor(value, baseFont_);
+  // Text drawn run by run keeps its own face for the runs of Latin, digits and signs.
+  label->fontPath = label->fontPerRun ? baseFont_ : FontFor(value, baseFont_);
   label->fontSize = baseSize_;
-  if (maxWidth > 0.f) {
-    const float width = UnitWidth(value, label->fontPath) * baseSize_;
-    if (width > maxWidth) label->fontSize = baseSize_ * maxWidth / width;
-  }
+  // A face still on its way (a page fetches some by need): measured and drawn once it is there.
+  waitingForFont_ = engine::Graphics::FontArriving(label->fontPath);
+  if (waitingForFont_) waitingFont_ = label->fontPath;
+  if (maxWidth > 0.f) Fit(value, label->fontPath, baseSize_, maxWidth, label->fontSize);
   if (label->fontPath != oldFont || label->fontSize != oldSize) engine::Redraw::Mark();
   label->text(value);
 }

@@ -1,5 +1,6 @@
 #include "screen/NumberScore.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/GameObject.h"
@@ -59,4 +60,19 @@ std::string NumberScore::Displayed() const {
       out.push_back(cell->text().empty() ? ' ' : cell->text()[0]);
   }
   return out;
+}
+
+std::string UnlitBack::Pattern(size_t cells, size_t litCount) {
+  const size_t lit = std::min(cells, litCount);
+  // '!' is the segment face's blank: a digit's width with no segment.
+  return std::string(cells - lit, '8') + std::string(lit, '!');
+}
+
+void UnlitBack::Update() {
+  auto* back = gameObject()->GetComponent<engine::Text>();
+  if (!back || !lit) return;
+  const size_t n = lit->text().size();  // digits are one byte each
+  if (n == shown_) return;
+  shown_ = n;
+  back->text(Pattern(cells, n));
 }

@@ -35,3 +35,18 @@ class NumberScore : public engine::Component {
  private:
   void Write(std::string_view s, engine::Color rest);
 };
+
+// The faint "8"s behind a right-aligned digit text drawn as one line (the options panel's values,
+// the ranking): only where the lit text has no digit, as on the LCD's own displays, so a lit 0
+// never shows a faint middle bar that makes it read as an 8.
+class UnlitBack : public engine::Component {
+ public:
+  engine::Ref<engine::Text> lit;
+  size_t cells = 1;
+  void Update() override;
+  // `cells` positions: unlit 8s on the left, blanks of a digit's width under the lit ones.
+  static std::string Pattern(size_t cells, size_t litCount);
+
+ private:
+  size_t shown_ = static_cast<size_t>(-1);
+};

@@ -66,7 +66,12 @@ void Option::Start() {
 
   float r = static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width());
   auto fit = [&](float scale, float y) {
-    for (auto* o : {topTransform.get(), okBtnTransform.get()})
+    // An OK key inside the panel's upper part is scaled with it already.
+    bool okInTop = false;
+    for (const engine::GameObject* p = okBtnTransform ? okBtnTransform->parent() : nullptr; p && !okInTop;
+         p = p->parent())
+      okInTop = p == topTransform.get();
+    for (auto* o : {topTransform.get(), okInTop ? nullptr : okBtnTransform.get()})
       if (o) o->localScale({scale, scale, scale});
     if (topTransform) topTransform->localPosition({0.f, y, 0.f});
   };

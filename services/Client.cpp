@@ -1,6 +1,7 @@
 #include "services/Client.h"
 
 #include "engine/Device.h"
+#include "engine/Log.h"
 #include "services/DataManager.h"
 #include "services/GameRequest.h"
 #include "services/RateConfigJSON.h"
@@ -13,6 +14,9 @@ void Client::GetConfig(std::function<void()> /*onSucess*/) {
       "stackwell", HttpMehod::GET, std::nullopt,
       [](URLRequest& request) {
         RespondChecker::Validate<RateConfigJSON>(request, [](int32_t code, const RateConfigJSON* config) {
+          // A readable answer saying it failed: told once like every other failed request.
+          if (code == 1 && config != nullptr)
+            engine::Log::Info("[Network] The server answered code 1 (failed); the remote flag stays as it was");
           if (code != 0 || config == nullptr) return;
           DataManager::instance()->IsEnableRequestRate(config->data);
         });

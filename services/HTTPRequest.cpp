@@ -1,12 +1,32 @@
 #include "services/HTTPRequest.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Quoted.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
+
+namespace {
+
+// The address as a log line shows it: a user name and password in it are not written out.
+std::string AddressForLog(std::string_view url) {
+  std::string shown(url);
+  const std::size_t scheme = shown.find("://");
+  if (scheme != std::string::npos) {
+    const std::size_t hostStart = scheme + 3;
+    const std::size_t hostEnd = std::min(shown.find_first_of("/?#", hostStart), shown.size());
+    const std::size_t at = shown.rfind('@', hostEnd);
+    if (at != std::string::npos && at >= hostStart) shown.replace(hostStart, at - hostStart, "***");
+  }
+  return engine::Quoted(shown, engine::kQuotedPathLimit);
+}
+
+}  // namespace
 
 void HTTPRequest::Send(std::shared_ptr<URLRequest> requestHandler, std::string_view method) {
   if (!requestHandler) return;
@@ -58,6 +78,8 @@ engine::Routine HTTPRequest::ProgressRequest(std::shared_ptr<URLRequest> request
   engine::Ref<engine::GameObject> self = gameObject();
 
   if (failed) {
+    // One line for each failed request, whoever handles the failure.
+    engine::Log::Error("[Network] " + method + " " + AddressForLog(request->fullURL) + " failed: " + engine::Printable(error));
     request->errorMessage = error;
     request->respondCode = 1;
     request->Failed(error);

@@ -10,7 +10,8 @@
 
 // The runner of one transfer: a scene object of its own ("[HTTPRequest]", kept across scene
 // loads) whose routine starts the transfer, looks at it once a frame, fills the request's results,
-// calls back and destroys the object. Several may be in flight at once.
+// calls back and destroys the object. Several may be in flight at once. Only a 2xx answer is a
+// success; every failure is logged once, as an error line, before the failure action runs.
 class HTTPRequest : public engine::Component {
  public:
   static constexpr const char* OBJECT_NAME = "[HTTPRequest]";

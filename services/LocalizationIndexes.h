@@ -5,6 +5,10 @@
 struct LocalizationIndexes {
   static constexpr const char* NEVER_LABEL = "NEVER_LABEL";
   static constexpr const char* NOT_SAVING_LABEL = "NOT_SAVING_LABEL";
+  static constexpr const char* HI_SCORE_LABEL = "HI_SCORE_LABEL";
+  static constexpr const char* OFF_LABEL = "OFF_LABEL";
+  static constexpr const char* ON_LABEL = "ON_LABEL";
+  static constexpr const char* VERSION_LABEL = "VERSION_LABEL";
   static constexpr const char* NO_LABEL = "NO_LABEL";
   static constexpr const char* RATE_CONTENT_LABLE = "RATE_CONTENT_LABLE";
   static constexpr const char* SHARE = "SHARE";

@@ -53,6 +53,7 @@ struct WebApp {
   uint64_t drawnVersion = 0;
   bool exposed = true;
   bool hidden = false;
+  bool shown = false;  // the first frame is drawn
   // The page's picture test (?record=1): fixed frames, input written as a replay script, and
   // the picture held still between stackwell_hold and stackwell_resume.
   InputRecorder recorder;
@@ -89,6 +90,15 @@ void Draw(WebApp& a) {
   a.drawnVersion = engine::Redraw::Version();
   a.exposed = false;
   engine::DrawFrame(a.graphics, *a.scene, a.view, look::kBodyBottom);
+  if (!a.shown) {
+    a.shown = true;
+    // The page's loading bar stays until the game's first picture is on the canvas.
+    EM_ASM({
+      Module.stackwellFirstFrame = performance.now();
+      performance.mark("stackwell:first-frame");
+      if (Module.onFirstFrame) Module.onFirstFrame();
+    });
+  }
 }
 
 void Frame(void* arg) {
@@ -208,6 +218,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* stackwell_record() {
 }
 
 int main() {
+  EM_ASM(performance.mark("stackwell:main"));
   engine::Device::SetAppVersion("0.1.0");
   Options options;
   options.dataDir = kDataFolder;

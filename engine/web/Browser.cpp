@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/Redraw.h"
 
 namespace engine::web {
 namespace {
@@ -71,6 +72,35 @@ EM_JS(void, JsSync, (), {
 });
 
 EM_JS(int, JsSyncCount, (), { return Module.stackwellSyncs || 0; });
+
+// Module.stackwellFonts[path]: "arriving", "ready" or "failed".
+EM_JS(void, JsFetchFont, (const char* urlPtr, const char* pathPtr), {
+  const url = UTF8ToString(urlPtr);
+  const path = UTF8ToString(pathPtr);
+  const fonts = Module.stackwellFonts = Module.stackwellFonts || {};
+  if (fonts[path]) return;
+  fonts[path] = "arriving";
+  fetch(url).then((response) => {
+    if (!response.ok) throw new Error("HTTP " + response.status);
+    return response.arrayBuffer();
+  }).then((bytes) => {
+    FS.mkdirTree(path.substring(0, path.lastIndexOf("/")));
+    FS.writeFile(path, new Uint8Array(bytes));
+    fonts[path] = "ready";
+    // The offline copy keeps it too, once there is one (it may start after this fetch).
+    if (typeof navigator !== "undefined" && navigator.serviceWorker) {
+      navigator.serviceWorker.ready.then((r) => r.active && r.active.postMessage({ keep: url })).catch(() => {});
+    }
+  }).catch((e) => {
+    fonts[path] = "failed";
+    console.error("[error] fonts: cannot fetch " + url + ": " + e);
+  }).finally(() => _stackwell_font_arrived());
+});
+
+EM_JS(int, JsFontArriving, (const char* pathPtr), {
+  const fonts = Module.stackwellFonts;
+  return fonts && fonts[UTF8ToString(pathPtr)] === "arriving" ? 1 : 0;
+});
 // clang-format on
 
 struct Stamp {
@@ -128,7 +158,22 @@ void SyncIfChanged(const std::string& storePath) {
 
 int SyncCount() { return JsSyncCount(); }
 
+std::string FontByNeed(std::string_view stem) {
+  const bool plain = !stem.empty() && stem.size() < 64 && stem.find_first_not_of(
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string_view::npos;
+  if (!plain) return {};
+  const std::string file = std::string(stem) + ".ttf";
+  const std::string path = "/fonts/" + file;
+  JsFetchFont(("fonts/" + file).c_str(), path.c_str());
+  return path;
+}
+
+bool FontArriving(const std::string& path) { return JsFontArriving(path.c_str()) != 0; }
+
 }  // namespace engine::web
 
 // A sync asked for while one ran starts when that one ends.
 extern "C" EMSCRIPTEN_KEEPALIVE void stackwell_sync_again() { engine::web::SyncPersistent(); }
+
+// A font arrived (or failed to): what waited for it draws again.
+extern "C" EMSCRIPTEN_KEEPALIVE void stackwell_font_arrived() { engine::Redraw::Mark(); }

@@ -14,6 +14,14 @@ bool Vibrate(int milliseconds);
 // to the clipboard and the file is offered as a download under its own name.
 bool Share(std::string_view text, std::string_view filePath);
 
+// Fonts by need: the page's first load carries only the Latin and Cyrillic faces; another face
+// is fetched from fonts/<stem>.ttf the first time the game asks for it, and written to
+// /fonts/<stem>.ttf. Gives that path ("" for a stem that is not a plain file name); the fetch
+// starts once per stem. When the file arrives the screen is redrawn.
+std::string FontByNeed(std::string_view stem);
+// True while the font at `path` is being fetched.
+bool FontArriving(const std::string& path);
+
 // The persistent folder: an IndexedDB-backed folder that the page loaded before main ran.
 // Writes land in memory first; SyncPersistent copies them to IndexedDB in the background.
 void SyncPersistent();

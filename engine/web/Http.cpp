@@ -112,7 +112,10 @@ void OnAnswer(emscripten_fetch_t* fetch, bool ok) {
   if (t->fetch != nullptr && t->fetch != fetch) return;  // may answer inside emscripten_fetch
   t->arrived = true;
   t->status = fetch->status;
-  if (ok && fetch->numBytes > t->cap) {
+  if (ok && (fetch->status < 200 || fetch->status > 299)) {
+    t->ok = false;
+    t->error = "HTTP status " + std::to_string(fetch->status) + " (only a 2xx answer is taken)";
+  } else if (ok && fetch->numBytes > t->cap) {
     t->ok = false;
     t->error = "Response body over the " + std::to_string(t->cap) + "-byte limit";
   } else if (ok) {
@@ -176,8 +179,8 @@ HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* fo
 
   const std::string url(urlView);
   std::string why;
+  // Failures are told by the caller, which logs one line for each failed request.
   if (!CheckAddress(url, why)) {
-    Log::Error("HTTP: not fetching \"" + url + "\": " + why);
     t.state = HttpState::Failed;
     t.error = "Bad address: " + why;
     return id;

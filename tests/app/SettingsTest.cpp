@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
-#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -345,4 +348,80 @@ TEST(SettingsTest, TheDocumentationMatchesTheGame) {
     std::string row = "| `" + section + "` | `" + std::string(m[1]) + "` | `" + std::string(m[2]) + "` |";
     EXPECT_NE(readme.find(row), std::string::npos) << "README.md has no row " << row;
   }
+}
+
+// What is not a settings file is refused whole, at once, and never rewritten: the game starts on
+// the defaults with one line saying why.
+TEST_F(SettingsFolder, AnythingButASmallRegularFileIsRefusedWithOneLine) {
+  const auto path = folder / "settings.ini";
+  const std::string good = "[window]\nwidth = 1000\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "is a named pipe, not a file"},
+      {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }, "is a device, not a file"},
+      {"a folder", [&] { std::filesystem::create_directory(path); }, "is a folder, not a file"},
+      {"a file over 1 MiB", [&] { WriteFile(path, good + std::string(1024 * 1024, '#')); }, "is larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    c.make();
+    engine::LogCapture capture;
+    Settings read = LoadSettings(folder.string());
+    EXPECT_EQ(read.windowWidth, Settings::Defaults().windowWidth);
+    ASSERT_EQ(capture.Lines().size(), 1u) << Joined(capture.Lines());
+    EXPECT_EQ(capture.Lines()[0], "error: Settings: " + path.string() + " " + c.why + "; the defaults are used");
+    // F11 leaves it alone too.
+    EXPECT_FALSE(RememberSetting(path.string(), "window", "fullscreen", "true"));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
+    EXPECT_FALSE(std::filesystem::is_regular_file(path) && !std::filesystem::is_symlink(path) &&
+                 std::filesystem::file_size(path) < 1024 * 1024);
+  }
+  // Exactly 1 MiB is still a settings file.
+  std::filesystem::remove_all(path);
+  WriteFile(path, good + std::string(1024 * 1024 - good.size(), '\n'));
+  EXPECT_EQ(LoadSettings(folder.string()).windowWidth, 1000);
+}
+
+// A file of junk: each line it logs quotes the file's text escaped (no control byte reaches the
+// terminal) and cut short, and a file of many bad lines lists only the first of them.
+TEST(SettingsTest, BadTextIsQuotedEscapedAndCutAndTheLinesAreFew) {
+  const std::string huge(10 * 1000 * 1000, 'a');
+  struct Case {
+    std::string text;
+    std::string shown;  // part of the one line expected
+  };
+  const Case cases[] = {
+      {huge + "\n", "s.ini:1: 'aaaaaaaaaa"},
+      {"[window]\nwidth = " + huge + "\n", "s.ini:2: [window] width: 'aaaa"},
+      {"[window]\n" + huge + " = 1\n", "s.ini:2: [window] aaaa"},
+      {"[" + huge + "]\n", "s.ini:1: unknown section [aaaa"},
+      {"[keys]\nleft = " + huge + "\n", "s.ini:2: [keys] left: unknown key 'aaaa"},
+      {"[links]\napp_url = \x1b[2J\x07\xff\xc3\xa9\n", "'\\x1b[2J\\x07\\xff\xc3\xa9' is not an http"},
+      {"[ads]\nbanner_unit = it's\tcut\n", "'it\\'s\\tcut' is not an id"},
+      {"\x9b" "31m\n", "s.ini:1: '\\x9b31m' is not"},
+      {"[links]\nsupport_mail = \xc2\x9b" "1m\n", "'\\xc2\\x9b1m' is not a mail address"},  // a C1 control in UTF-8
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.text);
+    ASSERT_EQ(p.log.size(), 1u) << c.text.substr(0, 80) << Joined(p.log).substr(0, 2000);
+    const std::string& line = p.log[0];
+    EXPECT_NE(line.find(c.shown), std::string::npos) << line.substr(0, 400);
+    EXPECT_LT(line.size(), 400u) << line.substr(0, 400);
+    for (char ch : line) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << line;
+    if (c.text.size() > huge.size()) {
+      EXPECT_NE(line.find("... (10000000 bytes)"), std::string::npos) << line;
+    }
+  }
+
+  std::string junk = "[window]\n";
+  for (int i = 0; i < 1000; ++i) junk += "width = wide\n";
+  Parsed many = Parse(junk);
+  ASSERT_EQ(many.log.size(), 21u);
+  EXPECT_NE(many.log[19].find("s.ini:21: [window] width"), std::string::npos) << many.log[19];
+  EXPECT_EQ(many.log[20], "error: s.ini: 980 more problems are not listed (only the first 20 are)");
 }

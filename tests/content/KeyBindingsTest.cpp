@@ -59,15 +59,6 @@ TEST(KeyBindingsTest, TheDefaultsGiveEachKeyOneButtonAndLeaveTheReservedKeysAlon
 class KeyboardPlay : public GameFixture {
  protected:
   ~KeyboardPlay() override { K::Current() = K::Defaults(); }
-  void Key(int k) {
-    engine::InputEvent e{};
-    e.type = engine::InputEvent::Type::KeyDown;
-    e.key = k;
-    loop->PushEvent(e);
-    e.type = engine::InputEvent::Type::KeyUp;
-    loop->PushEvent(e);
-    Step(1);
-  }
 };
 
 TEST_F(KeyboardPlay, ABoundKeyPressesItsButtonAndAnUnboundOneNothing) {

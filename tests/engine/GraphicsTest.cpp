@@ -150,6 +150,52 @@ TEST_F(Offscreen, RenderTargetAndUploadedTextureDrawBack) {
   ExpectNear(At(37, 5), {0, 0, 255}, 0, "right texel");
 }
 
+// Kept-picture frames redraw what changed and nothing else, clip as the scene clipped, and
+// start over in full when a texture they may show was filled.
+TEST_F(Offscreen, KeptFramesRedrawOnlyWhatChanged) {
+  Texture rgb = gfx.CreateTextureRGB(1, 1);
+  const std::uint8_t red[] = {255, 0, 0}, blue[] = {0, 0, 255};
+  ASSERT_TRUE(gfx.UploadRGB(rgb, red, 1, 1));
+  float circleX = 20;
+  auto frame = [&] {
+    gfx.BeginFrame();
+    gfx.Clear(kBlack);
+    gfx.FillRect({0, 0, 64, 10}, kGreen);
+    gfx.FillCircle(circleX, 50, 8, Color{1, 1, 1, 0.5f});
+    const RectF clip{0, 80, 10, 20};
+    gfx.SetClip(&clip);
+    gfx.FillRect({0, 80, 64, 20}, kBlue);  // only its left 10 pixels show
+    gfx.SetClip(nullptr);
+    gfx.DrawTexture(rgb, {40, 0, 4, 4});
+    return gfx.EndFrame();
+  };
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(gfx.LastRedrawnPixels(), 64 * 100);  // the first frame is whole
+  EXPECT_FALSE(frame());
+  EXPECT_EQ(gfx.LastRedrawnPixels(), 0);
+  circleX = 30;
+  EXPECT_TRUE(frame());
+  EXPECT_GT(gfx.LastRedrawnPixels(), 0);
+  EXPECT_LT(gfx.LastRedrawnPixels(), 64 * 30);  // around the old and the new circle only
+  Read();
+  ExpectNear(At(12, 50), {0, 0, 0}, 0, "where the circle was");
+  ExpectNear(At(30, 50), {128, 128, 128}, 1, "where it is");
+  ExpectNear(At(5, 90), {0, 0, 255}, 0, "inside the clip");
+  ExpectNear(At(20, 90), {0, 0, 0}, 0, "outside the clip");
+  ExpectNear(At(41, 1), {255, 0, 0}, 0, "texture");
+  ASSERT_TRUE(gfx.UploadRGB(rgb, blue, 1, 1));
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(gfx.LastRedrawnPixels(), 64 * 100);
+  Read();
+  ExpectNear(At(41, 1), {0, 0, 255}, 0, "refilled texture");
+  // Drawn over outside a frame, the picture is no longer the kept one.
+  gfx.FillRect({0, 0, 64, 100}, kRed);
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(gfx.LastRedrawnPixels(), 64 * 100);
+  Read();
+  ExpectNear(At(20, 90), {0, 0, 0}, 0, "outside the clip, after a full frame");
+}
+
 // Each scope puts back exactly the target it found, however it is left: nested captures and
 // one that fails to bind never leave the screen switched off.
 TEST_F(Offscreen, TargetScopesRestoreWhatTheyFound) {

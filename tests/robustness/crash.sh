@@ -37,19 +37,20 @@ start=$(date +%s%N)
 RUN_US=$(( ($(date +%s%N) - start) / 1000 ))
 rm -rf "$WORK/timing"
 
-# check.py COPY_VALUE STATES_DIR KNOWN_FILE: classifies the stored saved game; exit 1 when torn.
+# check.py COPY_VALUE STATES_DIR PREVIOUS_VALUE: classifies the stored saved game; exit 1 when torn.
+# A save the game reported is one of this round's, or the one the last round left (the store
+# holds it until this round's first save); older rounds' saves can no longer be there.
 cat > "$WORK/check.py" <<'PY'
 import glob, json, sys
-value = open(sys.argv[1], encoding="utf-8", errors="surrogateescape").read()
-known = set(l.rstrip("\n") for l in open(sys.argv[3], encoding="utf-8", errors="surrogateescape"))
+def read(path):
+    return open(path, encoding="utf-8", errors="surrogateescape").read()
+value = read(sys.argv[1])
+known = {read(sys.argv[3])}
 for f in glob.glob(sys.argv[2] + "/*.json"):
     try:
         known.add(json.load(open(f))["store"].get("TableData", ""))
     except (ValueError, OSError):
         pass  # the kill may cut a state file short; those are the runner's, not the game's
-with open(sys.argv[3], "a", encoding="utf-8", errors="surrogateescape") as out:
-    for k in known:
-        out.write(k + "\n")
 if value == "":
     print("empty"); sys.exit(0)
 if value in known:
@@ -63,7 +64,7 @@ except ValueError:
     ok = False
 print("new" if ok else "torn"); sys.exit(0 if ok else 1)
 PY
-: > "$WORK/known"
+: > "$WORK/previous"
 
 survived=0; empty=0; reported=0; new=0
 for round in $(seq 1 "$KILLS"); do
@@ -93,7 +94,7 @@ for round in $(seq 1 "$KILLS"); do
   else
     : > "$WORK/value"  # killed before the store was first made
   fi
-  if ! kind=$(python3 "$WORK/check.py" "$WORK/value" "$WORK/states" "$WORK/known"); then
+  if ! kind=$(python3 "$WORK/check.py" "$WORK/value" "$WORK/states" "$WORK/previous"); then
     echo "round $round (kill after ${delay_us} us): TableData is torn: $(head -c 300 "$WORK/value")" >&2
     exit 1
   fi
@@ -118,6 +119,7 @@ PY
     echo "round $round: the store was moved aside as damaged" >&2
     exit 1
   fi
+  cp "$WORK/value" "$WORK/previous"
   survived=$((survived + 1))
   case "$kind" in empty) empty=$((empty + 1)) ;; reported) reported=$((reported + 1)) ;; new) new=$((new + 1)) ;; esac
 done

@@ -3,6 +3,7 @@
 #include "engine/EventSystem.h"
 #include "engine/InputEvent.h"
 #include "engine/Screen.h"
+#include "screen/ScreenFit.h"
 #include "services/AdsManager.h"
 #include "services/ScriptedAdSdk.h"
 #include "session/GameConfig.h"
@@ -13,33 +14,31 @@ namespace {
 class Hud : public GameFixture {
  protected:
   ~Hud() override { engine::Screen::Set(720, 1280); }
-  void Key(int key) {
-    engine::InputEvent e{};
-    e.type = engine::InputEvent::Type::KeyDown;
-    e.key = key;
-    loop->PushEvent(e);
-    e.type = engine::InputEvent::Type::KeyUp;
-    loop->PushEvent(e);
-    Step(1);
-  }
 };
 
 TEST_F(Hud, ControlClustersFitTheScreenShape) {
   struct Case {
     int w, h;
-    float scale, leftX, rightX, controlY;
+    bool grows;
   };
-  // 2:1 takes the tall branch; exactly 1.7 changes nothing; short screens move the clusters up.
-  for (Case c : {Case{500, 1000, 0.8f, -40.f, 100.f, 0.f}, Case{1000, 1700, 1.f, 0.f, 0.f, 0.f},
-                 Case{720, 1280, 1.f, 0.f, 0.f, 0.f}, Case{1000, 1600, 0.8f, 0.f, 70.f, 80.f}}) {
+  // A screen as tall as the design or wider shows the console as one unit; a taller one grows
+  // the pad and lowers it into the room below, both clusters alike.
+  for (Case c : {Case{500, 1000, true}, Case{390, 844, true}, Case{1000, 1700, false}, Case{720, 1280, false},
+                 Case{1000, 1600, false}, Case{1280, 720, false}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     engine::Screen::Set(c.w, c.h);
     Unbuild();
     Build();
-    EXPECT_FLOAT_EQ(gui().leftControl->localScale().x, c.scale);
-    EXPECT_FLOAT_EQ(gui().leftControl->localPosition().x, c.leftX);
-    EXPECT_FLOAT_EQ(gui().rightControl->localPosition().x, c.rightX);
-    EXPECT_FLOAT_EQ(gui().control->localPosition().y, c.controlY);
+    const ScreenFit fit = ScreenFit::For(c.w, c.h, 0);
+    EXPECT_EQ(fit.padScale > 1.f, c.grows);
+    EXPECT_EQ(fit.padDrop > 0.f, c.grows);
+    for (auto* cluster : {gui().leftControl.get(), gui().rightControl.get()}) {
+      EXPECT_FLOAT_EQ(cluster->localScale().x, fit.padScale);
+      if (!c.grows) {
+        EXPECT_EQ(cluster->localPosition(), (engine::Vec3{0.f, 0.f, 0.f}));
+      }
+    }
+    EXPECT_EQ(gui().control->localPosition(), (engine::Vec3{0.f, 0.f, 0.f}));
   }
 }
 

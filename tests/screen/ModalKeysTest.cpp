@@ -12,15 +12,6 @@ namespace {
 // Under a dialog, the console's keys do nothing to the game: no pause, no start, no move.
 class ModalKeys : public GameFixture {
  protected:
-  void Key(int key) {
-    engine::InputEvent e{};
-    e.key = key;
-    e.type = engine::InputEvent::Type::KeyDown;
-    loop->PushEvent(e);
-    e.type = engine::InputEvent::Type::KeyUp;
-    loop->PushEvent(e);
-    Step(1);
-  }
   // Every console key but back, each once.
   void EveryConsoleKey() {
     const KeyBindings& keys = KeyBindings::Current();
@@ -68,6 +59,34 @@ TEST_F(ModalKeys, TheExitDialogAndTheRatePromptKeepTheConsoleKeys) {
     EXPECT_EQ(g.IsSound(), sound);
     Unbuild();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A key held as a dialog opens and let go under it lets go of its console button too: the piece
+// does not go on stepping once the dialog is gone.
+TEST_F(ModalKeys, AKeyLetGoUnderADialogLetsGoOfItsButton) {
+  StartToReady();
+  GameManager& g = gm();
+  g.OnRostateButtonClick();
+  auto edge = [&](engine::InputEvent::Type type) {
+    engine::InputEvent e{};
+    e.key = engine::Key::Right;
+    e.type = type;
+    loop->PushEvent(e);
+    Step(1);
+  };
+  edge(engine::InputEvent::Type::KeyDown);
+  Key(engine::Key::Escape);
+  ASSERT_TRUE(gui().exitGame->activeSelf());
+  edge(engine::InputEvent::Type::KeyUp);
+  gui().OnNoExitGameButtonClick();
+  Step(1);
+  const int x = g.currentTile->location.x;
+  Seconds(1.0);
+  EXPECT_EQ(g.currentTile->location.x, x);
 }
 
 }  // namespace

@@ -195,3 +195,16 @@ TEST_F(Clock, ASeparatorNearlyBlackCountsAsBlack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ranking and the options panel's values: faint 8s only where no digit is lit, as on the
+// LCD's own displays ('!' is the segment face's blank).
+TEST(UnlitBack, FaintEightsOnlyWhereNoDigitIsLit) {
+  EXPECT_EQ(UnlitBack::Pattern(10, 3), "8888888!!!");
+  EXPECT_EQ(UnlitBack::Pattern(2, 1), "8!");
+  EXPECT_EQ(UnlitBack::Pattern(2, 0), "88");
+  EXPECT_EQ(UnlitBack::Pattern(10, 12), "!!!!!!!!!!");  // never more cells than it has
+}
+
+}  // namespace

@@ -256,7 +256,10 @@ TEST_F(Options, TheUpperPartAndOkFitTheScreenShapeAtTheFirstOpening) {
     engine::GameObject* top = build::FindDeep(gui().option.get(), "top");
     EXPECT_FLOAT_EQ(top->localScale().x, c.scale);
     EXPECT_FLOAT_EQ(top->localPosition().y, c.y);
-    EXPECT_FLOAT_EQ(build::FindDeep(gui().option.get(), "okButton")->localScale().y, c.scale);
+    // The OK key lies inside the upper part and scales with it, once.
+    engine::GameObject* ok = build::FindDeep(gui().option.get(), "okButton");
+    EXPECT_EQ(ok->parent(), top);
+    EXPECT_FLOAT_EQ(ok->lossyScale().y, c.scale);
   }
 }
 

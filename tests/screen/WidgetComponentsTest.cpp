@@ -367,7 +367,7 @@ class DrawnWidgets : public Widgets {
   engine::Graphics graphics;
 };
 
-TEST_F(DrawnWidgets, ALabelWiderThanItsRoomIsDrawnSmaller) {
+TEST_F(DrawnWidgets, ALabelWiderThanItsRoomIsDrawnSmallerThenOnTwoLines) {
   LoadTable();
   GameObject* o = scene.CreateObject("label");
   auto* text = o->AddComponent<engine::Text>();
@@ -375,19 +375,32 @@ TEST_F(DrawnWidgets, ALabelWiderThanItsRoomIsDrawnSmaller) {
   text->fontSize = 30.f;
   o->SetActive(false);
   auto* label = o->AddComponent<LocalizationUILabel>("GREETING", true);
-  label->maxWidth = 80.f;
-  o->SetActive(true);
   const engine::Font* font = engine::FontLibrary::Get(graphics, text->fontPath, 30);
   ASSERT_NE(font, nullptr);
-  ASSERT_GT(graphics.MeasureText(*font, "HELLO THERE").x, 80.f);  // too wide at its own size
+  const float wide = graphics.MeasureText(*font, "HELLO THERE").x;
+  // A little too wide: smaller, on one line.
+  label->maxWidth = wide * 0.85f;
+  o->SetActive(true);
   EXPECT_LT(text->fontSize, 30.f);
+  EXPECT_GE(text->fontSize, 30.f * LocalizationUILabel::kFloorShare);
+  EXPECT_EQ(text->text(), "HELLO THERE");
   const engine::Font* fitted = engine::FontLibrary::Get(graphics, text->fontPath, static_cast<int>(text->fontSize));
-  EXPECT_LE(graphics.MeasureText(*fitted, "HELLO THERE").x, 82.f);
+  EXPECT_LE(graphics.MeasureText(*fitted, "HELLO THERE").x, wide * 0.85f + 2.f);
 
-  label->maxWidth = 1000.f;  // room enough: its own size again at the next showing
+  // Far too wide for the floor size: two lines, broken at the space.
+  label->maxWidth = 80.f;
+  o->SetActive(false);
+  o->SetActive(true);
+  EXPECT_EQ(text->text(), "HELLO\nTHERE");
+  fitted = engine::FontLibrary::Get(graphics, text->fontPath, static_cast<int>(text->fontSize));
+  EXPECT_LE(graphics.MeasureText(*fitted, "HELLO").x, 82.f);
+  EXPECT_LE(graphics.MeasureText(*fitted, "THERE").x, 82.f);
+
+  label->maxWidth = 1000.f;  // room enough: its own size and one line again at the next showing
   o->SetActive(false);
   o->SetActive(true);
   EXPECT_FLOAT_EQ(text->fontSize, 30.f);
+  EXPECT_EQ(text->text(), "HELLO THERE");
 }
 
 // The ink of a white-on-black rendering: the leftmost and rightmost columns, and the top row of

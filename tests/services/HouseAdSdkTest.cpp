@@ -231,15 +231,6 @@ class HouseInGame : public GameFixture {
     loop->PushEvent(e);
     Step(1);
   }
-  void Key(int key) {
-    engine::InputEvent e{};
-    e.key = key;
-    e.type = engine::InputEvent::Type::KeyDown;
-    loop->PushEvent(e);
-    e.type = engine::InputEvent::Type::KeyUp;
-    loop->PushEvent(e);
-    Step(1);
-  }
   bool Shown(const char* name) const {
     engine::GameObject* o = Find(name);
     return o && o->activeInHierarchy();
@@ -332,9 +323,43 @@ TEST_F(HouseInGame, TheKeyboardClosesTheCardOnceItsCloseKeyIsThere) {
   }
 }
 
+TEST_F(HouseInGame, TheCardSpeaksThePlayersLanguageAndEveryLineFitsTheCard) {
+  const char* const names[] = {"en", "th", "ru", "ar", "ja"};
+  const int languages[] = {0, 4, 6, 8, 14};
+  for (size_t k = 0; k < std::size(languages); ++k) {
+    SCOPED_TRACE(names[k]);
+    Unbuild();
+    graphics.reset();
+    engine::Prefs::Current().SetInt("LanguageId", languages[k]);
+    UseGraphics();
+    Build();
+    sdk.NextCreatives(5, 0);  // the auto level-up tip: a digit sign in every language
+    StartToReady();
+    AdsManager::instance()->ShowInterstitial(nullptr, nullptr);
+    Step(1);
+    ASSERT_TRUE(Shown("HouseAdCard"));
+    for (const char* name : {"HouseAdHeadline", "HouseAdLine0", "HouseAdLine1", "HouseAdLine2"}) {
+      SCOPED_TRACE(name);
+      auto* t = Find(name)->GetComponent<engine::Text>();
+      EXPECT_FALSE(t->text().empty());
+      EXPECT_EQ(t->text().find('\n'), std::string::npos);
+      EXPECT_TRUE(t->fontPerRun);
+    }
+    // English reads as our own lines; every other language has its own.
+    const std::string& first = Find("HouseAdLine0")->GetComponent<engine::Text>()->text();
+    EXPECT_EQ(first == HouseAds::TipFor(5).lines[0], languages[k] == 0) << first;
+    Render();
+    const char* folder = std::getenv("STACKWELL_PICTURES");
+    const std::string png = (folder ? std::string(folder) + "/" : ::testing::TempDir()) + "house-interstitial-" +
+                            names[k] + ".png";
+    EXPECT_TRUE(graphics->SavePNG(png)) << png;
+    AdsManager::instance()->HideBanner();
+  }
+}
+
 struct Output {
   int width, height;
-  bool moves;  // false: the strip fits in the bar below the design
+  bool shrinks;  // false: the strip fits in the room below the design
   friend void PrintTo(const Output& o, std::ostream* os) { *os << o.width << "x" << o.height; }
 };
 
@@ -362,7 +387,8 @@ TEST_P(HouseRoom, TheConsoleMakesRoomForTheStripAndShakesAroundItsNewPlace) {
   EXPECT_LE(down.y + down.h, stripTop);
   EXPECT_TRUE(std::abs(body.y) < 0.5f || std::abs(body.w - static_cast<float>(c.width)) < 0.5f);
   // The HUD's holder moves; the shaken root keeps its own origin inside it.
-  EXPECT_EQ(gui().root->parent()->localPosition().y != 0.f, c.moves);
+  EXPECT_NE(gui().root->parent()->localPosition().y, 0.f);
+  EXPECT_EQ(gui().root->parent()->localScale().x < 1.f, c.shrinks);
   const engine::Vec3 rest = gui().root->localPosition();
   EXPECT_EQ(rest, (engine::Vec3{0.f, 0.f, 0.f}));
   // The board moved with the console: cell (0, 0) still sits in the well's bottom-left corner.
@@ -391,12 +417,15 @@ TEST_P(HouseRoom, TheConsoleMakesRoomForTheStripAndShakesAroundItsNewPlace) {
   Step(10);
   EXPECT_EQ(gui().root->localPosition(), rest);
 
-  // Hidden (the options panel does it), the console takes the whole screen again.
+  // Hidden (the options panel does it), the banner's room stays kept: nothing moves.
+  const engine::RectF bodyBefore = OnScreen(*Find("Body")->GetComponent<engine::Drawable>());
   AdsManager::instance()->HideBanner();
   Step(1);
   EXPECT_FALSE(Shown("HouseAdStrip"));
-  EXPECT_EQ(gui().root->localPosition(), engine::Vec3{});
-  EXPECT_EQ(gm().gameObject()->parent()->localScale().x, look::kBoardScale);
+  EXPECT_EQ(gui().root->localPosition(), rest);
+  const engine::RectF bodyAfter = OnScreen(*Find("Body")->GetComponent<engine::Drawable>());
+  EXPECT_FLOAT_EQ(bodyAfter.y, bodyBefore.y);
+  EXPECT_FLOAT_EQ(bodyAfter.h, bodyBefore.h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HouseRoom,

@@ -85,7 +85,8 @@ class RealServer {
 // connection gets a thread that ends when the server is destroyed.
 class ScriptedServer {
  public:
-  enum class Behaviour { Refuse, Answer, NeverAnswer, Drip, Status500, OversizeDeclared, OversizeUndeclared };
+  // Raw: `body` is the whole answer, status line and headers included.
+  enum class Behaviour { Refuse, Answer, Raw, NeverAnswer, Drip, Status500, OversizeDeclared, OversizeUndeclared };
 
   explicit ScriptedServer(Behaviour behaviour, std::string body = {}) : behaviour_(behaviour), body_(std::move(body)) {
     listen_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -165,6 +166,7 @@ class ScriptedServer {
         Write(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                       std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
         break;
+      case Behaviour::Raw: Write(fd, body_); break;
       case Behaviour::NeverAnswer:
         while (!stop_) Pause(100ms);
         break;
@@ -343,9 +345,15 @@ TEST_F(RemoteConfig, OnlyACodeZeroAnswerChangesTheFlag) {
   };
   const Case cases[] = {
       {R"({"code":0,"data":true})", 0, true, nullptr},
-      {R"({"code":0})", 1, false, nullptr},  // a missing member keeps its default, false
+      {R"({"data":true})", 0, true, nullptr},  // a missing code is 0
+      // An OK answer without its flag is refused, not read as false.
+      {R"({"code":0})", 1, true, "error: Exception = data is missing"},
+      {"{}", 1, true, "error: Exception = data is missing"},
+      {R"({"code":0,"data":null})", 1, true, "error: Exception = data is not a boolean"},
+      {R"({"code":0,"data":"false"})", 1, true, "error: Exception = data is not a boolean"},
       {R"({"code":0,"data":false,"extra":[1,2]})", 1, false, nullptr},
-      {R"({"code":1,"data":true})", 0, false, nullptr},
+      {R"({"code":1,"data":true})", 0, false, "info: [Network] The server answered code 1"},
+      {R"({"code":1})", 1, true, "info: [Network] The server answered code 1"},
       {R"({"code":7,"data":true})", 0, false, "info: [Network] Errorcode = 7"},
       {R"({"code":-3,"data":true})", 0, false, "info: [Network] Errorcode = -3"},
       {"", 1, true, "error: Exception = "},
@@ -365,8 +373,60 @@ TEST_F(RemoteConfig, OnlyACodeZeroAnswerChangesTheFlag) {
     ASSERT_TRUE(RunFetch());
     EXPECT_EQ(Flag(), k.flagAfter);
     EXPECT_EQ(StoredFlag(), k.flagAfter ? 1 : 0);
+    // A request that changes nothing says so in one line; one that works says nothing.
     if (k.logged) {
-      EXPECT_TRUE(log.Contains(k.logged));
+      ASSERT_EQ(log.Lines().size(), 1u) << k.body;
+      EXPECT_EQ(log.Lines()[0].rfind(k.logged, 0), 0u) << log.Lines()[0];
+    } else {
+      EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+    }
+  }
+}
+
+TEST_F(RemoteConfig, OnlyA2xxAnswerCountsAndEveryOtherOneIsLoggedOnce) {
+  const std::string flag = R"({"code":0,"data":true})";
+  const std::string length = "Content-Length: " + std::to_string(flag.size()) + "\r\n";
+  struct Case {
+    std::string answer;
+    bool counts;         // the flag is taken from it
+    const char* logged;  // the one line a refused answer leaves
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 200 OK\r\n" + length + "\r\n" + flag, true, nullptr},
+      {"HTTP/1.1 203 Non-Authoritative Information\r\n" + length + "\r\n" + flag, true, nullptr},
+      {"HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + flag, true, nullptr},  // the body ends with the connection
+      // Not followed, and not the answer asked for.
+      {"HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n" + length + "\r\n" + flag, false, "error: [Network] GET "},
+      {"HTTP/1.1 301 Moved Permanently\r\nLocation: /elsewhere\r\n" + length + "\r\n" + flag, false, "error: [Network] GET "},
+      {"HTTP/1.1 304 Not Modified\r\n\r\n", false, "error: [Network] GET "},
+      // curl takes an unasked-for protocol switch with a body as a finished transfer.
+      {"HTTP/1.1 101 Switching Protocols\r\nConnection: close\r\n\r\n" + flag, false, "error: [Network] GET "},
+      {"HTTP/1.1 404 Not Found\r\n" + length + "\r\n" + flag, false, "error: [Network] GET "},
+      {"HTTP/1.1 503 Service Unavailable\r\n" + length + "\r\n" + flag, false, "error: [Network] GET "},
+      // A 2xx answer is read, and its body must still be a whole answer.
+      {"HTTP/1.1 204 No Content\r\n\r\n", false, "error: Exception = "},
+      {"not HTTP at all\r\n\r\n", false, "error: [Network] GET "},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.answer);
+    ScriptedServer server(ScriptedServer::Behaviour::Raw, k.answer);
+    engine::Prefs::Current().SetInt(GameConfig::ENABLE_RATING_TO_UNLOCK_CUSTOM_THEME, 0);
+    ClientProbe::Reset();
+    engine::LogCapture log;
+    StartRun(server.BaseUrl());
+    ASSERT_TRUE(RunFetch());
+    EXPECT_EQ(Flag(), k.counts);
+    EXPECT_EQ(StoredFlag(), k.counts ? 1 : 0);
+    if (k.counts) {
+      EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+      continue;
+    }
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind(k.logged, 0), 0u) << log.Lines()[0];
+    // A refused transfer names the address and why, and takes the failure action.
+    if (std::string(k.logged).find("[Network] GET") != std::string::npos) {
+      EXPECT_NE(log.Lines()[0].find("'" + server.BaseUrl() + "stackwell' failed: "), std::string::npos) << log.Lines()[0];
+      EXPECT_EQ(ClientProbe::Failed(), 1);
     }
   }
 }
@@ -380,6 +440,7 @@ TEST_F(RemoteConfig, AMisbehavingServerLeavesTheFlagAloneAndNoFrameWaitsOnIt) {
     engine::Prefs::Current().SetInt(GameConfig::ENABLE_RATING_TO_UNLOCK_CUSTOM_THEME, 0);
     ClientProbe::Reset();
     longestFrame = {};
+    engine::LogCapture log;
     StartRun(server.BaseUrl());
     // Beside the Client's fetch, a request of our own shows what the failure action is given.
     std::optional<int> failedCode;
@@ -405,7 +466,16 @@ TEST_F(RemoteConfig, AMisbehavingServerLeavesTheFlagAloneAndNoFrameWaitsOnIt) {
     EXPECT_EQ(ClientProbe::Complete(), 0);
     EXPECT_FALSE(Flag());
     EXPECT_EQ(StoredFlag(), 0);
-    EXPECT_LT(longestFrame, 50ms);
+    EXPECT_LT(longestFrame, 500ms);  // a blocked frame would wait out a transfer limit: seconds
+    // Each of the two failed requests left one line, with the client's reason (the two reasons
+    // may differ in the milliseconds a time-out names).
+    ASSERT_EQ(log.Lines().size(), 2u);
+    const std::string prefix = "error: [Network] GET '" + server.BaseUrl() + "stackwell' failed: ";
+    for (const std::string& line : log.Lines()) {
+      EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+      EXPECT_GT(line.size(), prefix.size()) << line;
+    }
+    EXPECT_TRUE(log.Lines()[0] == prefix + failedText || log.Lines()[1] == prefix + failedText);
   }
 }
 
@@ -482,6 +552,18 @@ TEST_F(RemoteConfig, AnAddressTheClientCannotUseFailsInALaterFrame) {
   EXPECT_TRUE(log.Contains("only http and https"));
 }
 
+TEST_F(RemoteConfig, AFailedRequestsLineKeepsThePasswordOfItsAddressOut) {
+  ScriptedServer server(ScriptedServer::Behaviour::Status500);
+  const std::string base = server.BaseUrl();
+  StartRun("http://player:s3cret@" + base.substr(7), false);
+  engine::LogCapture log;
+  GameRequest::Request("stackwell", HttpMehod::GET, std::nullopt, nullptr, nullptr, GameRequest::Mode::Normal);
+  ASSERT_TRUE(RunUntil([&] { return !RunnerAlive(); }));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].rfind("error: [Network] GET 'http://***@127.0.0.1:", 0), 0u) << log.Lines()[0];
+  EXPECT_FALSE(log.Contains("s3cret"));
+}
+
 TEST(URLBuilderTest, BuildsQueriesInOrderAndEscapesValuesOnly) {
   EXPECT_EQ(URLBuilder::BuildQuery(HttpParams{{"a", 1}, {"b", std::nullopt}}, true), "?a=1&b=");
   EXPECT_EQ(URLBuilder::BuildQuery(HttpParams{{"b", std::nullopt}, {"a", 1}}, false), "b=&a=1");
@@ -517,8 +599,9 @@ TEST(RespondCheckerTest, HandsCodesZeroAndOneToTheValidatorAndLogsTheRest) {
     const char* logged;
   };
   const Case cases[] = {
-      {R"({"code":0})", 0, true, false, nullptr},
+      {R"({"code":0,"data":false})", 0, true, false, nullptr},
       {R"({"data":true})", 0, true, true, nullptr},
+      {R"({"code":0})", 1, false, false, "error: Exception = "},  // an OK answer carries its flag
       {R"({"code":1,"data":true})", 1, true, true, nullptr},
       {R"({"code":7})", std::nullopt, false, false, "info: [Network] Errorcode = 7"},
       {R"({"code":-1})", std::nullopt, false, false, "info: [Network] Errorcode = -1"},

@@ -364,10 +364,9 @@ TEST_F(Localization, EveryShippedTextHasAllItsGlyphsInTheFaceItIsDrawnWith) {
     for (const LocalizationTableRecord& r : table->records)
       for (int i = 0; i < kZRLocaleCount; ++i) {
         const std::string text = LocalizationUILabel::ToUpper(table->GetString(r.id, static_cast<ZRLocale>(i)));
-        const std::string face = LocalizationUILabel::FontFor(text, basePath);
-        auto it = fonts.find(face);
-        if (it == fonts.end()) it = fonts.emplace(face, graphics.LoadFont(face, 24)).first;
-        ASSERT_TRUE(it->second.Valid()) << face;
+        // The house ads' texts are drawn run by run: each character in the face of its run.
+        const bool perRun = r.id.rfind("TIP_", 0) == 0 || r.id.rfind("STRIP_", 0) == 0;
+        const std::string whole = LocalizationUILabel::FontFor(text, basePath);
         for (size_t at = 0; at < text.size();) {
           const size_t start = at;
           unsigned char c = static_cast<unsigned char>(text[at]);
@@ -376,6 +375,12 @@ TEST_F(Localization, EveryShippedTextHasAllItsGlyphsInTheFaceItIsDrawnWith) {
           for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[at + size_t(k)]) & 0x3Fu);
           at += size_t(extra) + 1;
           if (cp == '\n') continue;
+          const std::string* runFace = perRun ? LocalizationUILabel::RunFont(cp, basePath) : &whole;
+          if (!runFace) continue;  // a space goes with any face
+          const std::string& face = *runFace;
+          auto it = fonts.find(face);
+          if (it == fonts.end()) it = fonts.emplace(face, graphics.LoadFont(face, 24)).first;
+          ASSERT_TRUE(it->second.Valid()) << face;
           EXPECT_TRUE(it->second.HasGlyph(cp))
               << r.id << " " << kZRLocaleNames[size_t(i)] << " \"" << text.substr(start, at - start) << "\" U+"
               << std::hex << static_cast<unsigned>(cp) << " in " << face;

@@ -8,6 +8,7 @@
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Graphics.h"
+#include "engine/InputEvent.h"
 #include "engine/Screen.h"
 #include "engine/Tween.h"
 #include "engine/Device.h"
@@ -89,6 +90,16 @@ class GameFixture : public ::testing::Test {
     driver->Step(frames);
   }
   void Seconds(double s) { Step(static_cast<int>(s * 60.0 + 0.5)); }
+  // A key pressed and released at the start of the next frame, which then runs.
+  void Key(int key) {
+    engine::InputEvent e{};
+    e.key = key;
+    e.type = engine::InputEvent::Type::KeyDown;
+    loop->PushEvent(e);
+    e.type = engine::InputEvent::Type::KeyUp;
+    loop->PushEvent(e);
+    Step(1);
+  }
   // Runs the start-up until the idle screen is up (intro fill effect and title animation).
   void StartToReady() {
     Step(1);

@@ -13,7 +13,9 @@ the headless one shows as a difference between the two pictures.
   tests/window/pictures.py [path/to/stackwell]
 
 Pictures go to $PICTURES_OUT (default: build/window-pictures): NAME.window.png, NAME.headless.png
-and, for a moment that does not match, NAME.diff.png (the differing pixels in red).
+and, for a moment that does not match, NAME.diff.png (the differing pixels in red). With
+$PICTURES_DOCS set to a folder (docs/), the window's pictures of a few moments are written there
+too, for the README, once every moment has matched.
 """
 import json
 import os
@@ -39,12 +41,17 @@ SIZE = (360, 640)
 # The same moment on both: seed, size, clock standing still, network on (the house ads load).
 COMMON = ["--seed", "5", "--size", "%dx%d" % SIZE, "--clock", "10:08", "--network", "on",
           "--set", "QuickDown=1", "--set", "LAUGH_APP_COUNT_KEY_SAVE=5"]
-# A picture matches when at most this share of its pixels differ (picturediff.py). The window on SDL's software renderer draws exactly the runner's
-# pixels; on the accelerated one (OpenGL, Mesa under Xvfb) scaled cell sprites and curve edges
-# land on neighbouring pixels, a few per cent of the picture. A frozen or missing panel is tens
-# of per cent.
-ACCELERATED = os.environ.get("SDL_RENDER_DRIVER", "") not in ("software",)
-SHARE_TOLERANCE = 0.06 if ACCELERATED else 0.0005
+# A picture matches when at most this share of its pixels differ (picturediff.py). The window
+# on SDL's software renderer draws exactly the runner's pixels; on the accelerated one (OpenGL,
+# Mesa under Xvfb) the 64-pixel cell sprite scaled down to a cell samples other texels, a pixel
+# aside at each cell's edge: 1 to 5 % of the picture, 7.3 % with the well full of cells (the reset
+# effect). A frozen, black or missing screen is 40 % and more.
+SHARE_TOLERANCE = 0.10 if ACCELERATED else 0.0005
+# The window's pictures that the README shows, by moment.
+DOCS = {"idle-with-banner": "idle.png", "play": "play.png", "options-settings": "options-settings.png",
+        "options-ranking": "options-ranking.png", "options-about": "options-about.png",
+        "colour-picker": "options-colorpicker.png", "interstitial": "house-interstitial.png",
+        "row-clear": "row-clear.png"}
 # A saved game with a row that one I piece completes.
 ROW_SAVE = json.dumps({
     "locations": [{"x": x, "y": 0} for x in (0, 1, 2, 7, 8, 9)] + [{"x": 0, "y": 1}, {"x": 9, "y": 1}],
@@ -158,7 +165,15 @@ class Session:
         return json.load(open(state))["targets"]
 
     def click(self, target):
-        x, y, w, h = self.targets()[target]
+        # On a busy machine the window may not have taken the last key yet: wait for the target.
+        for _ in range(20):
+            found = self.targets().get(target)
+            if found:
+                break
+            time.sleep(0.2)
+        else:
+            fail("%s: no %s on the screen" % (self.name, target))
+        x, y, w, h = found
         subprocess.run(["xdotool", "mousemove", "--window", self.wid, str(int(x + w / 2)), str(int(y + h / 2)),
                         "click", "1"], check=True)
         time.sleep(0.3)
@@ -256,12 +271,10 @@ def second_session(work):
     for _ in range(14):
         subprocess.run(["xdotool", "key", "Up"], check=True)
         time.sleep(0.45)
-    s.picture("game-over-interstitial")
+    s.picture("game-over-interstitial")  # the well topped out; its reset effect has run
     time.sleep(1.0)
     s.key("Escape")  # back closes the card once its close key is there
-    time.sleep(0.2)
-    s.picture("game-over-reset-effect")
-    time.sleep(3.0)
+    time.sleep(0.5)
     s.picture("rate-dialog")  # a finished game, launched often enough
     s.key("Tab", "space")
     s.picture("rate-answered")
@@ -297,6 +310,11 @@ def main():
     total = sum(len(s.shots) for s in sessions)
     print("pictures: the window (%s renderer) against the headless runner: %d passed, %d failed (pictures in %s)"
           % ("accelerated" if ACCELERATED else "software", total - failed, failed, OUT))
+    docs = os.environ.get("PICTURES_DOCS")
+    if docs and not failed:
+        for moment, name in DOCS.items():
+            shutil.copy(os.path.join(OUT, moment + ".window.png"), os.path.join(docs, name))
+        print("pictures: %d window pictures written to %s" % (len(DOCS), docs))
     shutil.rmtree(work, ignore_errors=True)
     sys.exit(1 if failed else 0)
 

@@ -1,0 +1,28 @@
+#pragma once
+#include "engine/Color.h"
+
+// Where the console goes on a screen of any shape. The design (720 x 1280 units) is fitted whole
+// and centred; a banner strip along the bottom is kept clear; on screens taller than the design
+// the console moves up to the top (the status bar keeps a margin) and the pad and rotate key grow
+// and move down into the room below, where the thumbs are.
+struct ScreenFit {
+  // The console's roots are scaled by `scale` and moved by `offset` (design units, y up).
+  float scale = 1.f;
+  engine::Vec2 offset{};
+  // The pad and the rotate key: scaled about their own centres, then moved down (design units).
+  float padScale = 1.f;
+  float padDrop = 0.f;
+  friend bool operator==(const ScreenFit&, const ScreenFit&) = default;
+
+  static constexpr float kDesignWidth = 720.f, kDesignHeight = 1280.f;
+  // Kept free above the console on tall screens, with the body's own top above the bezel: a
+  // phone's status bar.
+  static constexpr float kTopMargin = 24.f;
+  // How much the pad may grow, and over how much spare height it reaches that.
+  static constexpr float kPadGrowth = 0.15f, kPadGrowthRoom = 800.f;
+  // The share of the spare height the pad moves down by.
+  static constexpr float kPadDropShare = 0.7f;
+
+  // `stripPixels`: the banner's height at the bottom of a `width` x `height` output (0: none).
+  static ScreenFit For(int width, int height, int stripPixels);
+};

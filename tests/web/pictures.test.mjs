@@ -1,0 +1,133 @@
+// What the phone player sees, checked where they see it: the page's canvas in chromium, driven
+// by touch taps on the buttons, picture by picture against the native headless runner's picture
+// of the same moment. The page records its input (?record=1: fixed 1/60 s frames) and holds its
+// picture still while it is taken; the runner replays the recording with the same seed, size,
+// clock and network and draws each held frame. Pictures go to $PICTURES_OUT (default
+// build-web/page-pictures): NAME.page.png, NAME.headless.png and NAME.diff.png for a mismatch.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { useGameServer, phone, openGame, tap, waitForState } from "./harness.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../..");
+const game = process.env.STACKWELL_BINARY || path.join(root, "build/stackwell");
+const out = process.env.PICTURES_OUT || path.join(root, "build-web/page-pictures");
+const diffTool = path.join(root, "tests/window/picturediff.py");
+// The page draws through WebGL: scaled sprites and curve edges land a pixel aside, a few per
+// cent of the picture; a frozen, black or missing screen is far more.
+const shareTolerance = 0.04;
+const seed = 5, clock = "10:08";
+
+const env = useGameServer();
+
+async function canvasSize(page) {
+  return page.evaluate(() => ({ w: Module.canvas.width, h: Module.canvas.height }));
+}
+
+// Holds the picture, takes the canvas as the player sees it, lets the game go on.
+async function picture(page, shots, moment) {
+  const mark = await page.evaluate(() => Module._stackwell_hold());
+  assert.ok(mark > 0, "the page is not recording");
+  const box = await page.evaluate(() => {
+    const r = Module.canvas.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  await page.screenshot({ path: path.join(out, `${moment}.page.png`), clip: box });
+  await page.evaluate(() => Module._stackwell_resume());
+  shots.push({ moment, mark, size: await canvasSize(page) });
+}
+
+function replay(script, size, work) {
+  const data = path.join(work, "replay.data");
+  rmSync(data, { recursive: true, force: true });
+  execFileSync(game, ["--headless", "--ads", "house", "--data-dir", data, "--script", script, "--seed", String(seed),
+    "--size", `${size.w}x${size.h}`, "--clock", clock, "--network", "on"], { cwd: work, stdio: "pipe" });
+}
+
+test("the page's canvas shows what the headless runner draws, through options and a turn of the phone", async () => {
+  mkdirSync(out, { recursive: true });
+  for (const f of readdirSync(out)) if (f.endsWith(".png")) rmSync(path.join(out, f));
+  const context = await env.browser.newContext(phone);
+  const { page, problems } = await openGame(context, `${env.server.url}?record=1&seed=${seed}&clock=${clock}&network=on`);
+  const shots = [];
+  const start = await canvasSize(page);
+  const record = () => page.evaluate(() => Module.UTF8ToString(Module._stackwell_record()));
+  try {
+  await page.waitForTimeout(1500);
+  await picture(page, shots, "intro");
+  await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
+  await page.waitForTimeout(1000);
+  await picture(page, shots, "idle");
+  await tap(page, "rotate");
+  await waitForState(page, (x) => x.gameState === "Playing" && x.current, "a game in play");
+  await picture(page, shots, "play");
+  await tap(page, "pause");
+  await waitForState(page, (x) => x.gameState === "Pause", "the pause");
+  await picture(page, shots, "pause");
+  await tap(page, "options");
+  await waitForState(page, (x) => x.visible.option, "the options panel");
+  await page.waitForTimeout(300);
+  await picture(page, shots, "options-settings");
+  for (const [tab, moment] of [["scoreToggle", "options-ranking"], ["aboutToggle", "options-about"]]) {
+    await tap(page, tab);
+    await page.waitForTimeout(300);
+    await picture(page, shots, moment);
+  }
+  await tap(page, "optionToggle");
+  await tap(page, "okButton");
+  await waitForState(page, (x) => !x.visible.option, "the options panel to close");
+  await page.waitForTimeout(300);
+  await picture(page, shots, "options-closed");
+
+  // Turned to landscape and back: the page must come back drawing, not black or frozen.
+  await page.setViewportSize({ width: phone.viewport.height, height: phone.viewport.width });
+  await page.waitForTimeout(600);
+  const turned = await page.screenshot();
+  await page.setViewportSize(phone.viewport);
+  await page.waitForTimeout(600);
+  assert.deepEqual(await canvasSize(page), start, "the canvas is back to its portrait size");
+  await picture(page, shots, "turned-back");
+  await tap(page, "pause");
+  await waitForState(page, (x) => x.gameState === "Playing", "the game going on", 5000);
+  await page.waitForTimeout(500);
+  await picture(page, shots, "turned-back-play");
+  writeFileSync(path.join(out, "landscape.page.png"), turned);
+  } finally {
+    writeFileSync(path.join(out, "page.script"), await record());  // to replay by hand
+  }
+
+  const script = await record();
+  assert.deepEqual(problems, []);
+  await context.close();
+
+  const work = mkdtempSync(path.join(os.tmpdir(), "stackwell-page-pictures-"));
+  // The turn's frames ran at another size; the runner stays at the portrait one, which the
+  // game's layout follows again once the page is back.
+  writeFileSync(path.join(work, "page.script"), script);
+  replay(path.join(work, "page.script"), start, work);
+  const failed = [];
+  for (const { moment, mark, size } of shots) {
+    assert.deepEqual(size, start, `${moment}: the canvas size`);
+    const headless = path.join(out, `${moment}.headless.png`);
+    renameSync(path.join(work, `shot-${mark}.png`), headless);
+    let share, ok = true;
+    try {
+      share = execFileSync("/usr/bin/python3", [diffTool, path.join(out, `${moment}.page.png`), headless,
+        path.join(out, `${moment}.diff.png`), String(shareTolerance)], { encoding: "utf8" }).trim();
+    } catch (e) {
+      share = String(e.stdout).trim();
+      ok = false;
+      failed.push(moment);
+    }
+    console.log(`pictures: ${moment.padEnd(18)} ${(100 * Number(share)).toFixed(3)} % of pixels differ${ok ? "" : "  MISMATCH"}`);
+  }
+  rmSync(work, { recursive: true, force: true });
+  console.log(`pictures: the page against the headless runner: ${shots.length - failed.length} passed, ` +
+    `${failed.length} failed (pictures in ${out})`);
+  assert.deepEqual(failed, []);
+});

@@ -1,0 +1,74 @@
+// The page as it is meant to be served: web/serve.py (pre-compressed files, 304s) behind a
+// loopback proxy that counts every byte the browser receives, and a phone's 4G link for
+// chromium's network throttling (DevTools protocol).
+import { spawn } from "node:child_process";
+import net from "node:net";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { webRoot } from "./harness.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const serveScript = path.resolve(here, "../../web/serve.py");
+
+// 9 Mbit/s down and up, 150 ms round trip.
+export const fourG = { offline: false, latency: 150, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 };
+
+// Starts web/serve.py on `root` and a counting proxy in front of it. `meter.bytes` is what went to
+// the browser (headers included); `log` holds "GET /path status" lines from the server.
+export async function servePage(root = webRoot) {
+  const child = spawn("python3", [serveScript, "--port", "0", root], { stdio: ["ignore", "pipe", "pipe"] });
+  const log = [];
+  let stderr = "";
+  child.stderr.on("data", (d) => {
+    stderr += d;
+    for (const line of String(d).split("\n")) {
+      const m = /"(GET|HEAD) (\S+) HTTP\/[\d.]+" (\d+)/.exec(line);
+      if (m) log.push({ method: m[1], path: decodeURIComponent(m[2]), status: Number(m[3]) });
+    }
+  });
+  const port = await new Promise((ok, fail) => {
+    let out = "";
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = /http:\/\/[\d.]+:(\d+)\//.exec(out);
+      if (m) ok(Number(m[1]));
+    });
+    child.on("exit", (code) => fail(new Error(`serve.py ended (${code}): ${stderr}`)));
+  });
+  const meter = { bytes: 0, connections: 0 };
+  const sockets = new Set();
+  const proxy = net.createServer((client) => {
+    meter.connections++;
+    const upstream = net.connect(port, "127.0.0.1");
+    sockets.add(client).add(upstream);
+    upstream.on("data", (d) => { meter.bytes += d.length; });
+    client.pipe(upstream);
+    upstream.pipe(client);
+    const end = () => { client.destroy(); upstream.destroy(); sockets.delete(client); sockets.delete(upstream); };
+    client.on("error", end).on("close", end);
+    upstream.on("error", end).on("close", end);
+  });
+  await new Promise((ok) => proxy.listen(0, "127.0.0.1", ok));
+  const url = `http://127.0.0.1:${proxy.address().port}/stackwell.html`;
+  return {
+    url, meter, log,
+    // Requests the server answered for a path (any query).
+    asked: (p) => log.filter((l) => l.path.split("?")[0] === p),
+    close: async () => {
+      for (const s of sockets) s.destroy();
+      await new Promise((ok) => proxy.close(ok));
+      child.kill();
+    },
+  };
+}
+
+// Throttles a page's network to `link` before it loads anything.
+export async function throttle(context, page, link = fourG) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions", link);
+  return cdp;
+}
+
+export const mb = (n) => `${(n / 1e6).toFixed(2)} MB`;
+export const sec = (ms) => (ms === undefined || ms === null ? "n/a" : `${(ms / 1000).toFixed(2)} s`);
