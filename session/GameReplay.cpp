@@ -152,11 +152,11 @@ std::optional<GameReplay> DecodeReplay(std::string_view bytes, const ReplayLimit
       why = "malformed replay: bad frame run " + std::to_string(i);
       return std::nullopt;
     }
-    frames += n;
-    if (frames > limits.maxFrames) {
+    if (n > limits.maxFrames - frames) {  // before adding: a huge count must not wrap around
       why = "replay too long: more than " + std::to_string(limits.maxFrames) + " frames";
       return std::nullopt;
     }
+    frames += n;
     replay.runs.push_back({static_cast<uint32_t>(n), static_cast<uint32_t>(ticks)});
   }
   if (frames == 0) {
@@ -176,11 +176,11 @@ std::optional<GameReplay> DecodeReplay(std::string_view bytes, const ReplayLimit
       why = "malformed replay: bad command " + std::to_string(i);
       return std::nullopt;
     }
-    frame += delta;
-    if (frame >= frames) {
+    if (delta >= frames - frame) {  // compared before adding, so no delta wraps around
       why = "malformed replay: command " + std::to_string(i) + " after the last frame";
       return std::nullopt;
     }
+    frame += delta;
     replay.commands.push_back({static_cast<uint32_t>(frame), static_cast<ReplayCommand>(command)});
   }
   if (!in.AtEnd()) {

@@ -73,6 +73,20 @@ TEST(ReplayFormat, RefusesWhatItCannotPlayWithAReason) {
   badCommand[badCommand.size() - 1] = 99;
   ReplayLimits small;
   small.maxFrames = 50;
+  // Counts that would wrap a 64-bit sum around (found by the fuzzer): ten frames, then 2^64 - 5.
+  auto varint = [](uint64_t v) {
+    std::string out;
+    for (; v >= 0x80; v >>= 7) out += static_cast<char>((v & 0x7f) | 0x80);
+    return out + static_cast<char>(v);
+  };
+  GameReplay none = r;
+  none.runs.clear();
+  none.commands.clear();
+  std::string head = EncodeReplay(none);
+  head.resize(head.size() - 2);  // without its empty runs and commands
+  const std::string wrapping = head + varint(2) + varint(10) + varint(4) + varint(~uint64_t{0} - 4) + varint(4) + varint(0);
+  const std::string lateCommand =
+      head + varint(1) + varint(10) + varint(4) + varint(2) + varint(3) + '\x07' + varint(~uint64_t{0} - 1) + '\x07';
   const struct {
     std::string bytes;
     ReplayLimits limits;
@@ -85,6 +99,8 @@ TEST(ReplayFormat, RefusesWhatItCannotPlayWithAReason) {
       {good + "x", {}, "after the end"},
       {badCommand, {}, "bad command"},
       {good, small, "too long"},
+      {wrapping, {}, "too long"},
+      {lateCommand, {}, "after the last frame"},
       {std::string(70000, 'S'), {}, "too large"},
   };
   for (const auto& c : cases) {
