@@ -6,7 +6,8 @@
 namespace engine {
 
 // The platform's shared uniform random generator. Seeded from the OS unless Seed was called
-// first; the replay runner seeds it, the game never does.
+// first; the replay runner seeds it, the game never does (each game draws from a RandomStream of
+// its own, seeded with a NewSeed from here, so a seeded run still plays the same games).
 class Random {
  public:
   static void Seed(uint64_t seed);
