@@ -36,6 +36,7 @@ std::string TempFile(const char* name) {
 struct StoreCase {
   const char* kind;
 };
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.kind; }
 
 class Store : public ::testing::TestWithParam<StoreCase> {
  protected:
