@@ -18,6 +18,7 @@
 #include "content/Localization.h"
 #include "content/Look.h"
 #include "content/MainScene.h"
+#include "engine/FrameClock.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Device.h"
@@ -102,6 +103,7 @@ int RunWindowed(const Options& options) {
     events.reserve(64);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    engine::FrameClock frameClock;
     // The loop's own schedule is its only pacing (the renderer does not wait for vsync too):
     // each frame is due one period after the one before, so waits do not add up.
     auto due = last;
@@ -147,7 +149,9 @@ int RunWindowed(const Options& options) {
       if (engine::Time::frameCount() > 60) stats.Frame(dt);  // past the start-up frames
       // A long stall (a dragged window, a debugger) must not fast-forward the game. A recorded
       // session runs the runner's fixed step, so the runner can replay it frame for frame.
+      // Otherwise whole 1/240 s ticks, so the game's replay holds its frame times exactly.
       if (recorder.IsOpen()) dt = engine::HeadlessDriver::kStep;
+      else dt = frameClock.Step(dt);
       loop.Frame(dt > 0.25 ? 0.25 : dt);
       if (recorder.IsOpen()) recorder.FrameRun();
 

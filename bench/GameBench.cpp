@@ -428,11 +428,14 @@ int main(int argc, char** argv) {
     const char* what;
     double value, bound;
   };
+  // The bounds against the logic frame were set when it took 3 to 4 µs; it takes under 1 µs now
+  // (the loop skips empty Updates and idle start scans), so the same drawing and network costs
+  // are bigger multiples of it: the bounds are those costs in microseconds as they were.
   const Ratio ratios[] = {
-      {"frame of play drawn / logic frame", Find(us, "BM_SteadyFrameDrawn") / Find(us, "BM_SteadyFrameLogic"), 400},
+      {"frame of play drawn / logic frame", Find(us, "BM_SteadyFrameDrawn") / Find(us, "BM_SteadyFrameLogic"), 1500},
       {"unchanged picture / whole picture", Find(us, "BM_DrawOnly") / Find(us, "BM_DrawFull"), 0.5},
       {"bot game with network / without",
-       Find(reporter.perFrame, "BM_BotGame") / Find(reporter.perFrame, "BM_BotGameNetworkOff"), 1.5},
+       Find(reporter.perFrame, "BM_BotGame") / Find(reporter.perFrame, "BM_BotGameNetworkOff"), 2.5},
   };
   bool ok = true;
   std::printf("\n%-44s %10s %10s\n", "ratio (same run)", "now", "bound");

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "board/BoardMamager.h"
+#include "session/GameManager.h"
 #include "engine/Random.h"
 #include "services/Util.h"
 
@@ -31,9 +32,11 @@ void SaveTile::Init(int level) {
   SetLocation({0, 0});
   const int rows = RowsForLevel(level);
   for (int y = 0; y < rows; ++y) {
-    const int holes = HolesForDraw(engine::Random::Range(1, 100));
+    // The game's own generator: a replay brings the same rows back.
+    engine::RandomStream& random = GameManager::instance()->GameRandom();
+    const int holes = HolesForDraw(random.Range(1, 100));
     std::vector<int> columns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    Util::Shuffle(columns);
+    for (size_t n = columns.size(); n > 1; --n) std::swap(columns[static_cast<size_t>(random.Range(0, static_cast<int>(n)))], columns[n - 1]);
     for (size_t i = static_cast<size_t>(holes); i < columns.size(); ++i) childs.emplace_back(columns[i], y);
   }
   CreateCells();

@@ -5,6 +5,7 @@
 #include "content/HouseAds.h"
 #include "content/KeyboardControls.h"
 #include "content/Localization.h"
+#include "content/LeaderboardPanel.h"
 #include "content/OptionsPanel.h"
 #include "content/Look.h"
 #include "content/SceneBuilder.h"
@@ -158,6 +159,7 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
 
   BuildControls(canvas, gui);
   BuildOptionsPanel(canvas, gui);  // opened and closed by the options button
+  BuildLeaderboardPanel(canvas);   // over the options panel, from its about page
   BuildDialogs(canvas, gui);
   gui.root = canvas;
   gui.cameraTransform = canvas;

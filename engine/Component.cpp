@@ -10,6 +10,7 @@ Component::~Component() { Scheduler::Get().StopAll(this); }
 void Component::enabled(bool value) {
   if (enabled_ == value) return;
   enabled_ = value;
+  ActivationChanges::Note();
   Redraw::Mark();
   if (!gameObject_ || !gameObject_->inScene() || !IsAlive()) return;
   bool on = isActiveAndEnabled();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "engine/Ref.h"
@@ -24,7 +25,8 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
+  // The loop stops calling a component whose Update is this empty one.
+  virtual void Update() { emptyUpdate_ = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -44,6 +46,17 @@ class Component : public Object {
   bool enabled_ = true;
   bool started_ = false;
   bool enableNotified_ = false;  // OnEnable ran and OnDisable has not
+  bool emptyUpdate_ = false;
+};
+
+// Counts the changes that can make a component active or inactive (an object shown, hidden or
+// moved, a component switched): the loop looks for components to start only after one.
+struct ActivationChanges {
+  static uint64_t Count() { return count_; }
+  static void Note() { ++count_; }
+
+ private:
+  static inline uint64_t count_ = 0;
 };
 
 }  // namespace engine

@@ -21,6 +21,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool value) {
   if (active_ == value) return;
   active_ = value;
+  ActivationChanges::Note();
   Redraw::Mark();
   if (inScene_) NotifyActiveChanged();
 }
@@ -44,6 +45,7 @@ void GameObject::NotifyActiveChanged() {
 
 void GameObject::SetParent(GameObject* newParent) {
   if (newParent == parent_) return;
+  ActivationChanges::Note();
   for (const GameObject* p = newParent; p; p = p->parent_)
     if (p == this) {
       Log::Error("SetParent: an object cannot become its own descendant: " + name_);

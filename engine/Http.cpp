@@ -22,6 +22,7 @@ struct Transfer {
   std::size_t cap = 0;
   bool overCap = false;
   long status = 0;
+  curl_slist* headers = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -93,6 +94,8 @@ struct HttpClient::Impl {
     curl_multi_remove_handle(multi, t.easy);
     curl_easy_cleanup(t.easy);
     t.easy = nullptr;
+    curl_slist_free_all(t.headers);
+    t.headers = nullptr;
     --pending;
   }
 
@@ -165,7 +168,14 @@ HttpTransferId HttpClient::PostForm(std::string_view url, std::span<const HttpFi
   return Start(url, &body);
 }
 
-HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* formBody) {
+HttpTransferId HttpClient::SendJson(std::string_view method, std::string_view url, std::string_view body,
+                                    std::string_view bearer) {
+  const std::string text(body);
+  return Start(url, body.empty() && method == "GET" ? nullptr : &text, method, bearer, true);
+}
+
+HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* formBody, std::string_view method,
+                                 std::string_view bearer, bool json) {
   const HttpTransferId id{impl_->nextId++};
   auto owned = std::make_unique<Transfer>();
   Transfer& t = *owned;
@@ -222,6 +232,14 @@ HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* fo
   if (formBody != nullptr) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(formBody->size()));
     curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, formBody->c_str());
+  }
+  if (!method.empty() && method != "GET" && method != "POST")
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
+  if (json) {
+    t.headers = curl_slist_append(t.headers, "Content-Type: application/json");
+    // The token goes in a header only, never in an address that a log could keep.
+    if (!bearer.empty()) t.headers = curl_slist_append(t.headers, ("Authorization: Bearer " + std::string(bearer)).c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
   }
   if (CURLMcode rc = curl_multi_add_handle(impl_->multi, easy); rc != CURLM_OK) {
     curl_easy_cleanup(easy);

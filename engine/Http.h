@@ -56,6 +56,12 @@ class HttpClient {
   HttpTransferId Get(std::string_view url);
   HttpTransferId PostForm(std::string_view url, std::span<const HttpField> fields);
 
+  // A JSON request: `method` GET, POST or PUT, `body` sent as application/json unless empty, and
+  // "Authorization: Bearer <bearer>" unless that is empty. A 4xx or 5xx answer is Failed with its
+  // StatusCode, so a refusal can be told from a server that never answered (status 0).
+  HttpTransferId SendJson(std::string_view method, std::string_view url, std::string_view body,
+                          std::string_view bearer);
+
   HttpState State(HttpTransferId transfer) const;
   long StatusCode(HttpTransferId transfer) const;       // 0 until an answer's status line arrived
   const std::string& Body(HttpTransferId transfer) const;   // empty unless Done
@@ -81,7 +87,8 @@ class HttpClient {
 
  private:
   struct Impl;
-  HttpTransferId Start(std::string_view url, const std::string* formBody);
+  HttpTransferId Start(std::string_view url, const std::string* formBody, std::string_view method = {},
+                       std::string_view bearer = {}, bool json = false);
 
   std::unique_ptr<Impl> impl_;
   HttpLimits limits_;

@@ -151,6 +151,10 @@ GameObject* Scene::FindByPath(std::string_view path) const {
 }
 
 void Scene::StartPending() {
+  // Nothing was shown, moved or switched on and nothing was added since the last look: every
+  // component still waiting is still inactive.
+  if (unstarted_.size() == waitingAfterScan_ && ActivationChanges::Count() == changesAtScan_) return;
+  changesAtScan_ = ActivationChanges::Count();
   // Components made by a Start join the list and start in this same pass.
   size_t kept = 0;
   for (size_t i = 0; i < unstarted_.size(); ++i) {
@@ -167,13 +171,14 @@ void Scene::StartPending() {
   }
   // New components registered during the pass were appended after the old end and started above.
   unstarted_.resize(kept);
+  waitingAfterScan_ = kept;
 }
 
 void Scene::UpdateAll() {
   const size_t n = components_.size();  // components made during Update wait for the next frame
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+    if (c && c->started_ && !c->emptyUpdate_ && c->isActiveAndEnabled()) c->Update();
   }
 }
 

@@ -70,6 +70,8 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> components_;   // creation order; null slots compacted at frame end
   std::vector<Component*> unstarted_;
+  std::size_t waitingAfterScan_ = static_cast<std::size_t>(-1);  // components left waiting by the last look
+  uint64_t changesAtScan_ = 0;
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<std::unique_ptr<Component>> componentGraveyard_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "engine/GameObject.h"
 #include "engine/InputEvent.h"
@@ -9,7 +10,49 @@
 
 namespace engine {
 
+namespace {
+// The length of the UTF-8 character starting at in[i], 0 when it is not a whole, valid one
+// or is a control character (C1).
+size_t CharacterAt(std::string_view in, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
+  const unsigned char c = b(i);
+  size_t n = (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+  if (n == 0 || i + n > in.size()) return 0;
+  uint32_t cp = c & (0x7f >> n);
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xc0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3f);
+  }
+  static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) || cp < 0xa0) return 0;
+  return n;
+}
+
+size_t Characters(std::string_view s) {
+  size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return n;
+}
+}  // namespace
+
 std::string TextField::Filtered(std::string_view in) const {
+  if (anyScript) {
+    std::string out;
+    size_t count = 0;
+    for (size_t i = 0; i < in.size();) {
+      const auto u = static_cast<unsigned char>(in[i]);
+      size_t n = u < 0x80 ? (u >= 0x20 && u <= 0x7e ? 1 : 0) : CharacterAt(in, i);
+      if (n == 0) {
+        ++i;
+        continue;
+      }
+      if (characterLimit > 0 && count >= characterLimit) break;
+      out.append(in.substr(i, n));
+      ++count;
+      i += n;
+    }
+    return out;
+  }
   std::string out;
   for (char c : in) {
     auto u = static_cast<unsigned char>(c);
@@ -44,14 +87,18 @@ void TextField::OnText(std::string_view utf8) {
   if (!interactable) return;
   std::string typed = Filtered(utf8);
   if (typed.empty()) return;
-  if (characterLimit > 0 && text_.size() >= characterLimit) return;
+  if (characterLimit > 0 && (anyScript ? Characters(text_) : text_.size()) >= characterLimit) return;
   text(text_ + typed);
 }
 
 bool TextField::OnKey(int key) {
   if (!interactable) return false;
   if (key == Key::Backspace) {
-    if (!text_.empty()) text(std::string_view(text_).substr(0, text_.size() - 1));
+    if (!text_.empty()) {
+      size_t end = text_.size() - 1;
+      while (anyScript && end > 0 && (static_cast<unsigned char>(text_[end]) & 0xc0) == 0x80) --end;
+      text(std::string_view(text_).substr(0, end));
+    }
     return true;
   }
   if (key == Key::Return) {
@@ -78,6 +125,7 @@ void TextField::Draw(const DrawContext& ctx) {
   float pad = Px(ctx, 14.f);
   float cy = r.y + r.h * 0.5f;
   std::string shown = prefix + text_;
+  if (fontFor) style.fontPath = fontFor(shown);
   DrawCaption(ctx, shown, r.x + pad, cy, style.fontSize, style.ink, Align::Left);
   if (!editing || style.fontPath.empty()) return;
   // A steady caret after the text: the LCD has no blinking cursor to keep redrawing.

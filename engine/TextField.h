@@ -13,7 +13,11 @@ class TextField : public Selectable {
  public:
   std::function<bool(char)> accept;  // none: every printable ASCII character
   bool upperCase = false;
-  size_t characterLimit = 0;         // 0: no limit
+  size_t characterLimit = 0;         // 0: no limit (characters, not bytes, with anyScript)
+  // Letters of any script pass too (whole UTF-8 characters; control characters still do not),
+  // and the text is drawn in the face fontFor picks for it, when set.
+  bool anyScript = false;
+  std::function<std::string(const std::string&)> fontFor;
   std::string prefix;                // drawn before the text, not part of it ("#")
   std::function<void(const std::string&)> onValueChanged;  // every change of the text
   std::function<void(const std::string&)> onEndEdit;       // Return, or the focus left

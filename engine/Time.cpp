@@ -8,7 +8,13 @@ std::function<DateTime()>& NowProvider() {
   static std::function<DateTime()> provider;
   return provider;
 }
+std::function<void(double)>& FrameObserver() {
+  static std::function<void(double)> observer;
+  return observer;
+}
 }  // namespace
+
+void Time::SetFrameObserver(std::function<void(double)> observer) { FrameObserver() = std::move(observer); }
 
 DateTime Time::Now() {
   if (NowProvider()) return NowProvider()();
@@ -23,16 +29,23 @@ void Time::SetNowProvider(std::function<DateTime()> provider) { NowProvider() = 
 
 void Time::Advance(double realDelta) {
   if (realDelta < 0) realDelta = 0;
+  timeBefore_ = time_;
+  realtimeBefore_ = realtime_;
   unscaledDeltaTime_ = static_cast<float>(realDelta);
   deltaTime_ = static_cast<float>(realDelta * timeScale_);
   time_ += realDelta * timeScale_;
   realtime_ += realDelta;
+  realDelta_ = realDelta;
   ++frameCount_;
+  if (FrameObserver()) FrameObserver()(realDelta);
 }
 
 void Time::Reset() {
   time_ = 0.0;
   realtime_ = 0.0;
+  realDelta_ = 0.0;
+  timeBefore_ = 0.0;
+  realtimeBefore_ = 0.0;
   deltaTime_ = 0.f;
   unscaledDeltaTime_ = 0.f;
   timeScale_ = 1.f;

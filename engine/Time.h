@@ -27,6 +27,19 @@ class Time {
   static DateTime Now();
   static void SetNowProvider(std::function<DateTime()> provider);
 
+  // The current frame's real seconds exactly as the loop gave them.
+  static double realDelta() { return realDelta_; }
+  // The clocks as they stood before the current frame advanced them, and a way to set them:
+  // timed waits compare against these sums, so a replayed game starts from the same ones.
+  static double timeBeforeFrame() { return timeBefore_; }
+  static double realtimeBeforeFrame() { return realtimeBefore_; }
+  static void SetClocks(double time, double realtime) {
+    time_ = time;
+    realtime_ = realtime;
+  }
+  // Told every frame's real seconds as the frame starts (one observer; empty: none).
+  static void SetFrameObserver(std::function<void(double)> observer);
+
   // One frame of the loop: real seconds since the last frame.
   static void Advance(double realDelta);
   static void Reset();
@@ -34,6 +47,9 @@ class Time {
  private:
   static inline double time_ = 0.0;
   static inline double realtime_ = 0.0;
+  static inline double realDelta_ = 0.0;
+  static inline double timeBefore_ = 0.0;
+  static inline double realtimeBefore_ = 0.0;
   static inline float deltaTime_ = 0.f;
   static inline float unscaledDeltaTime_ = 0.f;
   static inline float timeScale_ = 1.f;

@@ -11,7 +11,7 @@ OUT="${STACKWELL_FUZZ_BUILD:-$ROOT/build-fuzz}"
 SECONDS_EACH="${FUZZ_SECONDS:-45}"
 CORES=$(nproc)
 JOBS="${FUZZ_JOBS:-$(( CORES < 3 ? CORES : 3 ))}"
-HARNESSES=(table_data ranking_data respond_checker localization_table script prefs)
+HARNESSES=(table_data ranking_data respond_checker localization_table script prefs replay)
 [ $# -gt 0 ] && HARNESSES=("$@")
 
 "$ROOT/fuzz/build.sh" "${HARNESSES[@]}" || exit 1

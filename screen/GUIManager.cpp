@@ -1,4 +1,5 @@
 // The heads-up display's own behaviour: fitting the controls, the start sequence, the title picture.
+#include "screen/LeaderboardView.h"
 #include "screen/GUIManager.h"
 
 #include <algorithm>
@@ -221,7 +222,10 @@ void GUIManager::OnNoExitGameButtonClick() {
   engine::Time::timeScale(timeScaleExit);
 }
 
-void GUIManager::Login(std::function<void()> /*loginSuccess*/) {}
+// Signing in to the game's own leaderboard: the player chooses a name in the leaderboard panel.
+void GUIManager::Login(std::function<void()> loginSuccess) {
+  if (LeaderboardView* view = LeaderboardView::instance()) view->ShowSignIn(std::move(loginSuccess));
+}
 
 // Back with the options panel open: the picker keeps its colour and closes, else the editor
 // closes (choosing the custom skin), else the options are confirmed after an interstitial, or at

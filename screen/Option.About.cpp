@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "engine/Device.h"
+#include "screen/LeaderboardView.h"
 #include "screen/GUIManager.h"
 #include "screen/Option.h"
 #include "services/LeaderboardService.h"
@@ -49,9 +50,11 @@ void Option::ReportHighScore() {
                                             nullptr);  // a failed report is ignored
 }
 
+// Signed in: what waits is sent and the boards are shown; else the name box first.
 void Option::OnLeaderboardButtonClick() {
   if (LeaderboardService::Current().IsSignedIn()) {
     ReportHighScore();
+    if (LeaderboardView* view = LeaderboardView::instance()) view->ShowBoards();
     return;
   }
   engine::Ref<Option> self(this);

@@ -12,6 +12,7 @@
 #include "engine/Screen.h"
 #include "screen/GUIManager.h"
 #include "services/AdsManager.h"
+#include "session/GameRecorder.h"
 #include "session/GameManager.h"
 
 namespace {
@@ -98,9 +99,9 @@ void Option::OnAboutToggleChange() { TabChanged(aboutToggle.get(), aboutTab.get(
 
 void Option::OnSoundToggleChange() { GameManager::instance()->IsSound(soundToggle && soundToggle->isOn()); }
 void Option::OnVibrationToggleChange() { GameManager::instance()->Vibrate(OnOff(vibrationToggle)); }
-void Option::OnQuickDownToggleChange() { GameManager::instance()->QuickDown(OnOff(quickdownToggle)); }
-void Option::OnGestureToggleChange() { GameManager::instance()->Gesture(OnOff(gestureToggle)); }
-void Option::OnAutoLevelUpToggleChange() { GameManager::instance()->AutoLevelUp(OnOff(autoLevelUpToggle)); }
+void Option::OnQuickDownToggleChange() { GameRecorder::Get().Spoil("an option of play changed under the game"); GameManager::instance()->QuickDown(OnOff(quickdownToggle)); }
+void Option::OnGestureToggleChange() { GameRecorder::Get().Spoil("an option of play changed under the game"); GameManager::instance()->Gesture(OnOff(gestureToggle)); }
+void Option::OnAutoLevelUpToggleChange() { GameRecorder::Get().Spoil("an option of play changed under the game"); GameManager::instance()->AutoLevelUp(OnOff(autoLevelUpToggle)); }
 
 std::string Option::SliderText(float value) {
   if (!std::isfinite(value)) return "0";
@@ -128,6 +129,7 @@ void Option::OnOkButtonClick() {
     // The game goes on; only the speed may change under it.
     const int speed = speedSlider ? Truncated(speedSlider->value()) : game->LevelSpeed();
     if (speed != game->LevelSpeed()) {
+      GameRecorder::Get().Spoil("the speed changed under the game");
       if (game->AutoLevelUp() == 1) game->ChangeLevelSpeed(speed);
       else game->LevelSpeed(speed);
     }

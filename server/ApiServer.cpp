@@ -80,6 +80,38 @@ bool LoadServerConfig(const std::string& path, ServerOptions& options, std::stri
     }
     read.host = it->get<std::string>();
   }
+  if (auto it = config.find("database"); it != config.end()) {
+    if (!it->is_string()) {
+      why = path + ": \"database\" must be a string (an SQLite file or a PostgreSQL connection string)";
+      return false;
+    }
+    read.database = it->get<std::string>();
+  }
+  if (auto it = config.find("cors_origin"); it != config.end()) {
+    if (!it->is_string()) {
+      why = path + ": \"cors_origin\" must be a string (\"*\", an origin, or empty for none)";
+      return false;
+    }
+    read.corsOrigin = it->get<std::string>();
+  }
+  if (auto it = config.find("rate_limits"); it != config.end()) {
+    if (!it->is_boolean()) {
+      why = path + ": \"rate_limits\" must be true or false";
+      return false;
+    }
+    if (!it->get<bool>()) {
+      // For load tests on loopback only: every client there is one address.
+      LeaderboardLimits& l = read.leaderboard;
+      l.createsPerHourPerAddress = l.submitsPerMinutePerPlayer = l.submitsPerMinutePerAddress = l.readsPerMinutePerAddress = 0;
+    }
+  }
+  if (auto it = config.find("verify_queue"); it != config.end()) {
+    if (!it->is_number_unsigned() || it->get<uint64_t>() < 1 || it->get<uint64_t>() > 100000) {
+      why = path + ": \"verify_queue\" must be an integer from 1 to 100000";
+      return false;
+    }
+    read.leaderboard.verifyQueue = it->get<std::size_t>();
+  }
   if (auto it = config.find("rate_prompt"); it != config.end()) {
     if (!it->is_boolean()) {
       why = path + ": \"rate_prompt\" must be true or false";
@@ -108,12 +140,13 @@ std::string ApiServer::AnswerBody(bool ratePrompt) {
   return body.dump();
 }
 
-Router ApiServer::Routes(const ServerOptions& options) {
+Router ApiServer::Routes(const ServerOptions& options, Leaderboard* leaderboard) {
   Router router(options.maxBodyBytes);
   HttpResponse answer;
   answer.body = AnswerBody(options.ratePrompt);
   answer.headers.emplace_back("Cache-Control", "no-store");
-  router.Add({kPath, {"GET"}, options.maxBodyBytes, [answer](const HttpRequest&) { return answer; }});
+  router.Add({kPath, {"GET"}, options.maxBodyBytes, [answer](const HttpRequest&) { return answer; }, nullptr});
+  if (leaderboard) leaderboard->AddRoutes(router);
   return router;
 }
 
@@ -127,14 +160,24 @@ ApiServer::ApiServer(ServerOptions options, LogSink accessLog) : options_(std::m
   limits.perIpConnections = options_.perIpConnections;
   limits.maxHeaderBytes = options_.maxHeaderBytes;
   limits.maxHeaderLines = options_.maxHeaderLines;
+  limits.corsOrigin = options_.corsOrigin;
   limits.connectionMemoryBytes = static_cast<std::size_t>(options_.connectionMemoryBytes);
-  http_ = std::make_unique<HttpServer>(limits, Routes(options_), accessLog ? std::move(accessLog) : LogSink(&StdoutSink));
+  LogSink sink = accessLog ? std::move(accessLog) : LogSink(&StdoutSink);
+  if (!options_.database.empty()) {
+    if (auto store = OpenLeaderboardStore(options_.database, storeError_))
+      leaderboard_ = std::make_unique<Leaderboard>(std::move(store), options_.leaderboard, sink);
+  }
+  http_ = std::make_unique<HttpServer>(limits, Routes(options_, leaderboard_.get()), sink);
 }
 
 ApiServer::~ApiServer() { Stop(); }
 
 bool ApiServer::Bind(std::string& why) {
   if (!CheckServerOptions(options_, why)) return false;
+  if (!storeError_.empty()) {
+    why = "the leaderboard store: " + storeError_;
+    return false;
+  }
   if (!http_->Listen(options_.host, options_.port, why)) return false;
   port_ = http_->port();
   return true;
@@ -151,6 +194,9 @@ bool ApiServer::Run() {
   }
   inRun_ = true;
   changed_.wait(lock, [this] { return stopRequested_; });
+  // Submissions waiting on the verifier are answered first: a suspended connection must be
+  // back with the library before it stops.
+  if (leaderboard_) leaderboard_->Stop();
   http_->Shutdown();
   inRun_ = false;
   changed_.notify_all();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/HttpServer.h"
+#include "server/Leaderboard.h"
 #include "server/Router.h"
 
 // What the API server is told at start. It keeps no other state: every answer follows from these.
@@ -23,7 +24,12 @@ struct ServerOptions {
   std::size_t maxHeaderBytes = 16 * 1024;  // request line and headers; beyond, or more lines: 431
   int maxHeaderLines = 100;
   int connectionMemoryBytes = 9 * 1024;  // each connection's buffer, headers included (see HttpLimits)
-  std::size_t maxBodyBytes = 1024;  // request bodies (nothing it serves takes one)
+  std::size_t maxBodyBytes = 1024;  // request bodies of paths no route takes
+  // The leaderboard's store: an SQLite file, or a PostgreSQL connection string; empty: no
+  // leaderboard routes.
+  std::string database;
+  std::string corsOrigin = "*";  // see HttpLimits::corsOrigin
+  LeaderboardLimits leaderboard;
 };
 
 // Reads a JSON config file ({"host": "...", "port": 9004, "rate_prompt": true, "threads": 8,
@@ -56,11 +62,13 @@ class ApiServer {
   void Stop();
 
   static std::string AnswerBody(bool ratePrompt);
-  // The API's routes; more are added here.
-  static Router Routes(const ServerOptions& options);
+  // The API's routes; more are added here. The leaderboard's with one.
+  static Router Routes(const ServerOptions& options, Leaderboard* leaderboard = nullptr);
 
  private:
   ServerOptions options_;
+  std::unique_ptr<Leaderboard> leaderboard_;
+  std::string storeError_;
   std::unique_ptr<HttpServer> http_;
   int port_ = 0;
   std::mutex mutex_;

@@ -85,6 +85,11 @@ struct Exchange {
   const Route* route = nullptr;
   std::string body;
   bool answered = false;
+  // A deferred route's answer, set by another thread before it resumes the connection.
+  bool waiting = false;
+  std::mutex readyMutex;
+  bool ready = false;
+  HttpResponse response;
 };
 
 }  // namespace
@@ -118,6 +123,10 @@ struct HttpServer::Impl {
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, res.contentType.c_str());
     for (const auto& [name, value] : res.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
     if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    if (!limits.corsOrigin.empty()) {
+      MHD_add_response_header(response, "Access-Control-Allow-Origin", limits.corsOrigin.c_str());
+      MHD_add_response_header(response, "Access-Control-Expose-Headers", "Retry-After");
+    }
     const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(res.status), response);
     MHD_destroy_response(response);
     if (queued == MHD_YES)
@@ -150,6 +159,16 @@ struct HttpServer::Impl {
         if (parsed.ec != std::errc() || parsed.ptr != end || declared > maxBody)
           return Answer(c, *ex, method, url, Router::Error(413), true);
       }
+      if (match.route == nullptr && match.status == 405 && !limits.corsOrigin.empty() &&
+          std::strcmp(method, "OPTIONS") == 0 &&
+          MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Access-Control-Request-Method") != nullptr) {
+        HttpResponse res;
+        res.status = 204;
+        res.headers.emplace_back("Access-Control-Allow-Methods", match.allow);
+        res.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        res.headers.emplace_back("Access-Control-Max-Age", "600");
+        return Answer(c, *ex, method, url, res, HasBody(c));
+      }
       if (match.route == nullptr) {
         HttpResponse res = Router::Error(match.status);
         if (!match.allow.empty()) res.headers.emplace_back("Allow", match.allow);
@@ -161,6 +180,16 @@ struct HttpServer::Impl {
     if (ex->answered) {  // the rest of a refused body
       *size = 0;
       return MHD_YES;
+    }
+    if (ex->waiting) {  // resumed: the deferred answer is in
+      HttpResponse res;
+      {
+        std::lock_guard lock(ex->readyMutex);
+        if (!ex->ready) return MHD_YES;
+        res = std::move(ex->response);
+      }
+      ex->waiting = false;
+      return Answer(c, *ex, method, url, res, false);
     }
     if (*size != 0) {  // a piece of the body; an undeclared length is checked as it comes
       // Past the limit mid-way the library can no longer answer, and reading on to the end
@@ -178,6 +207,25 @@ struct HttpServer::Impl {
     req.body = std::move(ex->body);
     req.header = [c](const std::string& name) { return Lookup(c, MHD_HEADER_KIND, name); };
     req.query = [c](const std::string& name) { return Lookup(c, MHD_GET_ARGUMENT_KIND, name); };
+    if (ex->route->deferred) {
+      ex->waiting = true;
+      MHD_suspend_connection(c);
+      Exchange* pending = ex;
+      auto answer = [c, pending](HttpResponse res) {
+        {
+          std::lock_guard lock(pending->readyMutex);
+          pending->response = std::move(res);
+          pending->ready = true;
+        }
+        MHD_resume_connection(c);
+      };
+      try {
+        ex->route->deferred(std::move(req), answer);
+      } catch (...) {
+        answer(Router::Error(500));
+      }
+      return MHD_YES;
+    }
     HttpResponse res;
     try {
       res = ex->route->handler(req);
@@ -332,7 +380,7 @@ bool HttpServer::Start(std::string& why) {
   options.push_back({MHD_OPTION_END, 0, nullptr});
   const MHD_AccessHandlerCallback handler = onRequest;
   errno = 0;
-  s.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO, 0, nullptr, nullptr, handler, &s,
+  s.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, handler, &s,
                               MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
   if (s.daemon == nullptr) {
     why = fmt::format("cannot start serving{}", errno != 0 ? fmt::format(" ({})", std::strerror(errno)) : "");

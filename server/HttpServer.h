@@ -24,6 +24,10 @@ struct HttpLimits {
   // connection keeps all of it resident: 9 KiB holds 10,000 idle connections in about 100 MB
   // and admits about 8 KiB of headers (32 KiB would admit the full 16 KiB).
   std::size_t connectionMemoryBytes = 9 * 1024;
+  // Pages of other origins that may call the API from a browser (the web build's ?api=): sent as
+  // Access-Control-Allow-Origin, and a preflight (OPTIONS with Access-Control-Request-Method) on a known path is answered.
+  // Safe as "*": the API takes no cookies, only a bearer token the page holds. Empty: none.
+  std::string corsOrigin = "*";
 };
 
 // An HTTP/1.1 server on GNU libmicrohttpd: epoll loops on a few threads, the limits above, a

@@ -9,7 +9,13 @@ namespace {
 const char* Reason(int status) {
   switch (status) {
     case 400: return "bad request";
+    case 401: return "unauthorized";
+    case 403: return "forbidden";
     case 404: return "not found";
+    case 409: return "conflict";
+    case 422: return "unprocessable";
+    case 429: return "too many requests";
+    case 503: return "service unavailable";
     case 405: return "method not allowed";
     case 408: return "request timeout";
     case 413: return "payload too large";

@@ -30,6 +30,9 @@ struct Route {
   std::vector<std::string> methods;
   std::size_t maxBodyBytes = 0;
   std::function<HttpResponse(const HttpRequest&)> handler;
+  // Instead of `handler`: answers later, from any thread, by calling `answer` exactly once. The
+  // connection waits without holding its event loop (slow work: a replay's verification).
+  std::function<void(HttpRequest request, std::function<void(HttpResponse)> answer)> deferred;
 };
 
 // Exact paths. Unknown path: 404 whatever the method; known path, other method: 405 with the

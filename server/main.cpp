@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
 
 #include "server/ApiServer.h"
 
@@ -30,19 +31,27 @@ int main(int argc, char** argv) {
   int port = -1;
   std::string ratePrompt;
   int threads = 0;
+  std::string database;
   cli.add_option("--config", configPath, "JSON file with host, port, rate_prompt, threads and the connection limits; the options below win");
   cli.add_option("--host", host, "Address to listen on (default 127.0.0.1)");
   cli.add_option("--port", port, "Port to listen on, 0 for any free one (default 9004)")->check(CLI::Range(0, 65535));
   cli.add_option("--rate-prompt", ratePrompt, "The flag GET /stackwell answers (default off)")
       ->check(CLI::IsMember({"on", "off"}));
   cli.add_option("--threads", threads, "Event-loop threads serving the connections (default 8)")->check(CLI::Range(1, 256));
+  cli.add_option("--database", database,
+                 "The leaderboard's store: an SQLite file (default stackwell-leaderboard.db in the working folder), "
+                 "a PostgreSQL connection string (postgresql://... or key=value), or none for no leaderboard");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return cli.exit(e) == 0 ? 0 : 2;
   }
 
+  // The game's logic replays submissions here: its chatter (ads off, and so on) stays out of the
+  // server's log, its errors do not.
+  spdlog::set_level(spdlog::level::warn);
   std::string why;
+  options.database = "stackwell-leaderboard.db";
   if (!configPath.empty() && !LoadServerConfig(configPath, options, why)) {
     Say(why);
     return 2;
@@ -51,6 +60,8 @@ int main(int argc, char** argv) {
   if (port >= 0) options.port = port;
   if (!ratePrompt.empty()) options.ratePrompt = ratePrompt == "on";
   if (threads > 0) options.threads = threads;
+  if (!database.empty()) options.database = database;
+  if (options.database == "none") options.database.clear();
 
   // The signals are taken by one waiting thread, so stopping runs outside any signal handler.
   sigset_t stopSignals;
@@ -83,7 +94,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   Say("listening on http://" + options.host + ":" + std::to_string(server.port()) + "/ (rate prompt " +
-      (options.ratePrompt ? "on" : "off") + ")");
+      (options.ratePrompt ? "on" : "off") + ", leaderboard " +
+      (options.database.empty() ? std::string("off")
+                                : options.database.find('=') != std::string::npos || options.database.rfind("postgres", 0) == 0
+                                      ? std::string("on PostgreSQL")
+                                      : "in " + options.database) +
+      ")");
 
   std::atomic<bool> done{false};
   std::thread waiter([&] {

@@ -1,5 +1,14 @@
 #include "services/LeaderboardService.h"
 
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "services/LeaderboardRequest.h"
+#include "session/GameConfig.h"
+
 namespace {
 LeaderboardService*& Override() {
   static LeaderboardService* service = nullptr;
@@ -23,13 +32,155 @@ LeaderboardService& LeaderboardService::Current() {
 
 void LeaderboardService::SetCurrent(LeaderboardService* service) { Override() = service; }
 
-void DesktopLeaderboardService::ReportScore(long long /*score*/, std::string_view /*leaderboardId*/, ReportDone done) {
-  // Nobody is ever signed in here, so the game's flows never get this far; answer honestly anyway.
-  if (done) done(false);
-}
 
 void ScriptedLeaderboardService::ReportScore(long long score, std::string_view leaderboardId, ReportDone done) {
   bool ok = signedIn && reportsSucceed;
   if (ok) reports.push_back({score, std::string(leaderboardId)});
   if (done) done(ok);
+}
+
+namespace {
+engine::Prefs& Store() { return engine::Prefs::Current(); }
+
+std::vector<std::string> ReadQueue() {
+  const nlohmann::json q = nlohmann::json::parse(Store().GetString(DesktopLeaderboardService::kQueueKey, "[]"), nullptr, false);
+  std::vector<std::string> out;
+  if (q.is_array())
+    for (const auto& e : q)
+      if (e.is_string()) out.push_back(e.get<std::string>());
+  return out;
+}
+
+void WriteQueue(const std::vector<std::string>& queue) {
+  Store().SetString(DesktopLeaderboardService::kQueueKey, nlohmann::json(queue).dump());
+  Store().Save();
+}
+
+LeaderboardEntry EntryOf(const nlohmann::json& row) {
+  LeaderboardEntry e;
+  if (row.is_object()) {
+    if (row.contains("rank") && row["rank"].is_number_integer()) e.rank = row["rank"].get<long long>();
+    if (row.contains("name") && row["name"].is_string()) e.name = row["name"].get<std::string>();
+    if (row.contains("score") && row["score"].is_number_integer()) e.score = row["score"].get<long long>();
+  }
+  return e;
+}
+}  // namespace
+
+bool DesktopLeaderboardService::IsSignedIn() const { return !Store().GetString(kTokenKey, "").empty(); }
+
+std::string DesktopLeaderboardService::LocalUserName() const {
+  return IsSignedIn() ? Store().GetString(kNameKey, "") : std::string();
+}
+
+std::size_t DesktopLeaderboardService::Queued() const { return ReadQueue().size(); }
+
+void DesktopLeaderboardService::ReportScore(long long /*score*/, std::string_view /*leaderboardId*/, ReportDone done) {
+  Flush();
+  if (done) done(IsSignedIn());
+}
+
+void DesktopLeaderboardService::ReportGame(const std::string& replay, long long score) {
+  std::vector<std::string> queue = ReadQueue();
+  queue.push_back(replay);
+  if (queue.size() > kQueueLimit) {
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(queue.size() - kQueueLimit));
+    engine::Log::Info("Leaderboard: the queue is full; the oldest unsent game is dropped");
+  }
+  WriteQueue(queue);
+  engine::Log::Info("Leaderboard: a game of " + std::to_string(score) + " points is queued (" +
+                    std::to_string(queue.size()) + " waiting)");
+  Flush();
+}
+
+void DesktopLeaderboardService::Flush(double delaySeconds) {
+  if (sending_ || !IsSignedIn()) return;
+  std::vector<std::string> queue = ReadQueue();
+  if (queue.empty()) return;
+  const std::string replay = queue.front();
+  sending_ = LeaderboardRequest::Send(
+      "POST", "/v1/scores", nlohmann::json{{"replay", replay}}.dump(), Store().GetString(kTokenKey, ""),
+      [this, replay](long status, const std::string& body) {
+        sending_ = false;
+        if (status == 0 || status == 429 || status >= 500) {
+          // Not answered, or not now: the game stays queued for the next try.
+          Flush(kRetrySeconds);
+          return;
+        }
+        if (status == 401) {
+          engine::Log::Error("Leaderboard: the server does not know this player's token; sign in again");
+          return;
+        }
+        std::vector<std::string> left = ReadQueue();
+        if (!left.empty() && left.front() == replay) left.erase(left.begin());
+        WriteQueue(left);
+        if (status == 200) {
+          const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+          engine::Log::Info("Leaderboard: a game was verified and ranked" +
+                            (answer.is_object() && answer.contains("score") ? " with " + answer["score"].dump() + " points"
+                                                                              : std::string()));
+        } else {
+          engine::Log::Error("Leaderboard: the server refused a game (" + std::to_string(status) + "); it is dropped");
+        }
+        Flush();
+      },
+      delaySeconds);
+}
+
+void DesktopLeaderboardService::SignIn(const std::string& name, SignInDone done) {
+  const bool sent = LeaderboardRequest::Send(
+      "POST", "/v1/players", nlohmann::json{{"name", name}}.dump(), "",
+      [this, done](long status, const std::string& body) {
+        const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+        if (status != 201 || !answer.is_object() || !answer.contains("token") || !answer["token"].is_string()) {
+          std::string why = status == 0     ? "NO CONNECTION"
+                            : status == 422 ? "NAME NOT ALLOWED"
+                            : status == 429 ? "TRY LATER"
+                                            : "SERVER ERROR";
+          engine::Log::Info("Leaderboard: signing in failed (" + std::to_string(status) + ")");
+          if (done) done(false, why);
+          return;
+        }
+        const std::string chosen = answer.value("name", std::string());
+        Store().SetString(kTokenKey, answer["token"].get<std::string>());
+        Store().SetString(kNameKey, chosen);
+        Store().SetString(GameConfig::NAME_KEY_SAVE, chosen);
+        Store().Save();
+        engine::Log::Info("Leaderboard: signed in as player " + answer.value("id", nlohmann::json()).dump());
+        if (done) done(true, "");
+        Flush();
+      });
+  if (!sent && done) done(false, "NO CONNECTION");
+}
+
+void DesktopLeaderboardService::ReadBoards(BoardsDone done) {
+  auto boards = std::make_shared<std::vector<LeaderboardBoard>>();
+  auto left = std::make_shared<int>(3);
+  auto failed = std::make_shared<bool>(false);
+  const std::string token = Store().GetString(kTokenKey, "");
+  for (const char* id : {"day", "week", "all"}) {
+    boards->push_back({id, {}, std::nullopt});
+    const std::size_t at = boards->size() - 1;
+    const bool sent = LeaderboardRequest::Send(
+        "GET", std::string("/v1/boards/") + id + "?top=10", "", token,
+        [this, boards, left, failed, at, done](long status, const std::string& body) {
+          const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+          if (status != 200 || !answer.is_object() || !answer.contains("top") || !answer["top"].is_array()) {
+            *failed = true;
+          } else {
+            LeaderboardBoard& b = (*boards)[at];
+            for (const auto& row : answer["top"]) b.top.push_back(EntryOf(row));
+            if (answer.contains("me") && answer["me"].is_object() && answer["me"]["rank"].is_number_integer())
+              b.me = EntryOf(answer["me"]);
+          }
+          if (--*left == 0) {
+            if (done) done(!*failed, *boards);
+            if (!*failed) Flush();  // the server answers again: what waits goes now
+          }
+        });
+    if (!sent) {
+      *failed = true;
+      if (--*left == 0 && done) done(false, *boards);
+    }
+  }
 }

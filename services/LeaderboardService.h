@@ -1,13 +1,28 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// One line of a board as the game shows it.
+struct LeaderboardEntry {
+  long long rank = 0;
+  std::string name;
+  long long score = 0;
+};
+struct LeaderboardBoard {
+  std::string id;  // "day", "week", "all"
+  std::vector<LeaderboardEntry> top;
+  std::optional<LeaderboardEntry> me;  // the signed-in player, when ranked there
+};
 
 // The platform's leaderboard: whether a local user is signed in, their name, score reports.
 class LeaderboardService {
  public:
   using ReportDone = std::function<void(bool success)>;
+  using SignInDone = std::function<void(bool success, const std::string& why)>;
+  using BoardsDone = std::function<void(bool success, const std::vector<LeaderboardBoard>& boards)>;
 
   virtual ~LeaderboardService() = default;
   virtual bool IsSignedIn() const = 0;
@@ -15,6 +30,18 @@ class LeaderboardService {
   virtual std::string LocalUserName() const = 0;
   // `done` may be empty; it runs once with the outcome.
   virtual void ReportScore(long long score, std::string_view leaderboardId, ReportDone done) = 0;
+
+  // A game that ended in game over, as its replay (Base64): the server replays it and ranks its
+  // score. Services without one ignore it.
+  virtual void ReportGame(const std::string& /*replay*/, long long /*score*/) {}
+  // Signs in under a chosen name; `done` runs once.
+  virtual void SignIn(const std::string& /*name*/, SignInDone done) {
+    if (done) done(false, "this platform has no leaderboard");
+  }
+  // The day, week and all-time boards; `done` runs once.
+  virtual void ReadBoards(BoardsDone done) {
+    if (done) done(false, {});
+  }
 
   // The name a new ranking entry gets when none is stored.
   std::string DefaultUserName() const;
@@ -25,12 +52,31 @@ class LeaderboardService {
   static void SetCurrent(LeaderboardService* service);
 };
 
-// This desktop build has no leaderboard account: nobody is signed in and reports fail.
+// The game's own leaderboard on stackwell-api (GameConfig::API_BASE_URL): signed in means the
+// store holds a player token (kept out of logs and state dumps). Finished games are queued in the
+// store (at most kQueueLimit, the oldest dropped) and sent one at a time; a game the server
+// refuses is dropped, one it never got stays queued and goes when the server answers again.
 class DesktopLeaderboardService final : public LeaderboardService {
  public:
-  bool IsSignedIn() const override { return false; }
-  std::string LocalUserName() const override { return {}; }
+  static constexpr const char* kTokenKey = "LeaderboardToken";
+  static constexpr const char* kNameKey = "LeaderboardName";
+  static constexpr const char* kQueueKey = "LeaderboardQueue";
+  static constexpr std::size_t kQueueLimit = 20;
+  static constexpr double kRetrySeconds = 30.0;
+
+  bool IsSignedIn() const override;
+  std::string LocalUserName() const override;
+  // The about page's report: a bare score cannot be verified, so it sends what is queued.
   void ReportScore(long long score, std::string_view leaderboardId, ReportDone done) override;
+  void ReportGame(const std::string& replay, long long score) override;
+  void SignIn(const std::string& name, SignInDone done) override;
+  void ReadBoards(BoardsDone done) override;
+  // Sends the oldest queued game, if any, and goes on with the next.
+  void Flush(double delaySeconds = 0.0);
+  std::size_t Queued() const;
+
+ private:
+  bool sending_ = false;
 };
 
 // A scriptable stand-in for tests and the replay runner: set who is signed in, read the reports.

@@ -7,6 +7,7 @@
 #include "services/AudioManager.h"
 #include "session/GameConfig.h"
 #include "session/GameManager.h"
+#include "session/GameRecorder.h"
 
 namespace {
 void PlayButtonSound() { AudioManager::instance()->PlaySFX(SFXType::Button); }
@@ -21,6 +22,7 @@ bool GameManager::OutsidePlay() const {
 }
 
 void GameManager::OnLeftButtonDown() {
+  GameRecorder::Scope note(ReplayCommand::LeftDown);
   if (OutsidePlay()) {
     PlayButtonSound();
     LevelSpeed(LevelSpeed() < 2 ? GameConfig::MAX_SPEED_LEVEL : LevelSpeed() - 1);
@@ -30,10 +32,12 @@ void GameManager::OnLeftButtonDown() {
 }
 
 void GameManager::OnLeftButtonUp() {
+  GameRecorder::Scope note(ReplayCommand::LeftUp);
   if (CanMovePiece()) currentTile->StopMoveLeft();
 }
 
 void GameManager::OnRightButtonDown() {
+  GameRecorder::Scope note(ReplayCommand::RightDown);
   if (OutsidePlay()) {
     PlayButtonSound();
     LevelSpeed(LevelSpeed() < GameConfig::MAX_SPEED_LEVEL ? LevelSpeed() + 1 : 1);
@@ -43,10 +47,12 @@ void GameManager::OnRightButtonDown() {
 }
 
 void GameManager::OnRightButtonUp() {
+  GameRecorder::Scope note(ReplayCommand::RightUp);
   if (CanMovePiece()) currentTile->StopMoveRight();
 }
 
 void GameManager::OnDownButtonDown() {
+  GameRecorder::Scope note(ReplayCommand::DownDown);
   if (OutsidePlay()) {
     PlayButtonSound();
     Level(Level() <= 0 ? GameConfig::MAX_LEVEL : Level() - 1);
@@ -56,10 +62,12 @@ void GameManager::OnDownButtonDown() {
 }
 
 void GameManager::OnDownButtonUp() {
+  GameRecorder::Scope note(ReplayCommand::DownUp);
   if (CanMovePiece()) currentTile->StopMoveDown();
 }
 
 void GameManager::OnUpButtonDown() {
+  GameRecorder::Scope note(ReplayCommand::UpDown);
   if (OutsidePlay()) {
     PlayButtonSound();
     Level(Level() < GameConfig::MAX_LEVEL ? Level() + 1 : 0);
@@ -76,6 +84,7 @@ void GameManager::StartFromIdle() {
 }
 
 void GameManager::OnRostateButtonClick() {
+  GameRecorder::Scope note(ReplayCommand::Rotate);
   switch (gameState) {
     case GameState::Playing:
       if (CanMovePiece()) currentTile->Rostate();
@@ -88,6 +97,7 @@ void GameManager::OnRostateButtonClick() {
 }
 
 void GameManager::OnPauseRestartButtonClick() {
+  GameRecorder::Scope note(ReplayCommand::PauseRestart);
   switch (gameState) {
     case GameState::Ready:
     case GameState::None: StartFromIdle(); break;
@@ -148,6 +158,7 @@ void GameManager::ShowAdsAndPlay() {
 }
 
 void GameManager::OnOptionsButtonClick() {
+  GameRecorder::Scope note(ReplayCommand::Options);
   TakeScreenShot();
   if (gameState == GameState::Playing) {
     gameState = GameState::Pause;

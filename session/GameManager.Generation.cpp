@@ -72,7 +72,7 @@ std::vector<Location> StateOf(TileType type, int rostate) {
 }  // namespace
 
 void GameManager::RandomNextTile() {
-  nextTileType = static_cast<TileType>(engine::Random::Range(0, GameConfig::MAX_SHAPE_TYPE_RANDOM));
+  nextTileType = static_cast<TileType>(gameRandom.Range(0, GameConfig::MAX_SHAPE_TYPE_RANDOM));
   DrawPreview(nextTileType);
 }
 
@@ -89,7 +89,7 @@ void GameManager::LoadNextTile() {
 void GameManager::GenerateTile() { currentTile = RandomTile(); }
 
 BaseTile* GameManager::RandomTile() {
-  return SpawnTile(static_cast<TileType>(engine::Random::Range(0, GameConfig::MAX_SHAPE_TYPE_RANDOM)));
+  return SpawnTile(static_cast<TileType>(gameRandom.Range(0, GameConfig::MAX_SHAPE_TYPE_RANDOM)));
 }
 
 BaseTile* GameManager::SpawnTile(TileType type) {

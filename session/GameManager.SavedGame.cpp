@@ -10,6 +10,7 @@
 #include "session/GameConfig.h"
 #include "session/StoreKeys.h"
 #include "session/GameManager.h"
+#include "session/GameRecorder.h"
 #include "session/TableData.h"
 
 namespace {
@@ -23,6 +24,7 @@ void GameManager::OnApplicationPause(bool paused) {
 // A desktop window that loses focus mid-game pauses, as the pause button would; the game in play is
 // saved first, whichever of the background and focus notifications comes first.
 void GameManager::OnApplicationFocus(bool focused) {
+  GameRecorder::Scope note(focused ? ReplayCommand::FocusGained : ReplayCommand::FocusLost);
   if (focused || gameState != GameState::Playing) return;
   SaveTableData();
   OnPauseRestartButtonClick();

@@ -14,6 +14,7 @@
 #include "services/AudioManager.h"
 #include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
+#include "session/GameRecorder.h"
 #include "session/StoreKeys.h"
 
 namespace {
@@ -65,7 +66,7 @@ void GameManager::Init() {
 
 void GameManager::Start() {
   gameState = GameState::None;
-  if (Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty()) RandomNextTile();
+  if (Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty()) PrepareNextGame(engine::Random::NewSeed());
 }
 
 void GameManager::IsPause(bool value) {
@@ -98,6 +99,9 @@ bool GameManager::IsGameOver() const {
 }
 
 void GameManager::Play() {
+  if (!seedFresh) PrepareNextGame(engine::Random::NewSeed());
+  seedFresh = false;
+  BeginRecording();
   if (Level() > 0) {
     engine::GameObject* group = engine::Instantiate(dicTile[TileType::Save], baseGrid.get());
     SaveTile* save = group ? group->GetComponent<SaveTile>() : nullptr;
@@ -137,10 +141,12 @@ void GameManager::GameOver() {
   AudioManager::instance()->PlaySFX(SFXType::GameOver);
   isGameOver = true;
   RecordResult(true);
+  ReportFinishedGame();
   StartCoroutine(kResetRoutineName, ResetRoutine());
 }
 
 void GameManager::Reset() {
+  GameRecorder::Get().Abandon();
   Unfreeze();
   gameState = GameState::Gameover;
   AudioManager::instance()->PlayBGM(BGMType::Reset);
@@ -203,10 +209,12 @@ void GameManager::OnResetComplete() {
     AdsManager::instance()->ShowInterstitial(nullptr, nullptr);
   }
   Score(HightScore());
+  PrepareNextGame(engine::Random::NewSeed());
   gui->effectShowMainView = gui->StartCoroutine(gui->EffectShowMainView(0.125f, nullptr));
 }
 
 void GameManager::Resume() {
+  GameRecorder::Scope note(ReplayCommand::Resume);
   if (gameState != GameState::Pause) return;
   gameState = GameState::Playing;
   IsPause(false);

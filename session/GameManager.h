@@ -11,6 +11,7 @@
 #include "engine/Color.h"
 #include "engine/GameObject.h"
 #include "engine/Material.h"
+#include "engine/Random.h"
 #include "engine/Ref.h"
 #include "engine/Resources.h"
 #include "engine/Routine.h"
@@ -86,6 +87,15 @@ class GameManager : public SingletonMono<GameManager> {
   int DirectionIndex() const { return directionIndex; }
   int ScoreToLevelUp() const { return scoreToLevelUp; }
   int CurScoreLevelUp() const { return curScoreLevelUp; }
+
+  // ---- the game's own generator (GameManager.Replay.cpp)
+  // Every draw of a game (its pieces, its pre-filled rows) comes from this generator, seeded as
+  // the game before it ends (or at the first start): its seed alone brings the game back, and
+  // the shared generator stays for everything else.
+  engine::RandomStream& GameRandom() { return gameRandom; }
+  // Seeds the next game and draws its first piece into the preview.
+  void PrepareNextGame(uint64_t seed);
+  uint64_t NextGameSeed() const { return gameSeed; }
 
   // ---- piece generation and preview (GameManager.Generation.cpp)
   void RandomNextTile();
@@ -191,6 +201,11 @@ class GameManager : public SingletonMono<GameManager> {
   BaseTile* SpawnTile(TileType type);
   void DrawPreview(TileType type);
   void UpdateLevelUpPercent();
+  void BeginRecording();
+  void ReportFinishedGame();
+  engine::RandomStream gameRandom;
+  uint64_t gameSeed = 0;
+  bool seedFresh = false;
   void SaveTableData();
   void TakeScreenShareOptimize();
   std::shared_ptr<engine::Texture> renderTexture;

@@ -4,6 +4,7 @@
 // Reaches the controller's private steps for tests and the replay runner's state dump.
 struct GameManagerProbe {
   static void Play(GameManager& g) { g.Play(); }
+  static void StartFromIdle(GameManager& g) { g.StartFromIdle(); }
   static void RemoveAllTile(GameManager& g) { g.RemoveAllTile(); }
   static void SaveTableData(GameManager& g) { g.SaveTableData(); }
   static bool IsGameOverFlag(const GameManager& g) { return g.isGameOver; }

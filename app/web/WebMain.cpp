@@ -16,6 +16,7 @@
 #include "content/Look.h"
 #include "content/MainScene.h"
 #include "content/SceneBuilder.h"
+#include "engine/FrameClock.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Device.h"
@@ -48,6 +49,7 @@ struct WebApp {
   std::vector<engine::InputEvent> events;
   std::string storePath;
   double last = 0.0;
+  engine::FrameClock frameClock;
   uint64_t drawnVersion = 0;
   bool exposed = true;
   bool hidden = false;
@@ -113,7 +115,9 @@ void Frame(void* arg) {
   const double now = NowSeconds();
   double dt = now - a.last;
   a.last = now;
+  // Whole 1/240 s ticks, so the game's replay holds its frame times exactly.
   if (a.recorder.IsOpen()) dt = engine::HeadlessDriver::kStep;
+  else dt = a.frameClock.Step(dt);
   // A tab left in the background must not fast-forward the game when it comes back.
   a.loop->Frame(dt > 0.25 ? 0.25 : (dt < 0.0 ? 0.0 : dt));
   if (a.recorder.IsOpen()) a.recorder.FrameRun();

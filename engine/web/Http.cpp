@@ -26,6 +26,10 @@ struct Transfer {
   std::string error;
   std::size_t cap = 0;
   long status = 0;
+  std::string method;
+  std::string requestBody;  // read by the browser after a preflight, so kept until the end
+  std::string authorization;
+  const char* headers[5] = {};
 };
 
 // Fetch callbacks carry a token, never a pointer: a released transfer is simply not found.
@@ -159,7 +163,14 @@ HttpTransferId HttpClient::PostForm(std::string_view url, std::span<const HttpFi
   return Start(url, &body);
 }
 
-HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* formBody) {
+HttpTransferId HttpClient::SendJson(std::string_view method, std::string_view url, std::string_view body,
+                                    std::string_view bearer) {
+  const std::string text(body);
+  return Start(url, body.empty() && method == "GET" ? nullptr : &text, method, bearer, true);
+}
+
+HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* formBody, std::string_view method,
+                                 std::string_view bearer, bool json) {
   const HttpTransferId id{impl_->nextId++};
   auto owned = std::make_unique<Transfer>();
   Transfer& t = *owned;
@@ -177,21 +188,35 @@ HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* fo
 
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
-  std::strcpy(attr.requestMethod, formBody ? "POST" : "GET");
+  t.method = method.empty() ? (formBody ? "POST" : "GET") : std::string(method);
+  std::strncpy(attr.requestMethod, t.method.c_str(), sizeof attr.requestMethod - 1);
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
   attr.timeoutMSecs = static_cast<unsigned long>(limits_.totalTimeoutMs);
   attr.onsuccess = &OnSuccess;
   attr.onerror = &OnError;
   static const char* const kFormHeaders[] = {"Content-Type", "application/x-www-form-urlencoded", nullptr};
+  if (json) {
+    int n = 0;
+    t.headers[n++] = "Content-Type";
+    t.headers[n++] = "application/json";
+    if (!bearer.empty()) {
+      t.authorization = "Bearer " + std::string(bearer);
+      t.headers[n++] = "Authorization";
+      t.headers[n++] = t.authorization.c_str();
+    }
+    t.headers[n] = nullptr;
+    attr.requestHeaders = t.headers;
+  }
   if (formBody) {
-    attr.requestHeaders = kFormHeaders;
-    attr.requestData = formBody->data();
-    attr.requestDataSize = formBody->size();
+    if (!json) attr.requestHeaders = kFormHeaders;
+    t.requestBody = *formBody;
+    attr.requestData = t.requestBody.data();
+    attr.requestDataSize = t.requestBody.size();
   }
   const uint64_t token = gNextToken++;
   Tokens()[token] = &t;
   attr.userData = reinterpret_cast<void*>(static_cast<uintptr_t>(token));
-  // The body is copied into the request at once, so `formBody` may go.
+  // The browser may read the body later (after a preflight): the transfer keeps its own copy.
   emscripten_fetch_t* fetch = emscripten_fetch(&attr, url.c_str());
   if (fetch == nullptr) {
     Tokens().erase(token);

@@ -14,7 +14,7 @@ for how in background quit TERM KILL; do
   esac
   # The top-out game, then into its reset effect, the state there, and the way the run ends.
   { cat "$topout"; printf 'wait 0.3\nstate %s\n%b' "$dir/end.json" "$tail"; } > "$dir/play.txt"
-  "$STACKWELL" --headless --data-dir "$dir/d" --seed 6 --set QuickDown=1 --set Level=2 --set HightScore=5 \
+  "$STACKWELL" --headless --data-dir "$dir/d" --seed 2 --set QuickDown=1 --set Level=2 --set HightScore=5 \
     --script "$dir/play.txt" &
   pid=$!
   if [ "$how" != quit ]; then
@@ -37,7 +37,7 @@ for how in background quit TERM KILL; do
 
   # The next start plays the intro to the idle screen, with the result kept.
   printf 'frames 3\nstate %s\nwait 8\n' "$dir/start.json" > "$dir/next.txt"
-  "$STACKWELL" --headless --data-dir "$dir/d" --seed 6 --script "$dir/next.txt" --state "$dir/after.json"
+  "$STACKWELL" --headless --data-dir "$dir/d" --seed 2 --script "$dir/next.txt" --state "$dir/after.json"
   expect_eq "$(json "$dir/start.json" 's["gameState"]')" "None" "$how: no saved game restored"
   after="$dir/after.json"
   expect_eq "$(json "$after" 's["gameState"]')" "Ready" "$how"

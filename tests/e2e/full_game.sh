@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A seeded game from the intro to game over and back to the idle screen with the high score shown.
 source "$(dirname "$0")/lib.sh"
-"$STACKWELL" --headless --data-dir "$WORK/d" --seed 3 --set QuickDown=1 --set Level=2 \
+"$STACKWELL" --headless --data-dir "$WORK/d" --seed 4 --set QuickDown=1 --set Level=2 \
   --script "$(dirname "$0")/full_game.script" --state "$WORK/end.json" --screenshot "$WORK/end.png"
 s="$WORK/end.json"
 expect_eq "$(json "$s" 's["gameState"]')" "Ready"

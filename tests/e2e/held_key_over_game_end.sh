@@ -12,7 +12,7 @@ for marked in "repeat" ""; do
     for _ in $(seq 90); do echo "frames 4"; echo "keydown Up $marked"; done
     echo "keyup Up"; echo "wait 1"
   } > "$WORK/held.script"
-  "$STACKWELL" --headless --data-dir "$WORK/d$marked" --seed 3 --set QuickDown=1 \
+  "$STACKWELL" --headless --data-dir "$WORK/d$marked" --seed 5 --set QuickDown=1 \
     --script "$WORK/held.script" --state "$WORK/s.json"
   expect_eq "$(json "$WORK/s.json" 's["gameState"]')" "Ready" "the game ended (${marked:-unmarked})"
   expect_eq "$(json "$WORK/s.json" 's["level"], s["levelSpeed"]')" "0 1" "levels after a held key (${marked:-unmarked})"

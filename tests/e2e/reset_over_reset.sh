@@ -26,7 +26,7 @@ state $dir/ready.json
 click rotate
 wait 3
 SCRIPT
-  "$STACKWELL" --headless --data-dir "$dir/d" --seed 6 --set QuickDown=1 --set Level=2 --set HightScore=5 \
+  "$STACKWELL" --headless --data-dir "$dir/d" --seed 2 --set QuickDown=1 --set Level=2 --set HightScore=5 \
     --script "$dir/play.txt" --state "$dir/play.json"
   expect_eq "$(json "$dir/before.json" 's["gameState"]')" "Gameover" "$moment: the first reset still runs"
   score="$(json "$dir/before.json" 's["score"]')"

@@ -235,8 +235,8 @@ TEST(ApiServer, BoundsRequestSizeAndStalledClients) {
 
 TEST(Router, FindsThePathThenTheMethod) {
   Router router;
-  router.Add({"/a", {"GET"}, 0, nullptr});
-  router.Add({"/b", {"POST", "PUT"}, 64, nullptr});
+  router.Add({"/a", {"GET"}, 0, nullptr, nullptr});
+  router.Add({"/b", {"POST", "PUT"}, 64, nullptr, nullptr});
   struct Case {
     const char* method;
     const char* path;
@@ -265,8 +265,8 @@ TEST(HttpServer, EachRouteHoldsItsOwnMethodsAndBodyLimit) {
                 res.body = req.body + "|" + req.header("X-Tag").value_or("-") + "|" + req.query("q").value_or("-");
                 res.contentType = "text/plain";
                 return res;
-              }});
-  router.Add({"/fail", {"GET"}, 0, [](const HttpRequest&) -> HttpResponse { throw std::runtime_error("x"); }});
+              }, nullptr});
+  router.Add({"/fail", {"GET"}, 0, [](const HttpRequest&) -> HttpResponse { throw std::runtime_error("x"); }, nullptr});
   std::vector<std::string> log;
   std::mutex logMutex;
   HttpServer server({}, std::move(router), [&](const std::string& line) {

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace engine {
+class GameObject;
+}
+
+// Builds the leaderboard panel under the canvas, hidden: the name box (an LCD text field, OK,
+// CLOSE) and the boards (DAY, WEEK, ALL TIME tabs, ten rows, the player's own rank, CLOSE).
+// Object names: leaderboardPanel, leaderboardName, leaderboardOk, leaderboardDay, leaderboardWeek,
+// leaderboardAll, leaderboardClose.
+void BuildLeaderboardPanel(engine::GameObject* canvas);

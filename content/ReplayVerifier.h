@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "session/GameReplay.h"
+
+// Plays a replay through the game's own logic with no window, sound or drawing, as the game
+// would have played it, and says whether it ends in game over with the score it claims.
+// One verification at a time in a process: the game's controllers are the process's own.
+struct ReplayVerdict {
+  bool ok = false;
+  std::string why;       // the reason when not ok
+  int score = 0;         // what the replayed game reached
+  uint64_t frames = 0;   // frames played
+  double seconds = 0.0;  // game time
+};
+
+ReplayVerdict VerifyReplay(const GameReplay& replay);

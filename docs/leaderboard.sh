@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes docs/leaderboard.png and docs/leaderboard-name.png: a throw-away leaderboard server and
+# five players of five scripts, each signing in from the about page and playing one seeded game
+# to game over, then the all-time board as the last of them sees it.
+#   docs/leaderboard.sh build/stackwell build/stackwell-api
+set -euo pipefail
+GAME="$1"; API="$2"; DOCS="$(cd "$(dirname "$0")" && pwd)"
+WORK="$(mktemp -d)"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$API" --port "$port" --database "$WORK/lb.db" > "$WORK/api.log" 2>&1 &
+api=$!
+trap 'kill $api; rm -rf "$WORK"' EXIT
+for _ in $(seq 50); do curl -s "http://127.0.0.1:$port/stackwell" > /dev/null && break; sleep 0.1; done
+signin() {  # NAME
+  printf 'click options\nframes 5\nwidget aboutToggle click\nframes 5\nwidget leaderboardButton click\nframes 5\n'
+  printf 'widget leaderboardName value %s\n' "$1"
+}
+settle() { for _ in $(seq 10); do printf 'sleep 0.1\nframes 2\n'; done; }
+n=0
+for name in 千代 Ånna Борис สมชาย 민준; do
+  n=$((n + 1))
+  {
+    echo "wait 8"; signin "$name"
+    [ "$name" = 민준 ] && echo "screenshot $DOCS/leaderboard-name.png"
+    echo "widget leaderboardOk click"; settle
+    echo "widget leaderboardClose click"; echo "frames 2"; echo "widget okButton click"; echo "wait 2"
+    sed -n '/^click rotate/,$p' "$DOCS/../tests/e2e/topout.script"
+    echo "wait 2"; settle
+    if [ "$name" = 민준 ]; then
+      printf 'click options\nframes 5\nwidget aboutToggle click\nframes 5\nwidget leaderboardButton click\n'
+      settle; echo "widget leaderboardAll click"; echo "frames 2"; echo "screenshot $DOCS/leaderboard.png"
+    fi
+  } > "$WORK/p$n.script"
+  "$GAME" --headless --data-dir "$WORK/d$n" --seed "$((n * 7))" --set QuickDown=1 --set Level=$((n % 4)) \
+    --clock 09:41 --network off --api-base-url "http://127.0.0.1:$port/" --script "$WORK/p$n.script" > /dev/null 2>&1
+done
+grep "scored" "$WORK/api.log"

@@ -1,0 +1,371 @@
+#include "server/Leaderboard.h"
+
+#include <charconv>
+#include <chrono>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "content/ReplayVerifier.h"
+#include "server/Secrets.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+int64_t UnixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+HttpResponse Json(int status, const json& body) {
+  HttpResponse res;
+  res.status = status;
+  res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+  res.headers.emplace_back("Cache-Control", "no-store");
+  return res;
+}
+
+HttpResponse Refuse(int status, const std::string& why) { return Json(status, {{"code", 1}, {"error", why}}); }
+
+HttpResponse TooMany(int retryAfter) {
+  HttpResponse res = Refuse(429, "too many requests");
+  res.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+  return res;
+}
+
+// The name a request body carries; nothing with the refusal when it is not one.
+std::optional<std::string> NameIn(const HttpRequest& req, HttpResponse& refusal) {
+  const json body = json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object() || !body.contains("name") || !body["name"].is_string()) {
+    refusal = Refuse(400, "the body must be {\"name\": \"...\"}");
+    return std::nullopt;
+  }
+  std::string name = body["name"].get<std::string>();
+  std::string why;
+  if (!Leaderboard::CheckName(name, why)) {
+    refusal = Refuse(422, why);
+    return std::nullopt;
+  }
+  return name;
+}
+
+// Decodes one UTF-8 character at `i`; -1 when the bytes are not one.
+int32_t NextCodePoint(const std::string& s, std::size_t& i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  int n = 0;
+  int32_t cp = 0;
+  if (c < 0x80) return s[i++] ? c : -1;
+  if ((c & 0xe0) == 0xc0) n = 1, cp = c & 0x1f;
+  else if ((c & 0xf0) == 0xe0) n = 2, cp = c & 0x0f;
+  else if ((c & 0xf8) == 0xf0) n = 3, cp = c & 0x07;
+  else return -1;
+  if (i + n >= s.size()) return -1;
+  for (int k = 1; k <= n; ++k) {
+    if ((b(i + k) & 0xc0) != 0x80) return -1;
+    cp = (cp << 6) | (b(i + k) & 0x3f);
+  }
+  static const int32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return -1;
+  i += static_cast<std::size_t>(n) + 1;
+  return cp;
+}
+
+bool IsBlank(int32_t cp) {
+  return cp == ' ' || cp == 0xa0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200b) || cp == 0x202f ||
+         cp == 0x205f || cp == 0x3000 || cp == 0xfeff;
+}
+
+json Row(const BoardRow& r) { return {{"rank", r.rank}, {"id", r.playerId}, {"name", r.name}, {"score", r.score}}; }
+
+std::optional<int64_t> IntQuery(const HttpRequest& req, const char* name, int64_t lo, int64_t hi, bool& bad) {
+  auto text = req.query ? req.query(name) : std::nullopt;
+  if (!text) return std::nullopt;
+  int64_t v = 0;
+  const char* end = text->data() + text->size();
+  auto parsed = std::from_chars(text->data(), end, v);
+  if (parsed.ec != std::errc() || parsed.ptr != end || v < lo || v > hi) {
+    bad = true;
+    return std::nullopt;
+  }
+  return v;
+}
+
+}  // namespace
+
+bool Leaderboard::CheckName(const std::string& name, std::string& why) {
+  std::size_t i = 0, count = 0;
+  bool visible = false;
+  while (i < name.size()) {
+    const int32_t cp = NextCodePoint(name, i);
+    if (cp < 0) {
+      why = "the name is not valid UTF-8";
+      return false;
+    }
+    // Control characters, line and paragraph separators, and the marks that reorder text
+    // (a name could otherwise reverse or hide what is drawn after it).
+    if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0) || cp == 0x2028 || cp == 0x2029 || (cp >= 0x202a && cp <= 0x202e) ||
+        (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200e || cp == 0x200f || cp == 0x061c) {
+      why = "the name holds a control character";
+      return false;
+    }
+    if (!IsBlank(cp)) visible = true;
+    ++count;
+  }
+  if (count < 1 || count > 16) {
+    why = "a name has 1 to 16 characters";
+    return false;
+  }
+  if (!visible) {
+    why = "the name is blank";
+    return false;
+  }
+  return true;
+}
+
+int64_t Leaderboard::DayStart(int64_t now) { return now - ((now % 86400) + 86400) % 86400; }
+
+int64_t Leaderboard::WeekStart(int64_t now) {
+  const int64_t day = DayStart(now) / 86400;  // 1970-01-01 was a Thursday
+  const int64_t sinceMonday = ((day + 3) % 7 + 7) % 7;
+  return (day - sinceMonday) * 86400;
+}
+
+Leaderboard::Leaderboard(std::unique_ptr<LeaderboardStore> store, LeaderboardLimits limits, LogSink log, Verify verify)
+    : store_(std::move(store)),
+      limits_(limits),
+      log_(std::move(log)),
+      verify_(std::move(verify)),
+      creates_(limits.createsPerHourPerAddress / 60.0, limits.createBurst),
+      submitsByPlayer_(limits.submitsPerMinutePerPlayer, limits.submitBurst),
+      submitsByAddress_(limits.submitsPerMinutePerAddress, limits.submitAddressBurst),
+      reads_(limits.readsPerMinutePerAddress, limits.readBurst) {
+  if (!verify_) {
+    verify_ = [](const GameReplay& replay, int64_t& frames, std::string& why) {
+      const ReplayVerdict verdict = VerifyReplay(replay);
+      frames = static_cast<int64_t>(verdict.frames);
+      why = verdict.why;
+      return verdict.ok;
+    };
+  }
+  worker_ = std::thread([this] { Work(); });
+}
+
+Leaderboard::~Leaderboard() { Stop(); }
+
+void Leaderboard::Stop() {
+  std::deque<Job> left;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ && !worker_.joinable()) return;
+    stopping_ = true;
+    left.swap(queue_);
+  }
+  wake_.notify_all();
+  for (Job& job : left) job.answer(Refuse(503, "the server is stopping"));
+  if (worker_.joinable()) worker_.join();
+}
+
+void Leaderboard::AddRoutes(Router& router) {
+  router.Add({"/v1/players", {"POST"}, 1024, [this](const HttpRequest& r) { return CreatePlayer(r); }, nullptr});
+  router.Add({"/v1/me", {"GET"}, 0, [this](const HttpRequest& r) { return Me(r); }, nullptr});
+  router.Add({"/v1/me/name", {"PUT"}, 1024, [this](const HttpRequest& r) { return RenamePlayer(r); }, nullptr});
+  // Base64 of the largest replay, and the JSON around it.
+  const std::size_t submitBytes = (limits_.maxReplayBytes + 2) / 3 * 4 + 256;
+  router.Add({"/v1/scores", {"POST"}, submitBytes, nullptr,
+              [this](HttpRequest r, std::function<void(HttpResponse)> a) { Submit(std::move(r), std::move(a)); }});
+  for (const char* board : {"all", "week", "day"}) {
+    const std::string name = board;
+    router.Add({"/v1/boards/" + name, {"GET"}, 0, [this, name](const HttpRequest& r) { return Board(r, name); }, nullptr});
+  }
+}
+
+std::optional<PlayerRow> Leaderboard::Bearer(const HttpRequest& req, HttpResponse& refusal) {
+  auto header = req.header ? req.header("Authorization") : std::nullopt;
+  constexpr std::string_view kScheme = "Bearer ";
+  if (!header || header->size() != kScheme.size() + 64 || header->compare(0, kScheme.size(), kScheme) != 0) {
+    refusal = Refuse(401, "a player token is needed (Authorization: Bearer ...)");
+    refusal.headers.emplace_back("WWW-Authenticate", "Bearer");
+    return std::nullopt;
+  }
+  // Only the hash is stored: a copy of the database signs nobody in.
+  auto player = store_->PlayerByTokenHash(Sha256Hex(header->substr(kScheme.size())));
+  if (!player) {
+    refusal = Refuse(401, "unknown player token");
+    refusal.headers.emplace_back("WWW-Authenticate", "Bearer error=\"invalid_token\"");
+  }
+  return player;
+}
+
+bool Leaderboard::ReadLimited(const HttpRequest& req, HttpResponse& refusal) {
+  if (reads_.Allow(req.remoteAddress)) return false;
+  refusal = TooMany(reads_.RetryAfterSeconds());
+  return true;
+}
+
+HttpResponse Leaderboard::CreatePlayer(const HttpRequest& req) {
+  HttpResponse refusal;
+  auto name = NameIn(req, refusal);
+  if (!name) return refusal;
+  if (!creates_.Allow(req.remoteAddress)) return TooMany(creates_.RetryAfterSeconds());
+  const std::string token = RandomHex(32);
+  if (token.size() != 64) return Refuse(500, "no randomness for a token");
+  auto id = store_->CreatePlayer(*name, Sha256Hex(token), UnixNow());
+  if (!id) return Refuse(500, "the player could not be stored");
+  if (log_) log_(fmt::format("leaderboard: player {} created from {}", *id, req.remoteAddress));
+  return Json(201, {{"code", 0}, {"id", *id}, {"name", *name}, {"token", token}});
+}
+
+HttpResponse Leaderboard::Me(const HttpRequest& req) {
+  HttpResponse refusal;
+  if (ReadLimited(req, refusal)) return refusal;
+  auto player = Bearer(req, refusal);
+  if (!player) return refusal;
+  return Json(200, {{"code", 0}, {"id", player->id}, {"name", player->name}});
+}
+
+HttpResponse Leaderboard::RenamePlayer(const HttpRequest& req) {
+  HttpResponse refusal;
+  auto player = Bearer(req, refusal);
+  if (!player) return refusal;
+  auto name = NameIn(req, refusal);
+  if (!name) return refusal;
+  if (!submitsByPlayer_.Allow("rename:" + std::to_string(player->id))) return TooMany(submitsByPlayer_.RetryAfterSeconds());
+  if (!store_->Rename(player->id, *name)) return Refuse(500, "the name could not be stored");
+  return Json(200, {{"code", 0}, {"id", player->id}, {"name", *name}});
+}
+
+void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answer) {
+  HttpResponse refusal;
+  auto player = Bearer(req, refusal);
+  if (!player) return answer(refusal);
+  if (!submitsByAddress_.Allow(req.remoteAddress)) return answer(TooMany(submitsByAddress_.RetryAfterSeconds()));
+  if (!submitsByPlayer_.Allow(std::to_string(player->id))) return answer(TooMany(submitsByPlayer_.RetryAfterSeconds()));
+  const json body = json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object() || !body.contains("replay") || !body["replay"].is_string())
+    return answer(Refuse(400, "the body must be {\"replay\": \"<Base64>\"}"));
+  auto bytes = Base64Decode(body["replay"].get<std::string>());
+  std::string why;
+  std::optional<GameReplay> replay;
+  ReplayLimits limits;
+  limits.maxBytes = limits_.maxReplayBytes;
+  if (!bytes) why = "the replay is not Base64";
+  else replay = DecodeReplay(*bytes, limits, why);
+  if (!replay) {
+    if (log_) log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", player->id, req.remoteAddress, why));
+    return answer(Refuse(422, why));
+  }
+  Job job{std::move(*replay), player->id, Sha256Hex(*bytes), req.remoteAddress, std::move(answer)};
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_ && queue_.size() < limits_.verifyQueue) {
+      queue_.push_back(std::move(job));
+      wake_.notify_one();
+      return;
+    }
+  }
+  HttpResponse busy = Refuse(503, stopping_ ? "the server is stopping" : "too many games waiting to be verified");
+  busy.headers.emplace_back("Retry-After", "5");
+  job.answer(busy);
+}
+
+void Leaderboard::Work() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    Finish(job);
+  }
+}
+
+void Leaderboard::Finish(Job& job) {
+  int64_t frames = 0;
+  std::string why;
+  bool ok = false;
+  try {
+    ok = verify_(job.replay, frames, why);
+  } catch (const std::exception& e) {
+    why = std::string("the replay could not be played: ") + e.what();
+  }
+  if (!ok) {
+    if (log_)
+      log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", job.playerId, job.address, why));
+    return job.answer(Refuse(422, why));
+  }
+  const int64_t now = UnixNow();
+  switch (store_->AddScore({job.playerId, job.replay.score, frames, now, job.hash})) {
+    case LeaderboardStore::Added::Duplicate: return job.answer(Refuse(409, "this game was already submitted"));
+    case LeaderboardStore::Added::Failed: return job.answer(Refuse(500, "the score could not be stored"));
+    case LeaderboardStore::Added::Ok: break;
+  }
+  {
+    std::lock_guard lock(cacheMutex_);
+    cache_.clear();  // this process shows the new score at once
+  }
+  json ranks = json::object();
+  for (const auto& [board, since] : {std::pair<const char*, int64_t>{"day", DayStart(now)}, {"week", WeekStart(now)}, {"all", 0}}) {
+    auto row = store_->RankOf(since, job.playerId);
+    ranks[board] = row ? json(row->rank) : json(nullptr);
+  }
+  if (log_) log_(fmt::format("leaderboard: player {} scored {} ({} frames)", job.playerId, job.replay.score, frames));
+  job.answer(Json(200, {{"code", 0}, {"score", job.replay.score}, {"frames", frames}, {"ranks", ranks}}));
+}
+
+std::optional<std::vector<BoardRow>> Leaderboard::Top(const std::string& board, int64_t since, int64_t top) {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(cacheMutex_);
+    auto it = cache_.find(board);
+    if (it != cache_.end() && it->second.since == since && it->second.top >= top &&
+        now - it->second.at < std::chrono::seconds(1)) {
+      std::vector<BoardRow> rows = it->second.rows;
+      if (static_cast<int64_t>(rows.size()) > top) rows.resize(static_cast<std::size_t>(top));
+      return rows;
+    }
+  }
+  auto rows = store_->Range(since, 0, static_cast<int>(top));
+  if (rows) {
+    std::lock_guard lock(cacheMutex_);
+    cache_[board] = CachedTop{since, top, now, *rows};
+  }
+  return rows;
+}
+
+HttpResponse Leaderboard::Board(const HttpRequest& req, const std::string& board) {
+  HttpResponse refusal;
+  if (ReadLimited(req, refusal)) return refusal;
+  bool bad = false;
+  const int64_t top = IntQuery(req, "top", 1, 100, bad).value_or(10);
+  const auto around = IntQuery(req, "around", 1, INT64_MAX, bad);
+  const int64_t radius = IntQuery(req, "radius", 0, 10, bad).value_or(2);
+  if (bad) return Refuse(400, "top is 1 to 100, around a player id, radius 0 to 10");
+  std::optional<PlayerRow> me;
+  if (req.header && req.header("Authorization")) {
+    me = Bearer(req, refusal);
+    if (!me) return refusal;
+  }
+  const int64_t now = UnixNow();
+  const int64_t since = board == "day" ? DayStart(now) : board == "week" ? WeekStart(now) : 0;
+  auto rows = Top(board, since, top);
+  if (!rows) return Refuse(500, "the board could not be read");
+  json body = {{"code", 0}, {"board", board}, {"since", since}, {"top", json::array()}};
+  for (const BoardRow& r : *rows) body["top"].push_back(Row(r));
+  if (around) {
+    body["around"] = json::array();
+    if (auto row = store_->RankOf(since, *around)) {
+      auto near = store_->Range(since, std::max<int64_t>(0, row->rank - 1 - radius), static_cast<int>(2 * radius + 1));
+      if (near)
+        for (const BoardRow& r : *near) body["around"].push_back(Row(r));
+    }
+  }
+  if (me) {
+    auto row = store_->RankOf(since, me->id);
+    body["me"] = row ? Row(*row) : json{{"rank", nullptr}, {"id", me->id}, {"name", me->name}, {"score", nullptr}};
+  }
+  return Json(200, body);
+}

@@ -1,0 +1,31 @@
+// The game's own generator and its replay: seeded before each game, recorded while it runs,
+// handed on when it ends in game over.
+#include "engine/Log.h"
+#include "services/LeaderboardService.h"
+#include "session/GameConfig.h"
+#include "session/GameManager.h"
+#include "session/GameRecorder.h"
+
+void GameManager::PrepareNextGame(uint64_t seed) {
+  gameSeed = seed;
+  seedFresh = true;
+  gameRandom.Seed(seed);
+  RandomNextTile();
+}
+
+void GameManager::BeginRecording() {
+  // What the game reads of each option: the switches are on only at 1.
+  ReplaySettings settings;
+  settings.level = Level();
+  settings.levelSpeed = LevelSpeed();
+  settings.autoLevelUp = AutoLevelUp() == 1;
+  settings.quickDown = QuickDown() == 1;
+  settings.gesture = Gesture() == 1;
+  GameRecorder::Get().Begin(gameSeed, settings);
+  if (settings.level < 0 || settings.level > GameConfig::MAX_LEVEL) GameRecorder::Get().Spoil("the start level is out of range");
+}
+
+void GameManager::ReportFinishedGame() {
+  std::optional<GameReplay> replay = GameRecorder::Get().Finish(Score());
+  if (replay) LeaderboardService::Current().ReportGame(Base64Encode(EncodeReplay(*replay)), replay->score);
+}

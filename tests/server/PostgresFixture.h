@@ -1,0 +1,81 @@
+#pragma once
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// A PostgreSQL 15 of the test's own: initdb into a temporary folder, a free port on loopback,
+// run as an unprivileged user when the test runs as root (the server refuses root). Empty
+// conninfo() with skipReason() when the binaries are not installed.
+class OwnPostgres {
+ public:
+  OwnPostgres() {
+    const char* bins[] = {"/usr/lib/postgresql/15/bin", "/usr/local/bin", "/usr/bin"};
+    for (const char* b : bins)
+      if (std::filesystem::exists(std::string(b) + "/initdb") && std::filesystem::exists(std::string(b) + "/pg_ctl")) {
+        bin_ = b;
+        break;
+      }
+    if (bin_.empty()) {
+      skip_ = "PostgreSQL's initdb and pg_ctl are not installed (Debian: postgresql-15)";
+      return;
+    }
+    char pattern[] = "/tmp/stackwell-pg-XXXXXX";
+    if (!mkdtemp(pattern)) {
+      skip_ = "no temporary folder";
+      return;
+    }
+    dir_ = pattern;
+    port_ = FreePort();
+    std::string as;
+    if (geteuid() == 0) {
+      as = "runuser -u nobody -- ";
+      Run("chown nobody " + dir_);
+    }
+    user_ = geteuid() == 0 ? "nobody" : "";
+    const std::string data = dir_ + "/data";
+    if (Run(as + bin_ + "/initdb -A trust -U stackwell -D " + data + " > " + dir_ + "/initdb.log 2>&1") != 0) {
+      failure_ = "initdb failed: see " + dir_ + "/initdb.log";
+      return;
+    }
+    const std::string opts = "-p " + std::to_string(port_) + " -k " + dir_ + " -c listen_addresses=127.0.0.1 -c fsync=off";
+    if (Run(as + bin_ + "/pg_ctl -D " + data + " -l " + dir_ + "/server.log -w -t 60 -o \"" + opts + "\" start > /dev/null") !=
+        0) {
+      failure_ = "the server did not start: see " + dir_ + "/server.log";
+      return;
+    }
+    started_ = true;
+    conninfo_ = "host=127.0.0.1 port=" + std::to_string(port_) + " user=stackwell dbname=postgres";
+    as_ = as;
+  }
+  ~OwnPostgres() {
+    if (started_) Run(as_ + bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop > /dev/null 2>&1");
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  const std::string& conninfo() const { return conninfo_; }
+  const std::string& skipReason() const { return skip_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  static int Run(const std::string& command) { return std::system(command.c_str()); }
+  static int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    const int port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+  }
+
+  std::string bin_, dir_, user_, as_, conninfo_, skip_, failure_;
+  int port_ = 0;
+  bool started_ = false;
+};
