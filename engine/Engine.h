@@ -53,6 +53,10 @@ class Engine {
   bool KeyDownThisFrame(int key) const { return key >= 0 && key < kKeys && keyDown_[key]; }
   bool KeyHeld(int key) const { return key >= 0 && key < kKeys && keyHeld_[key]; }
   bool KeyUpThisFrame(int key) const { return key >= 0 && key < kKeys && keyUp_[key]; }
+  // A panel acted on this press: it is not a press for anyone else this frame.
+  void UseKeyDown(int key) {
+    if (key >= 0 && key < kKeys) keyDown_[key] = false;
+  }
 
  private:
   static constexpr int kKeys = 512;

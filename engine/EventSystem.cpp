@@ -168,4 +168,8 @@ bool Input::GetKey(int key) { return Engine::Active() && Engine::Active()->KeyHe
 
 bool Input::GetKeyUp(int key) { return Engine::Active() && Engine::Active()->KeyUpThisFrame(key); }
 
+void Input::UseKeyDown(int key) {
+  if (Engine::Active()) Engine::Active()->UseKeyDown(key);
+}
+
 }  // namespace engine

@@ -99,6 +99,8 @@ class Input {
   static bool GetKeyDown(int key);
   static bool GetKey(int key);
   static bool GetKeyUp(int key);
+  // The press was used (a dialog's focused button took it): GetKeyDown is false for it now.
+  static void UseKeyDown(int key);
 };
 
 }  // namespace engine

@@ -147,11 +147,13 @@ void KeyboardNavigation::OnInput(const InputEvent& event) {
   }
   if (event.key == Key::Tab) {
     FocusNext();
+    Input::UseKeyDown(event.key);
     return;
   }
   if (!target) return;
   if (Selectable* s = SelectableOn(target)) {
     if (s->OnKey(event.key)) {
+      Input::UseKeyDown(event.key);
       // Used by the keyboard, so the ring shows; unless the key ended the focus (Return in a box).
       if (focused.get() == target) {
         focusVisible = true;
@@ -161,7 +163,9 @@ void KeyboardNavigation::OnInput(const InputEvent& event) {
     }
   }
   if (event.key == Key::Space || event.key == Key::Return) {
-    // A focused button is pressed and released as a finger would.
+    // A focused button is pressed and released as a finger would; the press is its, not the
+    // console's, even when it closes the panel (the console would start a game with it).
+    Input::UseKeyDown(event.key);
     Ref<GameObject> keep(target);
     EventSystem::PressObject(target);
     if (keep) EventSystem::ReleaseObject(keep.get());

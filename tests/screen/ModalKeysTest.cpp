@@ -90,3 +90,20 @@ TEST_F(ModalKeys, AKeyLetGoUnderADialogLetsGoOfItsButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key that answers a dialog is the dialog's: Space on its focused button closes it and does
+// not go on to the console beneath (where it would start a game).
+TEST_F(ModalKeys, TheKeyThatAnswersADialogStaysWithIt) {
+  StartToReady();
+  gui().ratePrompt->SetActive(true);
+  Step(1);
+  Key(engine::Key::Tab);
+  Key(engine::Key::Space);
+  EXPECT_FALSE(gui().ratePrompt->activeSelf());
+  Step(10);
+  EXPECT_EQ(gm().gameState, GameState::Ready);
+}
+
+}  // namespace
