@@ -21,7 +21,7 @@ SOURCES=(
   services/RespondChecker.cpp services/URLRequest.cpp services/URLBuilder.cpp services/HTTPRequest.cpp
   services/LocalizationTable.cpp services/ZRDataTable.cpp
   engine/Log.cpp engine/Prefs.cpp engine/GameObject.cpp engine/Component.cpp engine/Scene.cpp
-  engine/Routine.cpp engine/Time.cpp engine/Http.cpp engine/Quoted.cpp engine/RegularFile.cpp
+  engine/Routine.cpp engine/Time.cpp engine/Http.cpp engine/Quoted.cpp engine/RegularFile.cpp engine/Base64.cpp
 )
 FLAGS=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined
        -I"$ROOT" -DSPDLOG_SHARED_LIB -DSPDLOG_COMPILED_LIB -DSPDLOG_FMT_EXTERNAL -w)
