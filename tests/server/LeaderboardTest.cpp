@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/ApiServer.h"
+#include "server/Served.h"
 #include "server/Leaderboard.h"
 #include "server/LeaderboardStore.h"
 #include "server/Secrets.h"
@@ -199,41 +200,6 @@ TEST(Secrets, Sha256AndTokens) {
 
 // ---- the routes, served
 
-class Served {
- public:
-  explicit Served(ServerOptions options) {
-    options.host = "127.0.0.1";
-    options.port = 0;
-    server_ = std::make_unique<ApiServer>(options, [this](const std::string& line) {
-      std::lock_guard lock(mutex_);
-      log_.push_back(line);
-    });
-    std::string why;
-    EXPECT_TRUE(server_->Bind(why)) << why;
-    thread_ = std::thread([this] { server_->Run(); });
-  }
-  ~Served() {
-    server_->Stop();
-    thread_.join();
-  }
-  httplib::Client Client() const {
-    httplib::Client c("127.0.0.1", server_->port());
-    c.set_read_timeout(10);
-    return c;
-  }
-  bool Logged(const std::string& needle) {
-    std::lock_guard lock(mutex_);
-    for (const auto& l : log_)
-      if (l.find(needle) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  std::unique_ptr<ApiServer> server_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::string> log_;
-};
 
 httplib::Headers Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
@@ -251,7 +217,7 @@ TEST_F(Submitted, AVerifiedGameIsRankedAndATamperedOneIsRefusedWithItsReason) {
   ServerOptions options;
   options.database = TempFile("served.db");
   Served served(options);
-  auto http = served.Client();
+  auto http = served.Client(10);
 
   auto created = http.Post("/v1/players", R"({"name":"Ånna 北"})", "application/json");
   ASSERT_TRUE(created);
@@ -350,7 +316,7 @@ TEST(Leaderboard, CreatesAreRateLimitedPerAddressWithRetryAfter) {
   options.database = TempFile("rate.db");
   options.leaderboard.createBurst = 3;
   Served served(options);
-  auto http = served.Client();
+  auto http = served.Client(10);
   int created = 0, limited = 0;
   for (int i = 0; i < 6; ++i) {
     auto res = http.Post("/v1/players", R"({"name":"p"})", "application/json");

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/ApiServer.h"
+#include "server/Served.h"
 #include "server/HttpServer.h"
 #include "server/Router.h"
 
@@ -29,47 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One server on a free loopback port, serving on its own thread, its access log collected.
-class Served {
- public:
-  explicit Served(ServerOptions options = {}) {
-    options.host = "127.0.0.1";
-    options.port = 0;
-    server_ = std::make_unique<ApiServer>(options, [this](const std::string& line) {
-      std::lock_guard lock(mutex_);
-      log_.push_back(line);
-    });
-    std::string why;
-    bound_ = server_->Bind(why);
-    EXPECT_TRUE(bound_) << why;
-    if (bound_) thread_ = std::thread([this] { ran_ = server_->Run(); });
-  }
-  ~Served() { Stop(); }
-  void Stop() {
-    server_->Stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  int port() const { return server_->port(); }
-  httplib::Client Client() const {
-    httplib::Client c("127.0.0.1", port());
-    c.set_connection_timeout(2);
-    c.set_read_timeout(3);
-    return c;
-  }
-  std::vector<std::string> Log() {
-    std::lock_guard lock(mutex_);
-    return log_;
-  }
-  bool ran() const { return ran_; }
-
- private:
-  std::unique_ptr<ApiServer> server_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::string> log_;
-  bool bound_ = false;
-  bool ran_ = false;
-};
 
 // A raw loopback connection, for requests a well-behaved client would not send.
 class RawConnection {
