@@ -54,8 +54,6 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 }  // namespace
 
 uint64_t GameReplay::FrameCount() const {

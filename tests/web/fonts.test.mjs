@@ -1,22 +1,14 @@
 // Fonts by need: a phone set to Japanese fetches the Chinese/Japanese face once, the options
 // panel shows Japanese with it, and does again from the offline copy with no network at all.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { launch, phone, openGame, tap, waitForState, state, webRoot } from "./harness.mjs";
-import { servePage } from "./served.mjs";
+import { phone, openGame, tap, waitForState, state, webRoot } from "./harness.mjs";
+import { servePage, useServedPage } from "./served.mjs";
 
-let server, browser;
-before(async () => {
-  server = await servePage();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useServedPage();
 
 const cjk = "/fonts/DroidSansFallbackFull.ttf";
 // The options panel's box, in the phone's CSS pixels.
@@ -42,7 +34,7 @@ async function optionsPicture(page) {
 }
 
 test("Japanese: its font is fetched once and the options panel shows Japanese, offline too", async () => {
-  const context = await browser.newContext({ ...phone, locale: "ja-JP" });
+  const context = await env.browser.newContext({ ...phone, locale: "ja-JP" });
   const fetched = [];
   context.on("response", async (r) => {
     if (new URL(r.url()).pathname.startsWith("/fonts/")) {
@@ -50,33 +42,33 @@ test("Japanese: its font is fetched once and the options panel shows Japanese, o
       fetched.push(`${new URL(r.url()).pathname} ${r.status()}, ${h["content-length"]} bytes ${h["content-encoding"] || "unencoded"}`);
     }
   });
-  const first = await openGame(context, server.url);
+  const first = await openGame(context, env.server.url);
   const online = await optionsPicture(first.page);
   const s = await state(first.page);
   assert.equal(s.store.LanguageId, 14);  // the JP column
   assert.equal(await first.page.evaluate((p) => Module.stackwellFonts[p], cjk), "ready");
   assert.deepEqual(s.log.filter((l) => l.startsWith("error")), []);
   // Only the face Japanese is drawn in; Korean, Thai and Arabic stay on the server.
-  assert.deepEqual(server.log.filter((l) => l.path.startsWith("/fonts/")).map((l) => [l.path, l.status]), [[cjk, 200]]);
+  assert.deepEqual(env.server.log.filter((l) => l.path.startsWith("/fonts/")).map((l) => [l.path, l.status]), [[cjk, 200]]);
 
   // The offline copy took the font the page fetched before the worker ran.
   await kept(first.page, cjk.slice(1));
   await first.page.close();
 
   await context.setOffline(true);
-  const again = await openGame(context, server.url);
+  const again = await openGame(context, env.server.url);
   const offline = await optionsPicture(again.page);
-  console.log(`fonts by need, a phone set to Japanese: ${fetched[0]}; ${server.asked(cjk).length} request at the ` +
+  console.log(`fonts by need, a phone set to Japanese: ${fetched[0]}; ${env.server.asked(cjk).length} request at the ` +
     `server over two visits (the second offline)`);
   assert.ok(online.equals(offline), "the panel looks the same offline");
-  assert.equal(server.asked(cjk).length, 1);
+  assert.equal(env.server.asked(cjk).length, 1);
   assert.deepEqual(first.problems.concat(again.problems), []);
   await context.close();
 
   // Without its font the panel is not the same picture: what draws the Japanese is that font.
-  const blocked = await browser.newContext({ ...phone, locale: "ja-JP", serviceWorkers: "block" });
+  const blocked = await env.browser.newContext({ ...phone, locale: "ja-JP", serviceWorkers: "block" });
   await blocked.route("**/fonts/**", (route) => route.abort());
-  const without = await openGame(blocked, server.url);
+  const without = await openGame(blocked, env.server.url);
   const missing = await optionsPicture(without.page);
   assert.ok(!online.equals(missing));
   assert.ok(without.problems.some((p) => /cannot fetch fonts\/DroidSansFallbackFull\.ttf/.test(p)), without.problems.join("\n"));
@@ -89,7 +81,7 @@ test("a new build on the server replaces the offline copy, and a Japanese player
   cpSync(webRoot, root, { recursive: true, filter: (f) => !/[/\\](deps|CMakeFiles|font-pack)$/.test(f) });
   const copy = await servePage(root);
   try {
-    const context = await browser.newContext({ ...phone, locale: "ja-JP" });
+    const context = await env.browser.newContext({ ...phone, locale: "ja-JP" });
     const first = await openGame(context, copy.url);
     const before = await optionsPicture(first.page);
     await kept(first.page, cjk.slice(1));

@@ -2,21 +2,13 @@
 // throttling): the bytes on the wire, the loading bar, the first game frame and the idle screen,
 // then the second visit from the offline copy, online and offline. The figures are printed.
 // STACKWELL_WEB_DIR=<an older build-web> prints an older build's figures (its goals then fail).
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import os from "node:os";
-import { launch, phone, state, webRoot } from "./harness.mjs";
-import { servePage, throttle, mb, sec } from "./served.mjs";
+import { phone, state, webRoot } from "./harness.mjs";
+import { useServedPage, throttle, mb, sec } from "./served.mjs";
 
-let server, browser;
-before(async () => {
-  server = await servePage();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useServedPage();
 
 // Timing marks kept by the page under test: the loading bar's steps, and (for a build without
 // its own first-frame mark) when its main loop started.
@@ -42,17 +34,17 @@ async function visit(context, { link = true, idle = true } = {}) {
   page.on("console", (m) => {
     // The remote configuration server is not part of this test; its refusal is expected.
     const from = m.location().url || "";
-    if (m.type() !== "error" || (/^Failed to load resource/.test(m.text()) && from && !from.startsWith(new URL(server.url).origin))) return;
+    if (m.type() !== "error" || (/^Failed to load resource/.test(m.text()) && from && !from.startsWith(new URL(env.server.url).origin))) return;
     problems.push(m.text());
   });
   if (link) await throttle(context, page);
-  const startBytes = server.meter.bytes;
-  const response = await page.goto(server.url, { waitUntil: "commit" });
+  const startBytes = env.server.meter.bytes;
+  const response = await page.goto(env.server.url, { waitUntil: "commit" });
   const html = await response.text().catch(() => "");
   const loaderAtStart = /<div id="loader"[^>]*role="progressbar"/.test(html);
   await page.waitForFunction(() => window.Module && (Module.stackwellFirstFrame !== undefined || window.__readyAt !== undefined),
     null, { timeout: 120000, polling: 50 });
-  const frameBytes = server.meter.bytes - startBytes;
+  const frameBytes = env.server.meter.bytes - startBytes;
   let idleAt;
   if (idle) {
     const end = Date.now() + 60000;
@@ -70,12 +62,12 @@ async function visit(context, { link = true, idle = true } = {}) {
     phases: Object.fromEntries(performance.getEntriesByType("mark")
       .filter((m) => m.name.startsWith("stackwell:")).map((m) => [m.name.slice(10), m.startTime])),
   }));
-  return { page, problems, loaderAtStart, ...t, idle: idleAt, frameBytes, bytes: () => server.meter.bytes - startBytes };
+  return { page, problems, loaderAtStart, ...t, idle: idleAt, frameBytes, bytes: () => env.server.meter.bytes - startBytes };
 }
 
 // The goals are printed beside the figures, not asserted: times depend on the machine's load.
 test("the page on a 4G link, first visit and again from the offline copy: figures", async () => {
-  const context = await browser.newContext(phone);
+  const context = await env.browser.newContext(phone);
   await context.addInitScript(marks);
   const first = await visit(context);
   // The offline copy is fetched once the game runs; it belongs to the first visit's bytes.
@@ -83,12 +75,12 @@ test("the page on a 4G link, first visit and again from the offline copy: figure
   await first.page.waitForTimeout(500);
   const firstBytes = first.bytes();
   const byPath = new Map();
-  for (const l of server.log) byPath.set(l.path, (byPath.get(l.path) || []).concat(l.status));
-  const asked = server.log.length;
+  for (const l of env.server.log) byPath.set(l.path, (byPath.get(l.path) || []).concat(l.status));
+  const asked = env.server.log.length;
 
   const second = await visit(context, { idle: false });
   const secondBytes = second.bytes();
-  const secondAsked = server.log.slice(asked).map((l) => `${l.path} ${l.status}`);
+  const secondAsked = env.server.log.slice(asked).map((l) => `${l.path} ${l.status}`);
   await context.setOffline(true);
   const offline = await visit(context, { link: false, idle: false });
   await context.setOffline(false);
@@ -98,7 +90,7 @@ test("the page on a 4G link, first visit and again from the offline copy: figure
   const goal = (ok) => (ok ? "met" : "MISSED");
   const cpus = os.cpus();
   console.log([
-    `page load, ${webRoot}: a 390 x 844 touch phone in chromium ${browser.version()}, its network throttled to a 4G ` +
+    `page load, ${webRoot}: a 390 x 844 touch phone in chromium ${env.browser.version()}, its network throttled to a 4G ` +
       `link (9 Mbit/s, 150 ms round trip); ${cpus.length} x ${cpus[0]?.model}, load ${os.loadavg()[0].toFixed(1)}`,
     `  first visit, on the wire: ${mb(first.frameBytes)} to the first frame, ${mb(firstBytes)} with the offline copy ` +
       `(goal at most 3 MB: ${goal(firstBytes <= 3e6)})`,
@@ -114,7 +106,7 @@ test("the page on a 4G link, first visit and again from the offline copy: figure
   ].join("\n"));
 
   // An English player gets no font by need.
-  assert.deepEqual(server.log.filter((l) => l.path.startsWith("/fonts/")), []);
+  assert.deepEqual(env.server.log.filter((l) => l.path.startsWith("/fonts/")), []);
   assert.ok(firstBytes <= 3e6, `first load ${mb(firstBytes)}`);
   // The bar is in the page's first bytes, counted up in bytes of the total, and went with the
   // first frame.

@@ -4,8 +4,9 @@
 import { spawn } from "node:child_process";
 import net from "node:net";
 import path from "node:path";
+import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
-import { webRoot } from "./harness.mjs";
+import { launch, webRoot } from "./harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const serveScript = path.resolve(here, "../../web/serve.py");
@@ -63,6 +64,21 @@ export async function servePage(root = webRoot) {
 }
 
 // Throttles a page's network to `link` before it loads anything.
+// The documented server for build-web/ and a browser for the tests of one file: started before
+// them, closed after.
+export function useServedPage() {
+  const env = {};
+  before(async () => {
+    env.server = await servePage();
+    env.browser = await launch();
+  });
+  after(async () => {
+    await env.browser?.close();
+    await env.server?.close();
+  });
+  return env;
+}
+
 export async function throttle(context, page, link = fourG) {
   const cdp = await context.newCDPSession(page);
   await cdp.send("Network.enable");
