@@ -21,26 +21,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in $(seq 141 190); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUM=$n; break; }
-done
 W=${SIZE%x*}; H=${SIZE#*x}
-Xvfb ":$DISPLAY_NUM" -screen 0 "$((W + 40))x$((H + 40))x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUM" SDL_AUDIODRIVER=dummy
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/../tests/window/xvfb.sh"
+start_xvfb "$WORK" "$((W + 40))x$((H + 40))x24" 141 || { echo "window bench: Xvfb did not start" >&2; exit 1; }
 
 STACKWELL_FRAME_STATS="$WORK/frames.txt" "$STACKWELL" --data-dir "$WORK/data" --size "$SIZE" \
   --set LevelSpeed=1 >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
-WID=""
-for _ in $(seq 100); do
-  WID=$(xdotool search --name '^Stackwell$' 2>/dev/null | head -n 1 || true)
-  [ -n "$WID" ] && break
-  sleep 0.1
-done
-[ -n "$WID" ] || { echo "window bench: no window: $(cat "$WORK/game.log")" >&2; exit 1; }
-xdotool windowfocus --sync "$WID" 2>/dev/null || true
+find_window "$GAME_PID" || { echo "window bench: no window: $(cat "$WORK/game.log")" >&2; exit 1; }
 sleep 10  # the intro runs to the title screen
 
 hz=$(getconf CLK_TCK)

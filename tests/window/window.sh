@@ -27,31 +27,15 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "window: $*" >&2; exit 1; }
 
-# A display number nobody uses.
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUM=$n; break; }
-done
-Xvfb ":$DISPLAY_NUM" -screen 0 800x900x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUM"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export SDL_AUDIODRIVER=dummy  # no sound card on a build machine
+source "$HERE/xvfb.sh"
+start_xvfb "$WORK" 800x900x24 90 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 
 DATA="$WORK/data"
 WID=""
 start_game() {
   "$STACKWELL" --data-dir "$DATA" --set QuickDown=1 >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
-  WID=""
-  for _ in $(seq 100); do
-    WID=$(xdotool search --name '^Stackwell$' 2>/dev/null | head -n 1 || true)
-    [ -n "$WID" ] && break
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited at start: $(cat "$WORK/game.log")"
-    sleep 0.1
-  done
-  [ -n "$WID" ] || fail "no game window within 10 s"
-  xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
+  find_window "$GAME_PID" || fail "no game window within 10 s: $(cat "$WORK/game.log")"
 }
 shot() { xwd -id "$WID" -silent > "$SHOTS/$1.xwd"; }
 changed() { python3 "$HERE/xwd.py" diff "$SHOTS/$1.xwd" "$SHOTS/$2.xwd" | cut -d' ' -f1; }
