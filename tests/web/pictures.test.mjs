@@ -80,7 +80,8 @@ test("the page's canvas shows what the headless runner draws, through options an
   }
   await tap(page, "optionToggle");
   await tap(page, "okButton");
-  await waitForState(page, (x) => !x.visible.option, "the options panel to close");
+  // OK closes the panel and the game goes on.
+  await waitForState(page, (x) => !x.visible.option && x.gameState === "Playing", "the options panel to close");
   await page.waitForTimeout(300);
   await picture(page, shots, "options-closed");
 
@@ -91,11 +92,14 @@ test("the page's canvas shows what the headless runner draws, through options an
   await page.setViewportSize(phone.viewport);
   await page.waitForTimeout(600);
   assert.deepEqual(await canvasSize(page), start, "the canvas is back to its portrait size");
+  const back = await waitForState(page, (x) => x.gameState === "Playing" && x.current, "the game after the turn");
   await picture(page, shots, "turned-back");
-  await tap(page, "pause");
-  await waitForState(page, (x) => x.gameState === "Playing", "the game going on", 5000);
-  await page.waitForTimeout(500);
+  await waitForState(page, (x) => x.current && x.current.y < back.current.y, "the piece to fall after the turn");
   await picture(page, shots, "turned-back-play");
+  await tap(page, "pause");
+  await waitForState(page, (x) => x.gameState === "Pause", "the pause after the turn", 5000);
+  await page.waitForTimeout(300);
+  await picture(page, shots, "turned-back-paused");
   writeFileSync(path.join(out, "landscape.page.png"), turned);
   } finally {
     writeFileSync(path.join(out, "page.script"), await record());  // to replay by hand
