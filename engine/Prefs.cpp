@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -317,6 +319,7 @@ bool Prefs::Open(const std::string& path) {
 
 Prefs::Opened Prefs::TryOpen(const std::string& file, Access access, Rows& rows, std::string& why) {
   rows.clear();
+  std::vector<std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)>> badKeys;
   bool readsDone = false;
   auto fail = [&](int rc, std::string what) {
     why = std::move(what);
@@ -380,13 +383,12 @@ Prefs::Opened Prefs::TryOpen(const std::string& file, Access access, Rows& rows,
     rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs ORDER BY key", -1, &select,
                             nullptr);
     if (rc != SQLITE_OK) return fail(rc, "read: " + Describe(db_, rc));
-    std::size_t skipped = 0;
     std::string previous;
     bool first = true, ordered = true;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
       auto row = ReadRow(select);
       if (!row) {
-        ++skipped;
+        badKeys.emplace_back(sqlite3_value_dup(sqlite3_column_value(select, 0)), &sqlite3_value_free);
         continue;
       }
       if (!first && !(previous < row->first)) {
@@ -406,9 +408,9 @@ Prefs::Opened Prefs::TryOpen(const std::string& file, Access access, Rows& rows,
       rows.clear();
       return fail(rc, "read: " + Describe(db_, rc));
     }
-    if (skipped > 0)
+    if (!badKeys.empty())
       Log::Error(fmt::format("Prefs: store {} had {} damaged entries; they read as defaults",
-                             path_, skipped));
+                             path_, badKeys.size()));
   }
   readsDone = true;
 
@@ -442,6 +444,19 @@ Prefs::Opened Prefs::TryOpen(const std::string& file, Access access, Rows& rows,
   for (const auto& s : statements) {
     rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "prepare: " + Describe(db_, rc));
+  }
+  // Damaged entries would be reported again at every start; they hold nothing readable.
+  if (!badKeys.empty()) {
+    sqlite3_stmt* drop = nullptr;
+    rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key IS ?1", -1, &drop, nullptr);
+    for (std::size_t i = 0; rc == SQLITE_OK && i < badKeys.size(); ++i) {
+      sqlite3_bind_value(drop, 1, badKeys[i].get());
+      const int step = sqlite3_step(drop);
+      rc = step == SQLITE_DONE ? SQLITE_OK : step;
+      sqlite3_reset(drop);
+    }
+    sqlite3_finalize(drop);
+    if (rc != SQLITE_OK) return fail(rc, "remove damaged entries: " + Describe(db_, rc));
   }
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return Opened::Read;

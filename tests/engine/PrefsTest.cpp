@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "engine/Log.h"
 
@@ -494,6 +495,47 @@ TEST(PrefsTest, GarbageJournalOrIndexBesideTheStoreIsLogged) {
     }
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Contains(fmt::format(fmt::runtime(c.line), path))) << log.Lines()[0];
+    EXPECT_TRUE(FilesStartingWith(dir.Path(), "store.db.corrupt-").empty());
+  }
+}
+
+TEST(PrefsTest, EntriesOfABadShapeReadAsDefaultsAndAreDroppedOnce) {
+  TempDir dir;
+  const std::string path = dir.File("store.db");
+  {
+    Prefs p;
+    ASSERT_TRUE(p.Open(path));
+    p.SetInt("HightScore", 5000);
+    p.SetString("UserName", "Ada");
+  }
+  {  // As another program or a damaged write may leave them: types the store never writes.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "INSERT INTO prefs VALUES('LevelSpeed', 0, 4294967296);"  // past an int
+                           "INSERT INTO prefs VALUES('BGMVolume', 1, 'loud');"
+                           "INSERT INTO prefs VALUES('LanguageId', 9, 2);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first open" : "second open");
+    LogCapture log;
+    Prefs p;
+    ASSERT_TRUE(p.Open(path));
+    EXPECT_TRUE(p.IsSaving());
+    if (first) {
+      ASSERT_EQ(log.Lines().size(), 1u);
+      EXPECT_TRUE(log.Contains("had 3 damaged entries; they read as defaults")) << log.Lines()[0];
+    } else {
+      EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+    }
+    EXPECT_EQ(p.GetInt("LevelSpeed", -1), -1);
+    EXPECT_EQ(p.GetFloat("BGMVolume", 0.5f), 0.5f);
+    EXPECT_FALSE(p.HasKey("LanguageId"));
+    EXPECT_EQ(p.GetInt("HightScore"), 5000);
+    EXPECT_EQ(p.GetString("UserName"), "Ada");
     EXPECT_TRUE(FilesStartingWith(dir.Path(), "store.db.corrupt-").empty());
   }
 }
