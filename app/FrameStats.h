@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// Frame-to-frame times of the window loop, in 0.25 ms steps up to a second (a histogram, so a
+// Frame-to-frame times of the window loop, in 0.05 ms steps up to a quarter second (a histogram, so a
 // frame never allocates), and the time spent showing frames. Written on request for the window
 // tests and the performance notes.
 class FrameStats {
@@ -20,8 +20,8 @@ class FrameStats {
   bool WriteTo(const std::string& path, const std::string& renderer) const;
 
  private:
-  static constexpr double kStep = 0.00025;
-  std::array<std::int64_t, 4000> buckets_{};
+  static constexpr double kStep = 0.00005;
+  std::array<std::int64_t, 5000> buckets_{};
   std::int64_t frames_ = 0, presents_ = 0;
   double longest_ = 0, longestPresent_ = 0;
 };

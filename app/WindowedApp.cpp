@@ -175,15 +175,14 @@ int RunWindowed(const Options& options) {
         last = Clock::now();
       }
 
-      // Idle until the next frame is due, waking early for input.
+      // Idle until the next frame is due, waking early for input. A frame woken by input leaves
+      // the schedule alone; only the frame that was due moves it on by one period.
       int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
       const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      due += period;
       const auto after = Clock::now();
-      if (due < after - period) due = after;  // fell behind (a stall): start the schedule afresh
-      if (due > after + period) due = after + period;  // input woke frames early: never wait longer than one
-      const double left = std::chrono::duration<double, std::milli>(due - after).count();
-      if (left > 0) window.WaitEvent(static_cast<int>(std::ceil(left)));
+      if (due <= after) due += period;
+      if (due <= after) due = after;  // fell a period behind (a stall): start the schedule afresh
+      else window.WaitEventUntil(due);
     }
     if (statsFile && *statsFile && !stats.WriteTo(statsFile, graphics.RendererName()))
       engine::Log::Error(std::string("Frame times could not be written to ") + statsFile);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine/Log.h"
 
@@ -312,14 +313,17 @@ void Window::PollEvents(std::vector<InputEvent>& out) {
   }
 }
 
-bool Window::WaitEvent(int timeoutMs) {
-  if (!impl_->sdlStarted) {
-    // No queue to wait on; still sleep so a caller's loop does not spin.
-    if (timeoutMs > 0) SDL_Delay(Uint32(timeoutMs));
-    return false;
+void Window::WaitEventUntil(std::chrono::steady_clock::time_point deadline) {
+  using namespace std::chrono;
+  // SDL waits in whole milliseconds and wakes up to two late; the last stretch is slept to the
+  // deadline itself, so a frame loop keeps its period.
+  constexpr auto kSlack = milliseconds(3);
+  if (impl_->sdlStarted) {
+    const auto coarse = duration_cast<milliseconds>(deadline - steady_clock::now() - kSlack).count();
+    // A null event only peeks, so the event stays queued for PollEvents.
+    if (coarse > 0 && SDL_WaitEventTimeout(nullptr, int(coarse)) == 1) return;
   }
-  // A null event only peeks, so the event stays queued for PollEvents.
-  return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+  std::this_thread::sleep_until(deadline);
 }
 
 int Window::Width() const {

@@ -1,5 +1,5 @@
 #pragma once
-
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,8 +29,8 @@ class Window {
 
   // Appends the translated pending events; never blocks.
   void PollEvents(std::vector<InputEvent>& out);
-  // Sleeps until an event is queued or the timeout passes; leaves the event in the queue.
-  bool WaitEvent(int timeoutMs);
+  // Sleeps until an event is queued or the deadline passes; leaves the event in the queue.
+  void WaitEventUntil(std::chrono::steady_clock::time_point deadline);
 
   // Drawable size in pixels (what the renderer outputs), not window points.
   int Width() const;

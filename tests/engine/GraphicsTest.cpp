@@ -442,7 +442,7 @@ TEST(WindowTest, OpensUnderTheDummyDriverAndPolls) {
     std::vector<InputEvent> events;
     window.PollEvents(events);
     for (const InputEvent& e : events) EXPECT_NE(e.type, InputEvent::Type::Quit);
-    window.WaitEvent(0);  // returns at once, keeping any event queued
+    window.WaitEventUntil(std::chrono::steady_clock::now());  // returns at once, keeping any event queued
     window.PollEvents(events);
     gfx.Shutdown();
     window.Close();
