@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -431,18 +432,28 @@ struct Graphics::Impl {
   bool havePrevious = false;  // the kept picture holds `previous` drawn in full
   bool canvasStale = true;
   int lastEpoch = -1;
-  SDL_Texture* canvas = nullptr;  // window only: the kept picture
-  int canvasW = 0, canvasH = 0;
-  bool canvasFailed = false;
   DirtyRects dirty;
+  // What the last frame changed, for a software window to send; none means all of it.
+  std::array<SDL_Rect, DirtyRects::kMax> shownAreas{};
+  int shownCount = 0;
   std::int64_t redrawnPixels = 0;
   std::size_t commandCount = 0;
 
   bool Recording() const { return recording && !recordPaused; }
 
-  // Something drew straight onto the offscreen picture, past the kept-picture frames.
+  // The picture stays where SDL's software rasterizer draws it: an offscreen surface, or the
+  // window's own pixels. A GPU renderer keeps no picture between frames.
+  bool KeepsPicture() const {
+#ifdef __EMSCRIPTEN__
+    return surface != nullptr;  // the page's canvas is drawn whole each frame, as the browser composites it
+#else
+    return surface || (window && snapVertices);
+#endif
+  }
+
+  // Something drew straight onto the kept picture, past the kept-picture frames.
   void NoteDirectDraw() {
-    if (surface && !recording && SDL_GetRenderTarget(renderer) == nullptr) canvasStale = true;
+    if (KeepsPicture() && !recording && SDL_GetRenderTarget(renderer) == nullptr) canvasStale = true;
   }
 
   void Bump() {
@@ -597,25 +608,6 @@ struct Graphics::Impl {
     }
   }
 
-  // The window's kept picture, the size of the output.
-  bool EnsureCanvas() {
-    if (canvasFailed) return false;
-    if (canvas && canvasW == screenW && canvasH == screenH) return true;
-    if (canvas) SDL_DestroyTexture(canvas);
-    canvas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screenW, screenH);
-    canvasStale = true;
-    if (!canvas) {
-      // Not fatal: every frame is then drawn in full, as without a kept picture.
-      LogSdlError("Graphics: no texture to keep the window's picture in", SDL_GetError());
-      canvasFailed = true;
-      return false;
-    }
-    SDL_SetTextureBlendMode(canvas, SDL_BLENDMODE_NONE);
-    canvasW = screenW;
-    canvasH = screenH;
-    return true;
-  }
-
   bool StartLibraries() {
     if (!fontsUp) {
       if (TTF_Init() != 0) {
@@ -647,9 +639,6 @@ struct Graphics::Impl {
   void DestroyRenderer() {
     ClearTextCache();
     alive.reset();
-    canvas = nullptr;  // freed with the renderer
-    canvasW = canvasH = 0;
-    canvasFailed = false;
     current.Clear();
     previous.Clear();
     havePrevious = false;
@@ -866,7 +855,19 @@ bool Graphics::InitWindow(Window& window) {
   Impl& im = *impl_;
   // No vsync: the window loop paces itself, and shows a frame only when its picture changed;
   // waiting for vsync on top of that stalled frames by two or three refreshes.
-  im.renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+#ifdef __EMSCRIPTEN__
+  const bool software = false;
+#else
+  // On the desktop the picture is drawn in software into the window's own pixels, and only the
+  // areas a frame changed are sent to the screen (not through a GPU texture): a few per cent of
+  // a core even where OpenGL itself runs in software, and the headless runner's very pixels.
+  // SDL_RENDER_DRIVER chooses another renderer.
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool software = !asked || SDL_strcasecmp(asked, "software") == 0;
+  if (software) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+#endif
+  if (software) im.renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (!im.renderer) im.renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!im.renderer) {
     // Not an error for the game: SDL's own log line says why the GPU path is missing.
     SDL_Log("Graphics: no accelerated renderer (%s), drawing in software", SDL_GetError());
@@ -1406,16 +1407,12 @@ bool Graphics::EndFrame() {
   // With a texture left bound, the picture goes into it, whole, as drawing there always did.
   SDL_Texture* const bound = SDL_GetRenderTarget(im.renderer);
   im.UpdateScreenSize();
-  // The picture is kept where SDL's software rasterizer draws it: offscreen, or a window drawn
-  // in software through a texture of its size. A GPU renderer draws into a texture upside down
-  // and so lands a few edge pixels elsewhere than on the window itself: there each frame that
-  // changed is drawn whole, straight onto the window, as it always was.
+  // Where no picture is kept (a GPU window), each frame that changed is drawn whole; one that
+  // did not is left as the window shows it.
+  const bool kept = !bound && im.KeepsPicture();
 #ifdef __EMSCRIPTEN__
-  // The page's canvas is drawn whole each frame, as the browser composites it.
-  const bool kept = !bound && im.surface;
   const bool mayStayAsShown = false;
 #else
-  const bool kept = !bound && (im.surface || (im.window && im.snapVertices && im.EnsureCanvas()));
   const bool mayStayAsShown = !bound && im.window && !kept;
 #endif
   if (bound) {
@@ -1430,20 +1427,17 @@ bool Graphics::EndFrame() {
     im.Diff();
   else if (!(mayStayAsShown && !fresh && im.SameAsPrevious()))  // unchanged: the window shows it
     im.dirty.Add(screen);
-  if (im.canvas && kept) SDL_SetRenderTarget(im.renderer, im.canvas);
   im.redrawnPixels = 0;
+  im.shownCount = 0;
   for (std::size_t i = 0; i < im.dirty.size(); ++i) {
     SDL_Rect area;
     if (!Intersect(im.dirty[i], screen, area)) continue;
     im.Replay(area);
     im.redrawnPixels += std::int64_t(area.w) * area.h;
+    im.shownAreas[std::size_t(im.shownCount++)] = area;
   }
   SDL_RenderSetClipRect(im.renderer, nullptr);
   const bool changed = im.redrawnPixels > 0;
-  if (im.canvas && kept) {
-    SDL_SetRenderTarget(im.renderer, nullptr);
-    if (changed) SDL_RenderCopy(im.renderer, im.canvas, nullptr, nullptr);
-  }
   if (bound) {
     SDL_SetRenderTarget(im.renderer, nullptr);
     im.UpdateScreenSize();
@@ -1473,10 +1467,17 @@ std::string Graphics::RendererName() const {
 
 bool Graphics::Present() {
   if (!Ready()) return false;
-  if (impl_->window)
-    SDL_RenderPresent(impl_->renderer);
-  else
-    SDL_RenderFlush(impl_->renderer);
+  Impl& im = *impl_;
+  if (im.window && im.KeepsPicture() && im.shownCount > 0) {
+    // The software window draws into its own pixels: only what the frame changed is sent.
+    SDL_RenderFlush(im.renderer);
+    SDL_UpdateWindowSurfaceRects(im.window, im.shownAreas.data(), im.shownCount);
+    im.shownCount = 0;
+  } else if (im.window) {
+    SDL_RenderPresent(im.renderer);
+  } else {
+    SDL_RenderFlush(im.renderer);
+  }
   return true;
 }
 

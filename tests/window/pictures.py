@@ -42,11 +42,12 @@ SIZE = (360, 640)
 COMMON = ["--seed", "5", "--size", "%dx%d" % SIZE, "--clock", "10:08", "--network", "on",
           "--set", "QuickDown=1", "--set", "LAUGH_APP_COUNT_KEY_SAVE=5"]
 # A picture matches when at most this share of its pixels differ (picturediff.py). The window
-# on SDL's software renderer draws exactly the runner's pixels; on the accelerated one (OpenGL,
+# on SDL's software renderer (the desktop's default) draws exactly the runner's pixels; on the
+# accelerated one (SDL_RENDER_DRIVER=opengl,
 # Mesa under Xvfb) the 64-pixel cell sprite scaled down to a cell samples other texels, a pixel
 # aside at each cell's edge: 1 to 5 % of the picture, 7.3 % with the well full of cells (the reset
 # effect). A frozen, black or missing screen is 40 % and more.
-ACCELERATED = os.environ.get("SDL_RENDER_DRIVER", "") not in ("software",)
+ACCELERATED = os.environ.get("SDL_RENDER_DRIVER", "software") != "software"
 SHARE_TOLERANCE = 0.10 if ACCELERATED else 0.0005
 # The window's pictures that the README shows, by moment.
 DOCS = {"idle-with-banner": "idle.png", "play": "play.png", "options-settings": "options-settings.png",
