@@ -87,6 +87,21 @@ struct TextEntry {
   int width = 0, height = 0;
 };
 
+// A one-colour shape filled once (software rendering): a texture to blend when it is
+// translucent, the rows of pixels it covers when it is opaque. Its vertices and indices relative
+// to the shape's corner are the key.
+struct ShapeEntry {
+  std::uint64_t hash = 0;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  SDL_Texture* texture = nullptr;
+  std::vector<SDL_Rect> rows;  // opaque: runs of covered pixels, equal rows merged
+  int width = 0, height = 0;
+  std::uint64_t used = 0;
+};
+constexpr std::size_t kShapeCacheCapacity = 64;
+constexpr int kLargestCachedShape = 2048;  // a side, in pixels
+
 // One recorded draw call of a kept-picture frame. Geometry and text point into the frame's own
 // vertex, index and byte stores, so two frames' calls compare by value.
 struct DrawCommand {
@@ -415,6 +430,11 @@ struct Graphics::Impl {
   std::list<TextEntry> lru;
   std::unordered_map<TextKey, std::list<TextEntry>::iterator, TextKeyHash> index;
   std::size_t texturesCreated = 0;
+  std::vector<ShapeEntry> shapes;
+  bool shapeCacheOn = true;
+  std::uint64_t shapeClock = 0;
+  std::vector<SDL_Vertex> shapeScratch;
+  std::vector<SDL_Rect> rowScratch;
 
   // Scratch kept between calls so steady frames do not allocate.
   std::vector<SDL_Vertex> vertices;
@@ -488,12 +508,136 @@ struct Graphics::Impl {
   }
 
   void EmitGeometry(const SDL_Vertex* v, int n, const int* idx, int m, bool opaque) {
+    if (snapVertices && shapeCacheOn && DrawCachedShape(v, n, idx, m)) return;
     // Opaque shapes are drawn without blending: the picture is the same, and SDL's software
     // renderer then fills the triangles in place instead of through a temporary surface the
     // size of each triangle (an allocation and a blit per triangle).
     if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(renderer, nullptr, v, n, idx, m);
     if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  }
+
+  // SDL's software renderer fills a blended triangle into a temporary surface and blends that
+  // onto the picture, each pixel once; an opaque one it fills in place. A shape filled once,
+  // unblended, into a clear texture and then blended the same way gives the very same pixels,
+  // at the cost of one copy instead of a fill per triangle. Vertices are whole pixels here.
+  bool DrawCachedShape(const SDL_Vertex* v, int n, const int* idx, int m) {
+    if (n <= 0) return false;
+    float x0 = v[0].position.x, y0 = v[0].position.y, x1 = x0, y1 = y0;
+    for (int i = 0; i < n; ++i) {
+      const SDL_Color& c = v[i].color;
+      if (c.r != v[0].color.r || c.g != v[0].color.g || c.b != v[0].color.b || c.a != v[0].color.a)
+        return false;  // shaded: drawn as it is
+      x0 = std::min(x0, v[i].position.x), x1 = std::max(x1, v[i].position.x);
+      y0 = std::min(y0, v[i].position.y), y1 = std::max(y1, v[i].position.y);
+    }
+    const int left = int(x0), top = int(y0), w = int(x1) - left + 1, h = int(y1) - top + 1;
+    if (w > kLargestCachedShape || h > kLargestCachedShape) return false;
+    shapeScratch.assign(v, v + n);
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the relative shape
+    auto mix = [&](const void* data, std::size_t size) {
+      const auto* b = static_cast<const unsigned char*>(data);
+      for (std::size_t i = 0; i < size; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+    };
+    for (SDL_Vertex& p : shapeScratch) {
+      p.position.x -= float(left), p.position.y -= float(top);
+      mix(&p, sizeof p);
+    }
+    mix(idx, std::size_t(m) * sizeof(int));
+    ShapeEntry* entry = nullptr;
+    for (ShapeEntry& e : shapes)
+      if (e.hash == hash && e.vertices.size() == std::size_t(n) && e.indices.size() == std::size_t(m) &&
+          std::memcmp(e.vertices.data(), shapeScratch.data(), std::size_t(n) * sizeof(SDL_Vertex)) == 0 &&
+          std::memcmp(e.indices.data(), idx, std::size_t(m) * sizeof(int)) == 0) {
+        entry = &e;
+        break;
+      }
+    if (!entry) entry = FillShape(hash, idx, m, w, h);
+    if (!entry) return false;
+    entry->used = ++shapeClock;
+    if (!entry->texture) {  // opaque: its rows filled in place, as SDL fills opaque triangles
+      rowScratch.assign(entry->rows.begin(), entry->rows.end());
+      for (SDL_Rect& r : rowScratch) r.x += left, r.y += top;
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer, v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a);
+      SDL_RenderFillRects(renderer, rowScratch.data(), int(rowScratch.size()));
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+      return true;
+    }
+    const SDL_Rect dst{left, top, entry->width, entry->height};
+    SDL_RenderCopy(renderer, entry->texture, nullptr, &dst);
+    return true;
+  }
+
+  // The runs of covered pixels of a shape filled into `texture` (bound), rows alike merged.
+  bool CoveredRows(int w, int h, std::vector<SDL_Rect>& rows) {
+    pixels.resize(std::size_t(w) * std::size_t(h) * 4);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) != 0) return false;
+    rows.clear();
+    std::size_t rowStart = 0;  // the previous row's runs begin here
+    for (int y = 0; y < h; ++y) {
+      const auto* px = reinterpret_cast<const std::uint32_t*>(pixels.data()) + std::size_t(y) * std::size_t(w);
+      const std::size_t before = rows.size();
+      for (int x = 0; x < w;) {
+        if ((px[x] >> 24) == 0) {
+          ++x;
+          continue;
+        }
+        const int from = x;
+        while (x < w && (px[x] >> 24) != 0) ++x;
+        rows.push_back(SDL_Rect{from, y, x - from, 1});
+      }
+      // The same runs as the row above: that row's rects grow down by one instead.
+      const std::size_t added = rows.size() - before, above = before - rowStart;
+      bool same = added > 0 && added == above;
+      for (std::size_t i = 0; same && i < added; ++i)
+        same = rows[rowStart + i].x == rows[before + i].x && rows[rowStart + i].w == rows[before + i].w &&
+               rows[rowStart + i].y + rows[rowStart + i].h == y;
+      if (same) {
+        for (std::size_t i = 0; i < added; ++i) ++rows[rowStart + i].h;
+        rows.resize(before);
+      } else {
+        rowStart = before;
+      }
+    }
+    return true;
+  }
+
+  // A new entry for the shape in `shapeScratch`, in place of the one least recently drawn.
+  ShapeEntry* FillShape(std::uint64_t hash, const int* idx, int m, int w, int h) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!texture) return nullptr;  // drawn as it is
+    SDL_Texture* const target = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, texture);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    SDL_RenderGeometry(renderer, nullptr, shapeScratch.data(), int(shapeScratch.size()), idx, m);
+    const bool opaque = shapeScratch[0].color.a == 255;
+    const bool rowsRead = opaque && CoveredRows(w, h, rowScratch);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer, target);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (rowsRead) {
+      SDL_DestroyTexture(texture);
+      texture = nullptr;
+    }
+    ShapeEntry* entry = nullptr;
+    if (shapes.size() < kShapeCacheCapacity) {
+      entry = &shapes.emplace_back();
+    } else {
+      entry = &*std::min_element(shapes.begin(), shapes.end(),
+                                 [](const ShapeEntry& a, const ShapeEntry& b) { return a.used < b.used; });
+      if (entry->texture) SDL_DestroyTexture(entry->texture);
+    }
+    entry->hash = hash;
+    if (texture) entry->rows.clear();
+    else entry->rows.assign(rowScratch.begin(), rowScratch.end());
+    entry->vertices.assign(shapeScratch.begin(), shapeScratch.end());
+    entry->indices.assign(idx, idx + m);
+    entry->texture = texture;
+    entry->width = w, entry->height = h;
+    return entry;
   }
 
   void EmitCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c) {
@@ -638,6 +782,9 @@ struct Graphics::Impl {
 
   void DestroyRenderer() {
     ClearTextCache();
+    for (ShapeEntry& e : shapes)
+      if (e.texture) SDL_DestroyTexture(e.texture);
+    shapes.clear();
     alive.reset();
     current.Clear();
     previous.Clear();
@@ -1458,6 +1605,8 @@ void Graphics::RedrawAll() {
 std::int64_t Graphics::LastRedrawnPixels() const { return impl_->redrawnPixels; }
 
 std::size_t Graphics::LastCommandCount() const { return impl_->commandCount; }
+
+void Graphics::UseShapeCache(bool on) { impl_->shapeCacheOn = on; }
 
 std::string Graphics::RendererName() const {
   SDL_RendererInfo info;

@@ -102,6 +102,43 @@ TEST_F(Offscreen, ShapesLandOnTheirPixels) {
   for (const Case& c : cases) ExpectNear(At(c.x, c.y), c.want, 2, c.where);
 }
 
+TEST_F(Offscreen, ShapesFilledOnceDrawTheSamePixelsAsFilledEachTime) {
+  outW = 160, outH = 120;
+  ASSERT_TRUE(gfx.InitOffscreen(outW, outH));
+  // Opaque and translucent shapes over each other, the same shape at other places (drawn from
+  // the cache), at half pixels, and cut by a clip.
+  auto scene = [&] {
+    gfx.Clear(FromRGBA8(40, 90, 160));
+    for (int i = 0; i < 3; ++i) {
+      const float dx = 37.5f * float(i), dy = 3.25f * float(i);
+      gfx.FillRoundedRect({4 + dx, 4 + dy, 33, 50}, 9, FromRGBA8(30, 30, 36));
+      gfx.FillCircle(20.5f + dx, 70 + dy, 14.3f, FromRGBA8(0, 0, 0, 56));
+      gfx.FillCircle(20 + dx, 70 + dy, 12, FromRGBA8(245, 200, 60));
+      gfx.FillCircle(16 + dx, 66 + dy, 5, FromRGBA8(255, 255, 255, 71));
+    }
+    const RectF clip{120, 10, 30, 40};
+    gfx.SetClip(&clip);
+    gfx.FillCircle(130, 30, 25, FromRGBA8(200, 60, 60));
+    gfx.FillRoundedRect({110, 20, 50, 50}, 12, FromRGBA8(255, 255, 255, 120));
+    gfx.SetClip(nullptr);
+  };
+  std::vector<std::uint8_t> filled;
+  gfx.UseShapeCache(false);
+  scene();
+  Read();
+  filled = pixels;
+  gfx.UseShapeCache(true);
+  for (int round = 0; round < 2; ++round) {  // filling the cache, then drawing from it
+    SCOPED_TRACE(round == 0 ? "first drawing" : "from the cache");
+    scene();
+    Read();
+    ASSERT_EQ(pixels.size(), filled.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != filled[i];
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 TEST_F(Offscreen, GradientRunsFromTopColourToBottomColour) {
   gfx.Clear(kBlack);
   gfx.FillVerticalGradient({0, 0, 64, 100}, FromRGBA8(0, 40, 200), FromRGBA8(200, 40, 0));
