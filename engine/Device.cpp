@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,9 @@ struct State {
   bool hapticSubsystem = false;
 
   std::optional<bool> reachability;
+  // The interfaces' last answer and when it came (real time).
+  bool linkUp = false;
+  std::optional<std::chrono::steady_clock::time_point> linkAskedAt;
   std::optional<std::string> language;
   std::optional<std::string> deviceName;
   std::optional<std::string> deviceModel;
@@ -124,10 +128,16 @@ bool Device::ConnectedToInternet() {
 #ifdef __EMSCRIPTEN__
   return web::Online();  // a page cannot list interfaces; the browser knows whether it is online
 #else
+  // Listing the interfaces is a netlink round trip: the answer stands for a second of real time,
+  // however often the game asks (the banner wait every 0.1 s, the ads, a fast-forwarded run).
+  State& s = S();
+  const auto now = std::chrono::steady_clock::now();
+  if (s.linkAskedAt && now - *s.linkAskedAt < std::chrono::seconds(1)) return s.linkUp;
+  s.linkAskedAt = now;
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) {
     Log::Error("Device: cannot list the network interfaces");
-    return false;
+    return s.linkUp = false;
   }
   bool up = false;
   for (const ifaddrs* a = list; a != nullptr && !up; a = a->ifa_next) {
@@ -138,7 +148,7 @@ bool Device::ConnectedToInternet() {
     up = (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
   }
   freeifaddrs(list);
-  return up;
+  return s.linkUp = up;
 #endif
 }
 

@@ -92,12 +92,6 @@ class GUIManager : public SingletonMono<GUIManager> {
   void FitControls(const ScreenFit& fit);
 
  private:
-  // The banner wait's reachability, asked of the device at most once a second: the wait steps
-  // every 0.1 s, and each real answer lists the network interfaces.
-  bool BannerNetwork();
-  double bannerNetworkAt_ = -1.0;
-  bool bannerNetwork_ = false;
-
   engine::Routine StartSequence();
   void LoadMainView();
   void SetMainViewActive(bool value);
