@@ -9,7 +9,7 @@
 // without a name is remembered in the store: it is offered once, never at every game over.
 class NamePrompt : public SingletonMono<NamePrompt> {
  public:
-  static constexpr double kCalmSeconds = 0.5;  // real time the idle screen stays clear first
+  static constexpr double kCalmSeconds = 1.0;  // real time the idle screen stays clear first
 
   // A finished game was handed to the leaderboard.
   void GameReported();

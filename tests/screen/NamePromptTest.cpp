@@ -98,7 +98,7 @@ TEST_F(NamePromptTest, OfferedOnceAndOnlyWithAServer) {
     SCOPED_TRACE(byBackKey ? "back key" : "CLOSE");
     engine::Prefs::Current().SetInt(DesktopLeaderboardService::kAskedKey, 0);
     NamePrompt::instance()->GameReported();
-    Seconds(1);
+    Seconds(NamePrompt::kCalmSeconds + 0.2);
     ASSERT_TRUE(Prompting());
     if (byBackKey) Key(engine::Key::Escape);
     else view().Back();
@@ -122,7 +122,7 @@ TEST_F(NamePromptTest, OfferedOnceAndOnlyWithAServer) {
 TEST_F(NamePromptTest, ChoosingAndChangingTheName) {
   StartToReady();
   NamePrompt::instance()->GameReported();
-  Seconds(1);
+  Seconds(NamePrompt::kCalmSeconds + 0.2);
   ASSERT_TRUE(Prompting());
   view().nameField->text("Kim");
   view().OnSignInOk();
