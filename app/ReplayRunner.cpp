@@ -206,9 +206,11 @@ class Runner {
       });
       if (c == "click") RunFrames(1);
     } else if (c == "key") {
-      if (!needArgs(1)) return false;
-      auto key = line.args[0] == "Back" ? std::optional<int>(engine::Key::AcBack) : KeyBindings::KeyByName(line.args[0]);
-      if (!key) return (why = "unknown key " + engine::Quoted(line.args[0]), false);
+      // A key's name may be two words ("Left Shift", "Keypad 1"), as the recorder writes them.
+      if (line.args.empty() || line.args.size() > 2) return (why = "key takes a key name", false);
+      const std::string name = line.args.size() == 2 ? line.args[0] + " " + line.args[1] : line.args[0];
+      auto key = name == "Back" ? std::optional<int>(engine::Key::AcBack) : KeyBindings::KeyByName(name);
+      if (!key) return (why = "unknown key " + engine::Quoted(name), false);
       engine::InputEvent e{};
       e.key = *key;
       e.type = engine::InputEvent::Type::KeyDown;
@@ -217,13 +219,15 @@ class Runner {
       loop_->PushEvent(e);
     } else if (c == "keydown" || c == "keyup") {
       // One edge of a key, as a window receives it; "repeat" marks the system's auto-repeat.
-      if (line.args.empty() || line.args.size() > 2 || (line.args.size() == 2 && line.args[1] != "repeat"))
-        return (why = c + " takes a key name and optionally repeat", false);
-      auto key = line.args[0] == "Back" ? std::optional<int>(engine::Key::AcBack) : KeyBindings::KeyByName(line.args[0]);
-      if (!key) return (why = "unknown key '" + line.args[0] + "'", false);
+      const bool repeat = line.args.size() >= 2 && line.args.back() == "repeat";
+      const size_t words = line.args.size() - (repeat ? 1 : 0);
+      if (words < 1 || words > 2) return (why = c + " takes a key name and optionally repeat", false);
+      const std::string name = words == 2 ? line.args[0] + " " + line.args[1] : line.args[0];
+      auto key = name == "Back" ? std::optional<int>(engine::Key::AcBack) : KeyBindings::KeyByName(name);
+      if (!key) return (why = "unknown key '" + name + "'", false);
       engine::InputEvent e{};
       e.key = *key;
-      e.repeat = line.args.size() == 2;
+      e.repeat = repeat;
       e.type = c == "keydown" ? engine::InputEvent::Type::KeyDown : engine::InputEvent::Type::KeyUp;
       loop_->PushEvent(e);
     } else if (c == "focus") {

@@ -17,6 +17,7 @@
 #include "engine/Prefs.h"
 #include "engine/Time.h"
 #include "screen/GUIManager.h"
+#include "screen/LeaderboardView.h"
 #include "screen/NumberScore.h"
 #include "screen/Option.h"
 #include "services/AudioManager.h"
@@ -171,6 +172,16 @@ ordered_json DumpState() {
     s["visible"]["customColorPanel"] = Visible(panel->customColorPanel);
     s["visible"]["colorPickerPanel"] = Visible(panel->colorPickerPanel);
     s["visible"]["RatingPrompt"] = Visible(panel->RatingPrompt);
+  }
+  if (const LeaderboardView* board = LeaderboardView::instance()) {
+    s["visible"]["leaderboard"] = board->IsOpen();
+    // What the panel shows: the name box (its caption and message) or the boards (the names).
+    const bool names = board->IsOpen() && !board->ShowsBoards();
+    auto said = [](const engine::Ref<engine::Text>& t) { return t ? t->text() : std::string(); };
+    s["leaderboard"] = {{"page", !board->IsOpen() ? "" : names ? "name" : "boards"},
+                        {"caption", names ? said(board->nameCaption) : std::string()},
+                        {"status", names ? said(board->signInStatus) : said(board->boardStatus)},
+                        {"names", board->ShownNames()}};
   }
   // The colours the skin material holds, as the store writes them.
   if (const auto& skin = game.SkinMaterial()) {

@@ -10,6 +10,7 @@
 #include "engine/TextField.h"
 #include "screen/LeaderboardView.h"
 #include "screen/LocalizationUILabel.h"
+#include "screen/NamePrompt.h"
 #include "screen/NumberScore.h"
 
 using engine::GameObject;
@@ -22,6 +23,8 @@ Vec2 P(float x, float yFromTop) { return {x - look::kDesignWidth * 0.5f, look::k
 
 // Swallows pointer events so nothing under the panel is pressed through it.
 class Blocker : public engine::Component, public engine::PointerHandler {};
+
+constexpr float kDimReach = 8.f;
 
 GameObject* Key(GameObject* parent, const char* name, Vec2 at, Vec2 size, std::string_view caption,
                 std::function<void()> onClick, float fontSize = 26.f) {
@@ -54,31 +57,40 @@ engine::Text* Digits(GameObject* parent, std::string name, Vec2 rightEdge, float
 void BuildLeaderboardPanel(GameObject* canvas) {
   // At the screen centre, as the options panel.
   GameObject* panel = build::Child(canvas, "leaderboardPanel", {look::kDesignWidth * 0.5f, look::kDesignHeight * 0.5f});
-  // The controller sits beside the panel, always active, so it is found while the panel is hidden.
+  // The controllers sit beside the panel, always active, so they are found while it is hidden.
   GameObject* holder = build::Child(canvas, "[LeaderboardView]", {0.f, 0.f});
   LeaderboardView* view = holder->AddComponent<LeaderboardView>();
+  holder->AddComponent<NamePrompt>();
   view->panel = panel;
   view->nameFont = build::LabelFont(true);
 
+  // As the options panel's dim: past the design, so the bars beside a fitted console are dimmed
+  // and blocked too when the panel opens over the idle screen.
   GameObject* dim = build::Child(panel, "Dim", P(360.f, 640.f));
-  build::Shape(dim, Kind::Rect, {look::kDesignWidth, look::kDesignHeight}, engine::Color{0.f, 0.f, 0.f, 0.6f})
+  build::Shape(dim, Kind::Rect, {look::kDesignWidth * kDimReach, look::kDesignHeight * kDimReach},
+               engine::Color{0.f, 0.f, 0.f, 0.55f})
       ->raycastTarget = true;
   dim->AddComponent<Blocker>();
-  GameObject* box = build::Child(panel, "LeaderboardBox", P(360.f, 640.f));
-  auto* bezel = build::Shape(box, Kind::RoundedRect, {680.f, 1080.f}, look::kBezel);
+  // The box has the options box's place and size (and its fitting on unusual screens), so over
+  // the options panel nothing of it shows around or below.
+  GameObject* top = build::Child(panel, "top", {0.f, 0.f});
+  view->top = top;
+  GameObject* box = build::Child(top, "LeaderboardBox", P(360.f, 640.f));
+  auto* bezel = build::Shape(box, Kind::RoundedRect, {680.f, 1240.f}, look::kBezel);
   bezel->radius = 16.f;
   bezel->raycastTarget = true;
   box->AddComponent<Blocker>();
-  build::Label(panel, "LeaderboardTitle", P(360.f, 150.f), "LEADERBOARD", 34.f, look::kBezelText, engine::Align::Center, 600.f);
+  build::Label(top, "LeaderboardTitle", P(360.f, 82.f), "LEADERBOARD", 30.f, look::kBezelText, engine::Align::Center, 600.f);
   // The LCD the boards are drawn on.
-  build::Shape(build::Child(panel, "LeaderboardScreen", P(360.f, 600.f)), Kind::Rect, {620.f, 820.f}, look::kPanel);
+  build::Shape(build::Child(top, "LeaderboardScreen", P(360.f, 646.f)), Kind::Rect, {640.f, 952.f}, look::kPanel);
 
   // ---- the name box
-  GameObject* signIn = build::Child(panel, "leaderboardSignIn", {0.f, 0.f});
+  GameObject* signIn = build::Child(top, "leaderboardSignIn", {0.f, 0.f});
   view->signIn = signIn;
-  build::Label(signIn, "SignInCaption", P(360.f, 300.f), "CHOOSE A NAME", 30.f, look::kInk, engine::Align::Center, 560.f);
-  build::Label(signIn, "SignInHint", P(360.f, 350.f), "1 TO 16 LETTERS, ANY SCRIPT", 20.f, look::kInk,
-               engine::Align::Center, 560.f, false);
+  view->nameCaption =
+      build::Label(signIn, "SignInCaption", P(360.f, 300.f), "CHOOSE A NAME", 30.f, look::kInk, engine::Align::Center, 560.f);
+  view->nameHint = build::Label(signIn, "SignInHint", P(360.f, 350.f), "1 TO 16 LETTERS, ANY SCRIPT", 20.f, look::kInk,
+                                engine::Align::Center, 560.f, false);
   GameObject* fieldObject = build::Child(signIn, "leaderboardName", P(360.f, 440.f));
   auto* field = fieldObject->AddComponent<engine::TextField>();
   field->size = {560.f, 84.f};
@@ -96,9 +108,10 @@ void BuildLeaderboardPanel(GameObject* canvas) {
   view->nameField = field;
   view->signInStatus = build::Label(signIn, "SignInStatus", P(360.f, 530.f), "", 24.f, look::kInk, engine::Align::Center, 560.f);
   Key(signIn, "leaderboardOk", P(360.f, 640.f), {300.f, 86.f}, "OK", On(&LeaderboardView::OnSignInOk), 30.f);
+  view->nameNote = build::Label(signIn, "SignInNote", P(360.f, 820.f), "", 22.f, look::kInk, engine::Align::Center, 560.f, false);
 
   // ---- the boards
-  GameObject* boards = build::Child(panel, "leaderboardBoards", {0.f, 0.f});
+  GameObject* boards = build::Child(top, "leaderboardBoards", {0.f, 0.f});
   view->boards = boards;
   const struct {
     const char* name;
@@ -108,7 +121,7 @@ void BuildLeaderboardPanel(GameObject* canvas) {
   float x = 165.f;
   for (const auto& t : tabs) {
     const int board = t.board;
-    GameObject* key = Key(boards, t.name, P(x, 240.f), {180.f, 64.f}, t.caption, [board] {
+    GameObject* key = Key(boards, t.name, P(x, 230.f), {180.f, 64.f}, t.caption, [board] {
       if (LeaderboardView* v = LeaderboardView::instance()) v->OnTab(board);
     }, 24.f);
     GameObject* shade = build::Child(key, "Shade", {0.f, 0.f});
@@ -116,11 +129,11 @@ void BuildLeaderboardPanel(GameObject* canvas) {
     view->tabShades.push_back(shade);
     x += 195.f;
   }
-  build::Label(boards, "BoardRankHead", P(70.f, 306.f), "#", 20.f, look::kInk, engine::Align::Left, 0.f);
-  build::Label(boards, "BoardNameHead", P(150.f, 306.f), "NAME", 20.f, look::kInk, engine::Align::Left, 0.f);
-  build::Label(boards, "BoardScoreHead", P(650.f, 306.f), "SCORE", 20.f, look::kInk, engine::Align::Right, 0.f);
+  build::Label(boards, "BoardRankHead", P(70.f, 296.f), "#", 20.f, look::kInk, engine::Align::Left, 0.f);
+  build::Label(boards, "BoardNameHead", P(150.f, 296.f), "NAME", 20.f, look::kInk, engine::Align::Left, 0.f);
+  build::Label(boards, "BoardScoreHead", P(650.f, 296.f), "SCORE", 20.f, look::kInk, engine::Align::Right, 0.f);
   for (int i = 0; i < LeaderboardView::kRows; ++i) {
-    const float y = 352.f + 62.f * static_cast<float>(i);
+    const float y = 342.f + 62.f * static_cast<float>(i);
     GameObject* row = build::Child(boards, "BoardRow" + std::to_string(i), P(360.f, y));
     LeaderboardView::Row r;
     r.rank = Digits(row, "Rank", {-230.f, 0.f}, 30.f, "88");
@@ -129,10 +142,12 @@ void BuildLeaderboardPanel(GameObject* canvas) {
     build::Shape(build::Child(row, "Rule", {0.f, -31.f}), Kind::Rect, {580.f, 2.f}, engine::Color{0.f, 0.f, 0.f, 0.12f});
     view->rows.push_back(r);
   }
-  view->meLine = build::Label(boards, "BoardMe", P(360.f, 984.f), "", 26.f, look::kInk, engine::Align::Center, 580.f);
+  view->meLine = build::Label(boards, "BoardMe", P(360.f, 972.f), "", 26.f, look::kInk, engine::Align::Center, 580.f);
   view->boardStatus = build::Label(boards, "BoardStatus", P(360.f, 560.f), "", 28.f, look::kInk, engine::Align::Center, 580.f);
+  Key(boards, "leaderboardRename", P(360.f, 1054.f), {300.f, 64.f}, "CHANGE NAME", On(&LeaderboardView::ShowRename), 24.f);
 
-  Key(panel, "leaderboardClose", P(360.f, 1100.f), {300.f, 80.f}, "CLOSE", On(&LeaderboardView::Close), 28.f);
+  GameObject* close = Key(top, "leaderboardClose", P(360.f, 1168.f), {300.f, 72.f}, "CLOSE", On(&LeaderboardView::Back), 28.f);
+  if (GameObject* caption = close->Find("leaderboardCloseCaption")) view->closeCaption = caption->GetComponent<engine::Text>();
   // The keyboard serves the panel while it is open (last child: its ring on top).
   panel->CreateChild("Keyboard")->AddComponent<engine::KeyboardNavigation>();
   boards->SetActive(false);

@@ -5,7 +5,8 @@ class GameObject;
 }
 
 // Builds the leaderboard panel under the canvas, hidden: the name box (an LCD text field, OK,
-// CLOSE) and the boards (DAY, WEEK, ALL TIME tabs, ten rows, the player's own rank, CLOSE).
+// CLOSE) and the boards (DAY, WEEK, ALL TIME tabs, ten rows, the player's own rank, CHANGE NAME,
+// CLOSE), with the controller that offers the name box after the first finished game.
 // Object names: leaderboardPanel, leaderboardName, leaderboardOk, leaderboardDay, leaderboardWeek,
-// leaderboardAll, leaderboardClose.
+// leaderboardAll, leaderboardRename, leaderboardClose.
 void BuildLeaderboardPanel(engine::GameObject* canvas);

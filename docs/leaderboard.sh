@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes docs/leaderboard.png and docs/leaderboard-name.png: a throw-away leaderboard server and
-# five players of five scripts, each signing in from the about page and playing one seeded game
-# to game over, then the all-time board as the last of them sees it.
+# Makes docs/leaderboard-name.png, docs/leaderboard.png and docs/leaderboard-rename.png: a
+# throw-away leaderboard server and five players of five scripts, each playing one seeded game to
+# game over. The first is offered the name box after the game and signs in there; the others sign
+# in from the about page first. Then the all-time board as the last of them sees it, and its
+# CHANGE NAME box.
 #   docs/leaderboard.sh build/stackwell build/stackwell-api
 set -euo pipefail
 GAME="$1"; API="$2"; DOCS="$(cd "$(dirname "$0")" && pwd)"
@@ -11,24 +13,27 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 api=$!
 trap 'kill $api; rm -rf "$WORK"' EXIT
 for _ in $(seq 50); do curl -s "http://127.0.0.1:$port/stackwell" > /dev/null && break; sleep 0.1; done
-signin() {  # NAME
-  printf 'click options\nframes 5\nwidget aboutToggle click\nframes 5\nwidget leaderboardButton click\nframes 5\n'
-  printf 'widget leaderboardName value %s\n' "$1"
-}
+about() { printf 'click options\nframes 5\nwidget aboutToggle click\nframes 5\nwidget leaderboardButton click\n'; }
 settle() { for _ in $(seq 10); do printf 'sleep 0.1\nframes 2\n'; done; }
+game() { sed -n '/^click rotate/,$p' "$DOCS/../tests/e2e/topout.script"; echo "wait 2"; settle; }
 n=0
 for name in 千代 Ånna Борис สมชาย 민준; do
   n=$((n + 1))
   {
-    echo "wait 8"; signin "$name"
-    [ "$name" = 민준 ] && echo "screenshot $DOCS/leaderboard-name.png"
-    echo "widget leaderboardOk click"; settle
-    echo "widget leaderboardClose click"; echo "frames 2"; echo "widget okButton click"; echo "wait 2"
-    sed -n '/^click rotate/,$p' "$DOCS/../tests/e2e/topout.script"
-    echo "wait 2"; settle
+    echo "wait 8"
+    if [ $n = 1 ]; then
+      game; echo "wait 2"  # the box comes once the idle screen is back
+      echo "widget leaderboardName value $name"; echo "screenshot $DOCS/leaderboard-name.png"
+      echo "widget leaderboardOk click"; settle; echo "widget leaderboardClose click"; echo "frames 2"
+    else
+      about; echo "frames 5"; echo "widget leaderboardName value $name"
+      echo "widget leaderboardOk click"; settle
+      echo "widget leaderboardClose click"; echo "frames 2"; echo "widget okButton click"; echo "wait 2"
+      game
+    fi
     if [ "$name" = 민준 ]; then
-      printf 'click options\nframes 5\nwidget aboutToggle click\nframes 5\nwidget leaderboardButton click\n'
-      settle; echo "widget leaderboardAll click"; echo "frames 2"; echo "screenshot $DOCS/leaderboard.png"
+      about; settle; echo "widget leaderboardAll click"; echo "frames 2"; echo "screenshot $DOCS/leaderboard.png"
+      echo "widget leaderboardRename click"; echo "frames 2"; echo "screenshot $DOCS/leaderboard-rename.png"
     fi
   } > "$WORK/p$n.script"
   "$GAME" --headless --data-dir "$WORK/d$n" --seed "$((n * 7))" --set QuickDown=1 --set Level=$((n % 4)) \

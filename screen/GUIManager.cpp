@@ -184,6 +184,11 @@ void GUIManager::Update() {
     AdsManager::instance()->CloseInterstitialByBack();
     return;
   }
+  // The leaderboard lies over everything else it opens from (the about page, the idle screen).
+  if (LeaderboardView* board = LeaderboardView::instance(); board && board->IsOpen()) {
+    board->Back();
+    return;
+  }
   if (!option || !option->activeSelf()) {
     if (exitGame) exitGame->SetActive(true);
     timeScaleExit = engine::Time::timeScale();

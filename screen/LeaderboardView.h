@@ -10,41 +10,61 @@
 #include "services/LeaderboardService.h"
 #include "services/SingletonMono.h"
 
-// The leaderboard panel: choosing a name to sign in, then the day, week and all-time boards
-// (top ten and the player's own rank) in the LCD's style, each name in its own script's face.
+// The leaderboard panel: the name box (signing in, or a new name once signed in), then the day,
+// week and all-time boards (top ten and the player's own rank) in the LCD's style, each name in
+// its own script's face.
 class LeaderboardView : public SingletonMono<LeaderboardView> {
  public:
   static constexpr int kRows = 10;
   struct Row {
     engine::Ref<engine::Text> rank, name, score;
   };
+  // What the name box is for.
+  enum class NameMode { SignIn, Prompt, Rename };
 
   engine::Ref<engine::GameObject> panel;      // active while shown
+  engine::Ref<engine::GameObject> top;        // the box and all in it, fitted to the screen as the options panel
   engine::Ref<engine::GameObject> signIn;     // the name box
   engine::Ref<engine::GameObject> boards;     // the boards box
   engine::Ref<engine::TextField> nameField;
-  engine::Ref<engine::Text> signInStatus, boardStatus, meLine;
+  engine::Ref<engine::Text> nameCaption, nameHint, nameNote, signInStatus, boardStatus, meLine, closeCaption;
   std::vector<engine::Ref<engine::GameObject>> tabShades;  // over the tabs not chosen
   std::vector<Row> rows;
   std::string nameFont;  // the face for names in the Latin script
 
   // Asks for a name; `onSignedIn` runs once signed in.
   void ShowSignIn(std::function<void()> onSignedIn);
+  // Offers a name unasked, after a finished game; `onClosed` runs when the panel closes.
+  void ShowPrompt(std::function<void()> onClosed);
+  // The name box again, filled with the player's name, to change it.
+  void ShowRename();
   // Shows the boards and reads them from the server.
   void ShowBoards();
   void OnSignInOk();
   void OnTab(int board);
+  // CLOSE and the back key: from a new name back to the boards, else the panel closes.
+  void Back();
   void Close();
   // The face a name is drawn in: its script's, unless most of it is Latin (one face per name:
   // the script faces have no Latin letters, and the Latin one has no other scripts).
   static std::string NameFont(const std::string& name, const std::string& latinFont);
   bool IsOpen() const { return panel && panel->activeSelf(); }
+  bool ShowsBoards() const { return IsOpen() && boards && boards->activeSelf(); }
+  NameMode Mode() const { return mode_; }
   int Tab() const { return tab_; }
+  // The names of the board shown, best first (empty rows left out).
+  std::vector<std::string> ShownNames() const;
 
  private:
+  void Open();
+  void ShowNameBox(NameMode mode);
   void Fill();
-  std::function<void()> onSignedIn_;
+  std::function<void()> onSignedIn_, onClosed_;
   std::vector<LeaderboardBoard> read_;
+  NameMode mode_ = NameMode::SignIn;
   int tab_ = 0;
   bool reading_ = false;
+  bool sending_ = false;
+  bool readAgain_ = false;  // a game was ranked while the boards were being read
+  unsigned visit_ = 0;      // counts the name boxes shown and closed
 };

@@ -11,6 +11,7 @@
 #include "engine/Redraw.h"
 #include "engine/Screen.h"
 #include "screen/GUIManager.h"
+#include "screen/PanelFit.h"
 #include "services/AdsManager.h"
 #include "session/GameRecorder.h"
 #include "session/GameManager.h"
@@ -64,7 +65,6 @@ void Option::Start() {
 
   if (optionToggle) optionToggle->isOn(true);
 
-  float r = static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width());
   auto fit = [&](float scale, float y) {
     // An OK key inside the panel's upper part is scaled with it already.
     bool okInTop = false;
@@ -75,8 +75,7 @@ void Option::Start() {
       if (o) o->localScale({scale, scale, scale});
     if (topTransform) topTransform->localPosition({0.f, y, 0.f});
   };
-  if (r >= 2.0f) fit(0.9f, 55.f);
-  else if (r < 1.7f) fit(0.85f, 80.f);
+  if (auto f = PanelFit::For(engine::Screen::width(), engine::Screen::height())) fit(f->scale, f->y);
 
   // Taken after the switches were loaded from the store: taken before, it held the scene's value,
   // and an OK that changed nothing threw the game away whenever the stored switch differed.

@@ -232,6 +232,10 @@ HttpResponse Leaderboard::RenamePlayer(const HttpRequest& req) {
   if (!name) return refusal;
   if (!submitsByPlayer_.Allow("rename:" + std::to_string(player->id))) return TooMany(submitsByPlayer_.RetryAfterSeconds());
   if (!store_->Rename(player->id, *name)) return Refuse(500, "the name could not be stored");
+  {
+    std::lock_guard lock(cacheMutex_);
+    cache_.clear();  // the boards this process keeps show the new name at once
+  }
   return Json(200, {{"code", 0}, {"id", player->id}, {"name", *name}});
 }
 

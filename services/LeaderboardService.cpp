@@ -39,6 +39,21 @@ void ScriptedLeaderboardService::ReportScore(long long score, std::string_view l
   if (done) done(ok);
 }
 
+void ScriptedLeaderboardService::SignIn(const std::string& name, SignInDone done) {
+  const bool ok = name != refusedName;
+  if (ok) {
+    signedIn = true;
+    userName = name;
+  }
+  if (done) done(ok, ok ? "" : refusal);
+}
+
+void ScriptedLeaderboardService::Rename(const std::string& name, SignInDone done) {
+  const bool ok = signedIn && name != refusedName;
+  if (ok) userName = name;
+  if (done) done(ok, ok ? "" : refusal);
+}
+
 namespace {
 engine::Prefs& Store() { return engine::Prefs::Current(); }
 
@@ -54,6 +69,19 @@ std::vector<std::string> ReadQueue() {
 void WriteQueue(const std::vector<std::string>& queue) {
   Store().SetString(DesktopLeaderboardService::kQueueKey, nlohmann::json(queue).dump());
   Store().Save();
+}
+
+// What the player reads when the server says no to a name.
+std::string RefusalOf(long status) {
+  switch (status) {
+    case 0: return "NO CONNECTION";
+    case 400:
+    case 422: return "NAME NOT ALLOWED";
+    case 401: return "UNKNOWN PLAYER";
+    case 409: return "NAME TAKEN";
+    case 429: return "TRY LATER";
+    default: return "SERVER ERROR";
+  }
 }
 
 LeaderboardEntry EntryOf(const nlohmann::json& row) {
@@ -119,6 +147,10 @@ void DesktopLeaderboardService::Flush(double delaySeconds) {
           engine::Log::Info("Leaderboard: a game was verified and ranked" +
                             (answer.is_object() && answer.contains("score") ? " with " + answer["score"].dump() + " points"
                                                                               : std::string()));
+          if (onGameRanked) {
+            auto ranked = onGameRanked;  // it may replace itself
+            ranked();
+          }
         } else {
           engine::Log::Error("Leaderboard: the server refused a game (" + std::to_string(status) + "); it is dropped");
         }
@@ -133,10 +165,7 @@ void DesktopLeaderboardService::SignIn(const std::string& name, SignInDone done)
       [this, done](long status, const std::string& body) {
         const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
         if (status != 201 || !answer.is_object() || !answer.contains("token") || !answer["token"].is_string()) {
-          std::string why = status == 0     ? "NO CONNECTION"
-                            : status == 422 ? "NAME NOT ALLOWED"
-                            : status == 429 ? "TRY LATER"
-                                            : "SERVER ERROR";
+          const std::string why = RefusalOf(status);
           engine::Log::Info("Leaderboard: signing in failed (" + std::to_string(status) + ")");
           if (done) done(false, why);
           return;
@@ -151,6 +180,40 @@ void DesktopLeaderboardService::SignIn(const std::string& name, SignInDone done)
         Flush();
       });
   if (!sent && done) done(false, "NO CONNECTION");
+}
+
+void DesktopLeaderboardService::Rename(const std::string& name, SignInDone done) {
+  if (!IsSignedIn()) {
+    if (done) done(false, "NOT SIGNED IN");
+    return;
+  }
+  const bool sent = LeaderboardRequest::Send(
+      "PUT", "/v1/me/name", nlohmann::json{{"name", name}}.dump(), Store().GetString(kTokenKey, ""),
+      [done](long status, const std::string& body) {
+        const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+        if (status != 200 || !answer.is_object() || !answer.contains("name") || !answer["name"].is_string()) {
+          engine::Log::Info("Leaderboard: renaming failed (" + std::to_string(status) + ")");
+          if (done) done(false, RefusalOf(status));
+          return;
+        }
+        // The name as the server keeps it; the local ranking's new entries carry it too.
+        const std::string chosen = answer["name"].get<std::string>();
+        Store().SetString(kNameKey, chosen);
+        Store().SetString(GameConfig::NAME_KEY_SAVE, chosen);
+        Store().Save();
+        engine::Log::Info("Leaderboard: renamed");
+        if (done) done(true, "");
+      });
+  if (!sent && done) done(false, "NO CONNECTION");
+}
+
+// A read of the smallest board: a server without the leaderboard (or none at all) does not
+// answer it.
+void DesktopLeaderboardService::CheckServer(std::function<void(bool answered)> done) {
+  const bool sent = LeaderboardRequest::Send("GET", "/v1/boards/day?top=1", "", "", [done](long status, const std::string&) {
+    if (done) done(status == 200);
+  });
+  if (!sent && done) done(false);
 }
 
 void DesktopLeaderboardService::ReadBoards(BoardsDone done) {

@@ -38,10 +38,21 @@ class LeaderboardService {
   virtual void SignIn(const std::string& /*name*/, SignInDone done) {
     if (done) done(false, "this platform has no leaderboard");
   }
+  // Changes the signed-in player's name; `done` runs once, with why when refused.
+  virtual void Rename(const std::string& /*name*/, SignInDone done) {
+    if (done) done(false, "this platform has no leaderboard");
+  }
   // The day, week and all-time boards; `done` runs once.
   virtual void ReadBoards(BoardsDone done) {
     if (done) done(false, {});
   }
+  // Whether a leaderboard answers now (a server, not only a network); `done` runs once.
+  virtual void CheckServer(std::function<void(bool answered)> done) {
+    if (done) done(false);
+  }
+
+  // Runs after a game this player reported was ranked (the boards shown may read it again).
+  std::function<void()> onGameRanked;
 
   // The name a new ranking entry gets when none is stored.
   std::string DefaultUserName() const;
@@ -61,6 +72,8 @@ class DesktopLeaderboardService final : public LeaderboardService {
   static constexpr const char* kTokenKey = "LeaderboardToken";
   static constexpr const char* kNameKey = "LeaderboardName";
   static constexpr const char* kQueueKey = "LeaderboardQueue";
+  // 1 once the player was offered a name at a finished game and said no: never offered again.
+  static constexpr const char* kAskedKey = "LeaderboardAsked";
   static constexpr std::size_t kQueueLimit = 20;
   static constexpr double kRetrySeconds = 30.0;
 
@@ -70,7 +83,9 @@ class DesktopLeaderboardService final : public LeaderboardService {
   void ReportScore(long long score, std::string_view leaderboardId, ReportDone done) override;
   void ReportGame(const std::string& replay, long long score) override;
   void SignIn(const std::string& name, SignInDone done) override;
+  void Rename(const std::string& name, SignInDone done) override;
   void ReadBoards(BoardsDone done) override;
+  void CheckServer(std::function<void(bool answered)> done) override;
   // Sends the oldest queued game, if any, and goes on with the next.
   void Flush(double delaySeconds = 0.0);
   std::size_t Queued() const;
@@ -90,8 +105,18 @@ class ScriptedLeaderboardService final : public LeaderboardService {
   std::string userName;
   bool reportsSucceed = true;
   std::vector<Report> reports;
+  bool serverAnswers = false;  // what CheckServer says
+  std::string refusedName;     // SignIn and Rename refuse this name with `refusal`
+  std::string refusal = "NAME NOT ALLOWED";
+  std::vector<std::string> games;  // replays reported
 
   bool IsSignedIn() const override { return signedIn; }
   std::string LocalUserName() const override { return signedIn ? userName : std::string(); }
   void ReportScore(long long score, std::string_view leaderboardId, ReportDone done) override;
+  void ReportGame(const std::string& replay, long long /*score*/) override { games.push_back(replay); }
+  void SignIn(const std::string& name, SignInDone done) override;
+  void Rename(const std::string& name, SignInDone done) override;
+  void CheckServer(std::function<void(bool answered)> done) override {
+    if (done) done(serverAnswers);
+  }
 };

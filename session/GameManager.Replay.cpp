@@ -1,6 +1,7 @@
 // The game's own generator and its replay: seeded before each game, recorded while it runs,
 // handed on when it ends in game over.
 #include "engine/Log.h"
+#include "screen/NamePrompt.h"
 #include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
 #include "session/GameManager.h"
@@ -27,5 +28,8 @@ void GameManager::BeginRecording() {
 
 void GameManager::ReportFinishedGame() {
   std::optional<GameReplay> replay = GameRecorder::Get().Finish(Score());
-  if (replay) LeaderboardService::Current().ReportGame(Base64Encode(EncodeReplay(*replay)), replay->score);
+  if (!replay) return;
+  LeaderboardService::Current().ReportGame(Base64Encode(EncodeReplay(*replay)), replay->score);
+  // Nobody signed in yet: the name box is offered once the idle screen is back.
+  if (NamePrompt* prompt = NamePrompt::instance()) prompt->GameReported();
 }

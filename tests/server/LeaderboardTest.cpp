@@ -262,6 +262,11 @@ TEST_F(Submitted, AVerifiedGameIsRankedAndATamperedOneIsRefusedWithItsReason) {
     EXPECT_EQ(b["me"]["rank"], 1);
     EXPECT_EQ(b["around"].size(), 1u);
   }
+  // A new name shows at once, as a new score does: the boards just read are kept for a second.
+  ASSERT_EQ(http.Put("/v1/me/name", Bearer(token), R"({"name":"Anna B"})", "application/json")->status, 200);
+  auto reread = http.Get("/v1/boards/all?top=10");
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(json::parse(reread->body)["top"][0]["name"], "Anna B");
 
   GameReplay higher = *replay;
   higher.score += 100;
