@@ -100,6 +100,17 @@ struct ShapeEntry {
   std::uint64_t used = 0;
 };
 constexpr std::size_t kShapeCacheCapacity = 64;
+
+// A texture's part scaled once to the size it is shown at (software rendering).
+struct ScaledEntry {
+  SDL_Texture* source = nullptr;
+  SDL_Rect src{};
+  int width = 0, height = 0;
+  int epoch = -1;  // the textures' count when it was made: a texture filled since may differ
+  SDL_Texture* texture = nullptr;
+  std::uint64_t used = 0;
+};
+constexpr std::size_t kScaledCacheCapacity = 32;
 constexpr int kLargestCachedShape = 2048;  // a side, in pixels
 
 // One recorded draw call of a kept-picture frame. Geometry and text point into the frame's own
@@ -435,6 +446,7 @@ struct Graphics::Impl {
   std::uint64_t shapeClock = 0;
   std::vector<SDL_Vertex> shapeScratch;
   std::vector<SDL_Rect> rowScratch;
+  std::vector<ScaledEntry> scaled;
 
   // Scratch kept between calls so steady frames do not allocate.
   std::vector<SDL_Vertex> vertices;
@@ -641,9 +653,79 @@ struct Graphics::Impl {
   }
 
   void EmitCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c) {
-    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex, c.a);
-    SDL_RenderCopyF(renderer, tex, &src, &dst);
+    SDL_Texture* shown = tex;
+    const SDL_Rect* part = &src;
+    // Untinted, SDL blends an unscaled copy with another blitter than a scaled one, rounding
+    // otherwise: only tinted or faded copies are scaled once.
+    const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+    if (snapVertices && shapeCacheOn && tinted)
+      if (SDL_Texture* pre = Prescaled(tex, src, dst)) shown = pre, part = nullptr;
+    SDL_SetTextureColorMod(shown, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(shown, c.a);
+    SDL_RenderCopyF(renderer, shown, part, &dst);
+  }
+
+  // SDL's software renderer scales a copy by nearest texel each time it is drawn. Scaled once,
+  // unblended, through the same blitter (a texture of another channel order keeps SDL from its
+  // plain stretcher) and then copied as it is, the pixels are the same for a copy SDL draws whole.
+  SDL_Texture* Prescaled(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst) {
+    const int w = int(dst.w), h = int(dst.h), x = int(dst.x), y = int(dst.y);  // as SDL truncates
+    if (w <= 0 || h <= 0 || (w == src.w && h == src.h)) return nullptr;
+    // Cut by the screen's edge or a clip, SDL scales through a surface of its own: drawn as it is.
+    if (x < 0 || y < 0 || x + w > screenW || y + h > screenH) return nullptr;
+    if (SDL_RenderIsClipEnabled(renderer)) {
+      SDL_Rect clip;
+      SDL_RenderGetClipRect(renderer, &clip);
+      if (x < clip.x || y < clip.y || x + w > clip.x + clip.w || y + h > clip.y + clip.h) return nullptr;
+    }
+    const int epoch = alive ? *alive : 0;
+    ScaledEntry* entry = nullptr;
+    for (ScaledEntry& e : scaled)
+      if (e.source == tex && SameRect(e.src, src) && e.width == w && e.height == h) {
+        entry = &e;
+        break;
+      }
+    if (entry && entry->epoch != epoch) {
+      SDL_DestroyTexture(entry->texture);
+      entry->texture = nullptr;
+    }
+    if (!entry) {
+      if (scaled.size() < kScaledCacheCapacity) {
+        entry = &scaled.emplace_back();
+      } else {
+        entry = &*std::min_element(scaled.begin(), scaled.end(),
+                                   [](const ScaledEntry& a, const ScaledEntry& b) { return a.used < b.used; });
+        if (entry->texture) SDL_DestroyTexture(entry->texture);
+        entry->texture = nullptr;
+      }
+      *entry = ScaledEntry{tex, src, w, h, epoch, nullptr, 0};
+    }
+    if (!entry->texture && !(entry->texture = Scale(tex, src, w, h))) return nullptr;
+    entry->epoch = epoch;
+    entry->used = ++shapeClock;
+    return entry->texture;
+  }
+
+  SDL_Texture* Scale(SDL_Texture* tex, const SDL_Rect& src, int w, int h) {
+    SDL_Texture* out = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!out) return nullptr;
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(tex, &mode);
+    SDL_Texture* const target = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, out);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    const SDL_Rect whole{0, 0, w, h};
+    SDL_RenderCopy(renderer, tex, &src, &whole);
+    SDL_SetTextureBlendMode(tex, mode);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer, target);
+    SDL_SetTextureBlendMode(out, mode);
+    return out;
   }
 
   void EmitText(const TextEntry& e, const SDL_FRect& d, SDL_Color c) {
@@ -785,6 +867,9 @@ struct Graphics::Impl {
     for (ShapeEntry& e : shapes)
       if (e.texture) SDL_DestroyTexture(e.texture);
     shapes.clear();
+    for (ScaledEntry& e : scaled)
+      if (e.texture) SDL_DestroyTexture(e.texture);
+    scaled.clear();
     alive.reset();
     current.Clear();
     previous.Clear();

@@ -158,8 +158,9 @@ class Graphics {
   static constexpr std::size_t kTextCacheCapacity = 256;
   std::size_t TextCacheSize() const;
   std::size_t TextTexturesCreated() const;
-  // In software a one-colour shape is filled once and then copied or filled row by row; off,
-  // its triangles are filled each time, as SDL fills them. For tests, which compare the two.
+  // In software a one-colour shape is filled once and then copied or filled row by row, and a
+  // scaled copy is scaled once; off, each is drawn afresh every time, as SDL draws it. For
+  // tests, which compare the two.
   void UseShapeCache(bool on);
 
   // Shows the frame on the window; offscreen only finishes the pending drawing.

@@ -102,11 +102,20 @@ TEST_F(Offscreen, ShapesLandOnTheirPixels) {
   for (const Case& c : cases) ExpectNear(At(c.x, c.y), c.want, 2, c.where);
 }
 
-TEST_F(Offscreen, ShapesFilledOnceDrawTheSamePixelsAsFilledEachTime) {
+TEST_F(Offscreen, ShapesAndScaledCopiesMadeOnceDrawTheSamePixelsAsDrawnEachTime) {
   outW = 160, outH = 120;
   ASSERT_TRUE(gfx.InitOffscreen(outW, outH));
+  Texture sprite = gfx.CreateRenderTarget(16, 16);
+  ASSERT_TRUE(sprite.Valid());
+  auto paint = [&](Color ink) {
+    Graphics::TargetScope into(gfx, &sprite);
+    gfx.Clear(Color{0, 0, 0, 0});
+    gfx.FillRect({2, 2, 12, 12}, ink);
+    gfx.FillCircle(8, 8, 5, FromRGBA8(255, 255, 255, 128));
+  };
   // Opaque and translucent shapes over each other, the same shape at other places (drawn from
-  // the cache), at half pixels, and cut by a clip.
+  // the cache), at half pixels, and cut by a clip; the sprite scaled, tinted and faded, also
+  // across the screen's edge and the clip.
   auto scene = [&] {
     gfx.Clear(FromRGBA8(40, 90, 160));
     for (int i = 0; i < 3; ++i) {
@@ -115,28 +124,39 @@ TEST_F(Offscreen, ShapesFilledOnceDrawTheSamePixelsAsFilledEachTime) {
       gfx.FillCircle(20.5f + dx, 70 + dy, 14.3f, FromRGBA8(0, 0, 0, 56));
       gfx.FillCircle(20 + dx, 70 + dy, 12, FromRGBA8(245, 200, 60));
       gfx.FillCircle(16 + dx, 66 + dy, 5, FromRGBA8(255, 255, 255, 71));
+      gfx.DrawTexture(sprite, {8.6f + dx, 90.3f, 11.3f, 11.3f}, Color{1, 1, 1, 1});
+      gfx.DrawTexture(sprite, {22.2f + dx, 90.3f, 11.3f, 11.3f}, FromRGBA8(255, 255, 255, 41));
+      gfx.DrawTexture(sprite, {8.6f + dx, 104.7f, 27.f, 13.f}, FromRGBA8(90, 255, 120, 200));
     }
+    gfx.DrawTexture(sprite, {-5.5f, 20, 11.3f, 11.3f}, Color{1, 1, 1, 1});
     const RectF clip{120, 10, 30, 40};
     gfx.SetClip(&clip);
     gfx.FillCircle(130, 30, 25, FromRGBA8(200, 60, 60));
     gfx.FillRoundedRect({110, 20, 50, 50}, 12, FromRGBA8(255, 255, 255, 120));
+    gfx.DrawTexture(sprite, {140.4f, 40.4f, 20.f, 20.f}, Color{1, 1, 1, 1});
     gfx.SetClip(nullptr);
   };
-  std::vector<std::uint8_t> filled;
-  gfx.UseShapeCache(false);
-  scene();
-  Read();
-  filled = pixels;
-  gfx.UseShapeCache(true);
-  for (int round = 0; round < 2; ++round) {  // filling the cache, then drawing from it
-    SCOPED_TRACE(round == 0 ? "first drawing" : "from the cache");
+  auto drawnBothWays = [&](const char* what) {
+    SCOPED_TRACE(what);
+    gfx.UseShapeCache(false);
     scene();
     Read();
-    ASSERT_EQ(pixels.size(), filled.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != filled[i];
-    EXPECT_EQ(differ, 0u);
-  }
+    const std::vector<std::uint8_t> eachTime = pixels;
+    gfx.UseShapeCache(true);
+    for (int round = 0; round < 2; ++round) {  // making them, then drawing what was made
+      SCOPED_TRACE(round == 0 ? "first drawing" : "from what was made");
+      scene();
+      Read();
+      ASSERT_EQ(pixels.size(), eachTime.size());
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != eachTime[i];
+      EXPECT_EQ(differ, 0u);
+    }
+  };
+  paint(kRed);
+  drawnBothWays("the sprite painted");
+  paint(kBlue);
+  drawnBothWays("the sprite painted again");  // its scaled copies must follow
 }
 
 TEST_F(Offscreen, GradientRunsFromTopColourToBottomColour) {
