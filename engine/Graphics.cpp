@@ -1087,8 +1087,8 @@ bool Graphics::InitWindow(Window& window) {
   Impl& im = *impl_;
   // No vsync: the window loop paces itself, and shows a frame only when its picture changed;
   // waiting for vsync on top of that stalled frames by two or three refreshes.
-#ifdef __EMSCRIPTEN__
-  const bool software = false;
+#if defined(__EMSCRIPTEN__) || defined(__ANDROID__) || defined(__IPHONEOS__)
+  const bool software = false;  // a page or a phone composites through its GPU anyway
 #else
   // On the desktop the picture is drawn in software into the window's own pixels, and only the
   // areas a frame changed are sent to the screen (not through a GPU texture): a few per cent of
