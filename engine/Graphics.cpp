@@ -111,6 +111,41 @@ struct ScaledEntry {
   std::uint64_t used = 0;
 };
 constexpr std::size_t kScaledCacheCapacity = 32;
+
+// A slot for a new entry: a fresh one while there is room, else the least recently used one,
+// its texture freed.
+template <class Entry>
+Entry& FreeSlot(std::vector<Entry>& entries, std::size_t capacity) {
+  if (entries.size() < capacity) return entries.emplace_back();
+  Entry& oldest = *std::min_element(entries.begin(), entries.end(),
+                                    [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  if (oldest.texture) SDL_DestroyTexture(oldest.texture);
+  oldest = Entry{};
+  return oldest;
+}
+
+// While it lives, drawing goes unblended into `texture`, cleared to transparent first; then the
+// renderer draws where it did before, blending again.
+class IntoClearTexture {
+ public:
+  IntoClearTexture(SDL_Renderer* renderer, SDL_Texture* texture)
+      : renderer_(renderer), target_(SDL_GetRenderTarget(renderer)) {
+    SDL_SetRenderTarget(renderer_, texture);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+  }
+  ~IntoClearTexture() {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, target_);
+  }
+  IntoClearTexture(const IntoClearTexture&) = delete;
+  IntoClearTexture& operator=(const IntoClearTexture&) = delete;
+
+ private:
+  SDL_Renderer* renderer_;
+  SDL_Texture* target_;
+};
 constexpr int kLargestCachedShape = 2048;  // a side, in pixels
 
 // One recorded draw call of a kept-picture frame. Geometry and text point into the frame's own
@@ -619,29 +654,18 @@ struct Graphics::Impl {
   ShapeEntry* FillShape(std::uint64_t hash, const int* idx, int m, int w, int h) {
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!texture) return nullptr;  // drawn as it is
-    SDL_Texture* const target = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, texture);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
-    SDL_RenderClear(renderer);
-    SDL_RenderGeometry(renderer, nullptr, shapeScratch.data(), int(shapeScratch.size()), idx, m);
-    const bool opaque = shapeScratch[0].color.a == 255;
-    const bool rowsRead = opaque && CoveredRows(w, h, rowScratch);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderTarget(renderer, target);
+    bool rowsRead = false;
+    {
+      IntoClearTexture into(renderer, texture);
+      SDL_RenderGeometry(renderer, nullptr, shapeScratch.data(), int(shapeScratch.size()), idx, m);
+      rowsRead = shapeScratch[0].color.a == 255 && CoveredRows(w, h, rowScratch);
+    }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     if (rowsRead) {
       SDL_DestroyTexture(texture);
       texture = nullptr;
     }
-    ShapeEntry* entry = nullptr;
-    if (shapes.size() < kShapeCacheCapacity) {
-      entry = &shapes.emplace_back();
-    } else {
-      entry = &*std::min_element(shapes.begin(), shapes.end(),
-                                 [](const ShapeEntry& a, const ShapeEntry& b) { return a.used < b.used; });
-      if (entry->texture) SDL_DestroyTexture(entry->texture);
-    }
+    ShapeEntry* entry = &FreeSlot(shapes, kShapeCacheCapacity);
     entry->hash = hash;
     if (texture) entry->rows.clear();
     else entry->rows.assign(rowScratch.begin(), rowScratch.end());
@@ -690,14 +714,7 @@ struct Graphics::Impl {
       entry->texture = nullptr;
     }
     if (!entry) {
-      if (scaled.size() < kScaledCacheCapacity) {
-        entry = &scaled.emplace_back();
-      } else {
-        entry = &*std::min_element(scaled.begin(), scaled.end(),
-                                   [](const ScaledEntry& a, const ScaledEntry& b) { return a.used < b.used; });
-        if (entry->texture) SDL_DestroyTexture(entry->texture);
-        entry->texture = nullptr;
-      }
+      entry = &FreeSlot(scaled, kScaledCacheCapacity);
       *entry = ScaledEntry{tex, src, w, h, epoch, nullptr, 0};
     }
     if (!entry->texture && !(entry->texture = Scale(tex, src, w, h))) return nullptr;
@@ -711,19 +728,15 @@ struct Graphics::Impl {
     if (!out) return nullptr;
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(tex, &mode);
-    SDL_Texture* const target = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, out);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
-    SDL_RenderClear(renderer);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    const SDL_Rect whole{0, 0, w, h};
-    SDL_RenderCopy(renderer, tex, &src, &whole);
-    SDL_SetTextureBlendMode(tex, mode);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderTarget(renderer, target);
+    {
+      IntoClearTexture into(renderer, out);
+      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+      SDL_SetTextureColorMod(tex, 255, 255, 255);
+      SDL_SetTextureAlphaMod(tex, 255);
+      const SDL_Rect whole{0, 0, w, h};
+      SDL_RenderCopy(renderer, tex, &src, &whole);
+      SDL_SetTextureBlendMode(tex, mode);
+    }
     SDL_SetTextureBlendMode(out, mode);
     return out;
   }
