@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// Frame-to-frame times of the window loop, in 0.05 ms steps up to a quarter second (a histogram, so a
-// frame never allocates), and the time spent showing frames. Written on request for the window
-// tests and the performance notes.
+// Frame-to-frame times of the window loop, in 0.05 ms steps up to a quarter second (a histogram,
+// so a frame never allocates), and the time spent showing frames. Written on request for the
+// window tests and the performance notes.
 class FrameStats {
  public:
   void Frame(double seconds);
