@@ -100,6 +100,9 @@ struct ShapeEntry {
   std::uint64_t used = 0;
 };
 constexpr std::size_t kShapeCacheCapacity = 64;
+constexpr int kLargestCachedShape = 2048;  // a side, in pixels
+// The most pixels a texture kept by the shape or scaled-copy cache may have (1 MB each).
+constexpr int kLargestCachedTexture = 512 * 512;
 
 // A texture's part scaled once to the size it is shown at (software rendering).
 struct ScaledEntry {
@@ -146,7 +149,6 @@ class IntoClearTexture {
   SDL_Renderer* renderer_;
   SDL_Texture* target_;
 };
-constexpr int kLargestCachedShape = 2048;  // a side, in pixels
 
 // One recorded draw call of a kept-picture frame. Geometry and text point into the frame's own
 // vertex, index and byte stores, so two frames' calls compare by value.
@@ -580,6 +582,7 @@ struct Graphics::Impl {
     }
     const int left = int(x0), top = int(y0), w = int(x1) - left + 1, h = int(y1) - top + 1;
     if (w > kLargestCachedShape || h > kLargestCachedShape) return false;
+    if (v[0].color.a != 255 && w * h > kLargestCachedTexture) return false;  // kept as a texture
     shapeScratch.assign(v, v + n);
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the relative shape
     auto mix = [&](const void* data, std::size_t size) {
@@ -694,7 +697,7 @@ struct Graphics::Impl {
   // plain stretcher) and then copied as it is, the pixels are the same for a copy SDL draws whole.
   SDL_Texture* Prescaled(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst) {
     const int w = int(dst.w), h = int(dst.h), x = int(dst.x), y = int(dst.y);  // as SDL truncates
-    if (w <= 0 || h <= 0 || (w == src.w && h == src.h)) return nullptr;
+    if (w <= 0 || h <= 0 || (w == src.w && h == src.h) || w * h > kLargestCachedTexture) return nullptr;
     // Cut by the screen's edge or a clip, SDL scales through a surface of its own: drawn as it is.
     if (x < 0 || y < 0 || x + w > screenW || y + h > screenH) return nullptr;
     if (SDL_RenderIsClipEnabled(renderer)) {
