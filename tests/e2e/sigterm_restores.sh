@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A game in play survives SIGTERM: the next start comes back paused with the same board.
 source "$(dirname "$0")/lib.sh"
-cat > "$WORK/play.txt" <<'SCRIPT'
+cat > "$WORK/play.txt" <<SCRIPT
 wait 8
 click rotate
 wait 2
@@ -9,12 +9,15 @@ click up
 wait 1
 click up
 wait 0.5
+state $WORK/playing.json
 sleep 60
 SCRIPT
 "$STACKWELL" --headless --data-dir "$WORK/d" --seed 11 --set QuickDown=1 --script "$WORK/play.txt" &
 pid=$!
-# The script sleeps in real time mid-game; stop it there as a desktop would.
-sleep 1
+# The script sleeps in real time mid-game; stop it there as a desktop would (a slow machine may
+# take a while to get there).
+for _ in $(seq 600); do [ -s "$WORK/playing.json" ] && break; sleep 0.1; done
+sleep 0.2
 kill -TERM "$pid"
 set +e
 wait "$pid"
