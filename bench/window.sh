@@ -10,19 +10,10 @@ SIZE="${2:-360x640}"
 CHECK="${3:-}"
 PLAY_SECONDS="${PLAY_SECONDS:-15}"
 WORK="$(mktemp -d)"
-for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "window bench: $tool is missing" >&2; exit 1; }
-done
-XVFB_PID=""; GAME_PID=""
-cleanup() {
-  [ -n "$GAME_PID" ] && kill -KILL "$GAME_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../tests/window/xvfb.sh"
+need_tools "window bench" Xvfb xdotool python3
 
 W=${SIZE%x*}; H=${SIZE#*x}
-source "$(dirname "$0")/../tests/window/xvfb.sh"
 start_xvfb "$WORK" "$((W + 40))x$((H + 40))x24" 141 || { echo "window bench: Xvfb did not start" >&2; exit 1; }
 
 STACKWELL_FRAME_STATS="$WORK/frames.txt" "$STACKWELL" --data-dir "$WORK/data" --size "$SIZE" \

@@ -60,7 +60,10 @@ class HttpClient {
   // "Authorization: Bearer <bearer>" unless that is empty. A 4xx or 5xx answer is Failed with its
   // StatusCode, so a refusal can be told from a server that never answered (status 0).
   HttpTransferId SendJson(std::string_view method, std::string_view url, std::string_view body,
-                          std::string_view bearer);
+                          std::string_view bearer) {
+    const std::string text(body);
+    return Start(url, body.empty() && method == "GET" ? nullptr : &text, method, bearer, true);
+  }
 
   HttpState State(HttpTransferId transfer) const;
   long StatusCode(HttpTransferId transfer) const;       // 0 until an answer's status line arrived

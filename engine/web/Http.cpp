@@ -163,12 +163,6 @@ HttpTransferId HttpClient::PostForm(std::string_view url, std::span<const HttpFi
   return Start(url, &body);
 }
 
-HttpTransferId HttpClient::SendJson(std::string_view method, std::string_view url, std::string_view body,
-                                    std::string_view bearer) {
-  const std::string text(body);
-  return Start(url, body.empty() && method == "GET" ? nullptr : &text, method, bearer, true);
-}
-
 HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* formBody, std::string_view method,
                                  std::string_view bearer, bool json) {
   const HttpTransferId id{impl_->nextId++};

@@ -14,20 +14,9 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 WORK="$(mktemp -d)"
 SHOTS="${WINDOW_SHOTS:-$WORK/shots}"
 mkdir -p "$SHOTS"
-for tool in Xvfb xdotool xwd sqlite3 python3; do
-  command -v "$tool" >/dev/null || { echo "window.sh: $tool is missing" >&2; exit 1; }
-done
-
-XVFB_PID=""; GAME_PID=""
-cleanup() {
-  [ -n "$GAME_PID" ] && kill -KILL "$GAME_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() { echo "window: $*" >&2; exit 1; }
-
 source "$HERE/xvfb.sh"
+need_tools window.sh Xvfb xdotool xwd sqlite3 python3
+fail() { echo "window: $*" >&2; exit 1; }
 start_xvfb "$WORK" 800x900x24 90 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 
 DATA="$WORK/data"

@@ -1,5 +1,23 @@
 # Shared by the window scripts: a virtual X display of their own, and the game's window on it.
-# Source it; the caller's cleanup kills $XVFB_PID.
+# Source it after setting WORK (a scratch folder): on exit the game ($GAME_PID) and the display
+# ($XVFB_PID) are stopped and WORK is removed.
+
+XVFB_PID=""; GAME_PID=""
+cleanup() {
+  [ -n "$GAME_PID" ] && kill -KILL "$GAME_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# need_tools WHO TOOL...: exits 1, saying which, when a tool is missing.
+need_tools() {
+  local who=$1 tool
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$who: $tool is missing" >&2; exit 1; }
+  done
+}
 
 # start_xvfb WORK WxHxDEPTH FIRST: an Xvfb on the first free display number from FIRST, as
 # $DISPLAY; returns non-zero (its log in WORK/xvfb.log) when it does not come up.
