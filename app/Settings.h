@@ -35,6 +35,19 @@ inline constexpr int kMinWindowSide = 100;
 inline constexpr int kMaxWindowSide = 10000;
 std::string SettingsFile(const std::string& folder);
 
+// Where settings.ini lives when no data folder is given: $XDG_CONFIG_HOME/stackwell, else
+// ~/.config/stackwell (a relative XDG_CONFIG_HOME is ignored, as the XDG rules say). Empty when
+// neither can be named. The values are the environment's, either may be null.
+std::string DefaultSettingsFolder(const char* xdgConfigHome, const char* home);
+
+// Older versions kept settings.ini in the data folder: it is moved to `settingsFolder` once,
+// as it stands, when that folder has none yet (logged). Nothing happens when both have one.
+void MoveSettingsFromDataFolder(const std::string& dataFolder, const std::string& settingsFolder);
+
+// The folder of the settings file in use (set at start, read where a setting is remembered).
+void UseSettingsFolder(std::string folder);
+const std::string& SettingsFolder();
+
 // The file written on first start: every setting, commented out, at its default.
 std::string SettingsExample();
 

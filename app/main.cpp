@@ -1,12 +1,17 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <regex>
 
 #include "app/Options.h"
 #include "app/ReplayRunner.h"
 #include "app/Settings.h"
+#include "app/Setup.h"
 #include "app/WindowedApp.h"
+#include "content/Localization.h"
+#include "engine/AssetFolder.h"
 #include "engine/Device.h"
 #include "engine/Quoted.h"
 
@@ -23,6 +28,12 @@ bool IsWindowSide(int side) { return side >= kMinWindowSide && side <= kMaxWindo
 int CommandLineError(const std::string& message) {
   std::fprintf(stderr, "stackwell: %s\n", message.c_str());
   return 2;
+}
+
+// The localization table stands for the data files: without it every text would be empty.
+bool HasDataFiles(const std::string& folder) {
+  std::error_code ec;
+  return !folder.empty() && std::filesystem::is_regular_file(LocalizationTableFile(folder), ec);
 }
 }  // namespace
 
@@ -91,6 +102,22 @@ int main(int argc, char** argv) {
   }
   if (!network.empty()) options.network = network == "on";
   options.houseAds = ads == "house";
+  std::string error;
+  if (!CheckCommonOptions(options, error)) return CommandLineError(error);
+
+#ifdef STACKWELL_SOURCE_ASSET_DIR
+  // The developers' build, run where it was made.
+  engine::SetFallbackAssetFolder(STACKWELL_SOURCE_ASSET_DIR);
+#endif
+  const std::string assets = AssetFolder();
+  if (!HasDataFiles(assets)) {
+    const std::string where = assets.empty() ? engine::InstalledAssetFolder() : assets;
+    std::fprintf(stderr,
+                 "stackwell: the data files are missing: no %s; install the game whole or name their folder in "
+                 "STACKWELL_ASSET_DIR\n",
+                 engine::Printable(LocalizationTableFile(where), engine::kQuotedPathLimit).c_str());
+    return 1;
+  }
   engine::Device::SetAppVersion(STACKWELL_VERSION);
   return options.headless ? RunHeadless(options) : RunWindowed(options);
 }
