@@ -40,7 +40,7 @@ bool HasDataFiles(const std::string& folder) {
 int main(int argc, char** argv) {
   Options options;
   CLI::App cli{"Stackwell: a falling-block puzzle on a handheld's LCD"};
-  cli.footer("Without --headless the game opens its window. Settings: settings.ini in the data folder.");
+  cli.footer("Without --headless the game opens its window. Settings: ~/.config/stackwell/settings.ini (with --data-dir, in that folder).");
   cli.set_version_flag("--version", "stackwell " STACKWELL_VERSION, "Print the version and exit");
   std::string size;
   std::string seed;
