@@ -7,10 +7,13 @@
 #   DATADIR/icons/hicolor/                  the icon: scalable and 48 to 512 pixels
 #   MANDIR/man6/stackwell.6, MANDIR/man8/stackwell-api.8
 #   DOCDIR (share/doc/stackwell)            README, LICENSE and an example settings file
+# The server's own folder, BINDIR unless a packager keeps the game apart (Debian: /usr/games for
+# the game, /usr/bin for the server).
+set(STACKWELL_API_INSTALL_DIR "${CMAKE_INSTALL_BINDIR}" CACHE STRING "Where stackwell-api is installed (default: BINDIR)")
 install(TARGETS stackwell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/man/stackwell.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 if(TARGET stackwell-api)
-  install(TARGETS stackwell-api RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS stackwell-api RUNTIME DESTINATION ${STACKWELL_API_INSTALL_DIR})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/man/stackwell-api.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${STACKWELL_DATA_INSTALL_DIR})
