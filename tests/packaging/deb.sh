@@ -22,7 +22,7 @@ start=$(date +%s)
   { tail -n 40 "$OUT/build.log" >&2; fail "dpkg-buildpackage failed (all of it in $OUT/build.log)"; }
 echo "deb: built in $(( $(date +%s) - start )) s"
 mv "$OUT"/src/*.deb "$OUT"/src/*.changes "$OUT"/src/*.buildinfo "$OUT/"
-lintian --fail-on error --no-tag-display-limit "$OUT"/*.changes > "$OUT/lintian.txt" 2>&1 ||
+lintian --fail-on error --tag-display-limit 0 "$OUT"/*.changes > "$OUT/lintian.txt" 2>&1 ||
   { cat "$OUT/lintian.txt" >&2; fail "lintian found errors"; }
 echo "deb: lintian: $(grep -c '^E:' "$OUT/lintian.txt" || true) errors, $(grep -c '^W:' "$OUT/lintian.txt" || true) warnings"
 sed 's/^/  /' "$OUT/lintian.txt"
