@@ -371,7 +371,7 @@ std::string& CurrentSettingsFolder() {
 }  // namespace
 
 void UseSettingsFolder(std::string folder) { CurrentSettingsFolder() = std::move(folder); }
-const std::string& SettingsFolder() { return CurrentSettingsFolder(); }
+const std::string& SettingsFolderInUse() { return CurrentSettingsFolder(); }
 
 bool IsWebAddress(std::string_view text, bool trailingSlash) {
   std::string_view rest;

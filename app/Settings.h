@@ -46,7 +46,7 @@ void MoveSettingsFromDataFolder(const std::string& dataFolder, const std::string
 
 // The folder of the settings file in use (set at start, read where a setting is remembered).
 void UseSettingsFolder(std::string folder);
-const std::string& SettingsFolder();
+const std::string& SettingsFolderInUse();
 
 // The file written on first start: every setting, commented out, at its default.
 std::string SettingsExample();

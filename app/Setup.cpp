@@ -162,9 +162,9 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
   engine::Prefs::Current().Open((std::filesystem::path(folder) / "store.db").string());
   UseSettingsFolder(PrepareSettingsFolder(options, folder));
   // The settings file first: the command line below beats it.
-  ApplySettings(LoadSettings(SettingsFolder()));
+  ApplySettings(LoadSettings(SettingsFolderInUse()));
   engine::Log::Info("Stackwell " + engine::Device::AppVersion() + ": data files in " + AssetFolder() + ", settings in " +
-                    SettingsFile(SettingsFolder()));
+                    SettingsFile(SettingsFolderInUse()));
   for (const std::string& assignment : options.sets) {
     std::string why;
     if (!SetStoreKey(assignment, why)) {
