@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <regex>
 
 #include "app/Options.h"
@@ -104,6 +105,15 @@ int main(int argc, char** argv) {
   options.houseAds = ads == "house";
   std::string error;
   if (!CheckCommonOptions(options, error)) return CommandLineError(error);
+  // The run's outputs go into folders that exist: found out now, not after the run.
+  for (const auto& [flag, path] : {std::pair<const char*, const std::string&>{"--state", options.stateFile},
+                                   std::pair<const char*, const std::string&>{"--screenshot", options.screenshotFile}}) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!path.empty() && !folder.empty() && !std::filesystem::is_directory(folder, ec))
+      return CommandLineError(std::string(flag) + " " + engine::Quoted(path, engine::kQuotedPathLimit) +
+                              ": its folder does not exist");
+  }
 
 #ifdef STACKWELL_SOURCE_ASSET_DIR
   // The developers' build, run where it was made.

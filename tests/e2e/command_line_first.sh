@@ -17,7 +17,8 @@ refused() {  # status args...: one line on stderr, that status, nothing made und
   expect_eq "$(find "$HOME" "$WORK/given" -mindepth 1 2>/dev/null | head -n 3)" "" "written for $*"
 }
 for args in "--device-language xx" "--script /nonexistent" "--set NoSuchKey=1" "--set HightScore=high" \
-            "--clock 25:00" "--api-base-url ftp://x/"; do
+            "--clock 25:00" "--api-base-url ftp://x/" "--state /nonexistent/s.json" \
+            "--screenshot /nonexistent/s.png"; do
   # shellcheck disable=SC2086  # the words are the arguments
   refused 2 --headless $args
   # shellcheck disable=SC2086
