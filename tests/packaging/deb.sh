@@ -15,7 +15,11 @@ fail() { echo "deb: $*" >&2; exit 1; }
 rm -rf "$OUT/src" "$OUT/root" "$OUT"/*.deb "$OUT"/*.changes "$OUT"/*.buildinfo
 mkdir -p "$OUT/src/stackwell-0.1.0" "$OUT/root"
 # The files git knows (committed or not, ignored ones left out): no build folder comes along.
-(cd "$SOURCE" && git ls-files -z -co --exclude-standard | tar -c --null -T - -f -) | tar -x -C "$OUT/src/stackwell-0.1.0"
+if git -C "$SOURCE" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  (cd "$SOURCE" && git ls-files -z -co --exclude-standard | tar -c --null -T - -f -) | tar -x -C "$OUT/src/stackwell-0.1.0"
+else
+  tar -c -C "$SOURCE" --exclude='./build' --exclude='./build-*' --exclude='./obj-*' -f - . | tar -x -C "$OUT/src/stackwell-0.1.0"
+fi
 start=$(date +%s)
 (cd "$OUT/src/stackwell-0.1.0" &&
   DEB_BUILD_OPTIONS="parallel=${JOBS:-$(nproc)}" dpkg-buildpackage -us -uc -b > "$OUT/build.log" 2>&1) ||
