@@ -121,8 +121,10 @@ web: web-deps
 	@cmake --preset web >/dev/null
 	cmake --build --preset web -j $(JOBS)
 
-# The browser tests: playwright-core drives Debian's chromium as a phone with a touch screen.
+# The browser tests: playwright-core drives Debian's chromium as a phone with a touch screen;
+# then the README's download sizes against the build's.
 web-test: web test-deps
 	@command -v chromium >/dev/null || { $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq chromium; }
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test
+	tests/web/readme_sizes.py build-web README.md
