@@ -1,4 +1,5 @@
-// Every test program reads the source tree's data files, whatever the build's own fallback.
+// Every test and benchmark program reads the source tree's data files, whatever the build's own
+// fallback.
 #include "engine/AssetFolder.h"
 
 namespace {
