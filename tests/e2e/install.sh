@@ -34,8 +34,8 @@ grep -qx 'Icon=stackwell' "$P/share/applications/stackwell.desktop"
 if command -v desktop-file-validate > /dev/null; then desktop-file-validate "$P/share/applications/stackwell.desktop"; fi
 
 # No build machine's path in the binaries; a developer build keeps one: its fallback to the
-# source tree's data files, and only in the game.
-for b in "$P"/bin/*; do
+# source tree's data files, and only in the game. (A sanitizer build names its sources in full.)
+for b in $([ "${STACKWELL_SANITIZED:-0}" = 1 ] || echo "$P"/bin/*); do
   paths="$(strings -a "$b" | grep -E "$SOURCE|$BUILD" | sort -u || true)"
   allowed=""
   if [ "${STACKWELL_SOURCE_ASSETS:-0}" = 1 ] && [ "$(basename "$b")" = stackwell ]; then allowed="$SOURCE/assets"; fi
