@@ -15,7 +15,7 @@ SERVER_PACKAGES := postgresql-15 wrk
 # The tests, benchmarks and sanitizer builds, the window under Xvfb, the packaging checks.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev \
   xvfb xauth python3 clang libclang-rt-dev sqlite3 xdotool x11-apps time python3-numpy python3-pil \
-  librsvg2-bin appstream desktop-file-utils man-db $(SERVER_PACKAGES)
+  librsvg2-bin appstream desktop-file-utils man-db curl $(SERVER_PACKAGES)
 # The browser build (web/build-deps.sh installs emscripten and the source packages' tools).
 WEB_PACKAGES := fonttools binaryen brotli gzip python3
 # The Debian packages: dpkg-buildpackage, debhelper and lintian.
@@ -95,15 +95,17 @@ fuzz: test-deps
 # Through sudo when PREFIX cannot be written as you. The binaries are stripped: the build keeps
 # its debug information for developers, the installed game does not need it.
 PREFIX ?= /usr/local
+# Built apart in build-install/ with the default preset's flags but without the developers'
+# fallback to this source tree's data files: an installed game never reads the tree it came from.
 install: deps
-	@[ -f build/CMakeCache.txt ] || cmake --preset default -DSTACKWELL_TESTS=OFF >/dev/null
-	cmake --build --preset default -j $(JOBS) --target stackwell stackwell-api
+	@cmake -S . -B build-install -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTACKWELL_TESTS=OFF >/dev/null
+	cmake --build build-install -j $(JOBS)
 	@mkdir -p "$(PREFIX)" 2>/dev/null || true
-	@if [ -w "$(PREFIX)" ]; then cmake --install build --prefix "$(PREFIX)" --strip; \
-	else $(SUDO) cmake --install build --prefix "$(PREFIX)" --strip; fi
+	@if [ -w "$(PREFIX)" ]; then cmake --install build-install --prefix "$(PREFIX)" --strip; \
+	else $(SUDO) cmake --install build-install --prefix "$(PREFIX)" --strip; fi
 
 clean:
-	rm -rf build build-asan build-release build-release-clang build-fuzz build-deb
+	rm -rf build build-asan build-release build-release-clang build-fuzz build-deb build-install
 
 # The .deb packages of the game and of the server, built from a copy of the tree as Debian
 # builds them (dpkg-buildpackage -us -uc -b, its release flags), checked with lintian, installed
