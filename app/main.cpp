@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 #include <regex>
 
 #include "app/Options.h"
@@ -36,12 +35,20 @@ bool HasDataFiles(const std::string& folder) {
   std::error_code ec;
   return !folder.empty() && std::filesystem::is_regular_file(LocalizationTableFile(folder), ec);
 }
+
+bool OutputFolderExists(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  return folder.empty() || std::filesystem::is_directory(folder, ec);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   CLI::App cli{"Stackwell: a falling-block puzzle on a handheld's LCD"};
-  cli.footer("Without --headless the game opens its window. Settings: ~/.config/stackwell/settings.ini (with --data-dir, in that folder).");
+  cli.footer(
+      "Without --headless the game opens its window. Settings: ~/.config/stackwell/settings.ini (with --data-dir, in "
+      "that folder).");
   cli.set_version_flag("--version", "stackwell " STACKWELL_VERSION, "Print the version and exit");
   std::string size;
   std::string seed;
@@ -106,13 +113,10 @@ int main(int argc, char** argv) {
   std::string error;
   if (!CheckCommonOptions(options, error)) return CommandLineError(error);
   // The run's outputs go into folders that exist: found out now, not after the run.
-  for (const auto& [flag, path] : {std::pair<const char*, const std::string&>{"--state", options.stateFile},
-                                   std::pair<const char*, const std::string&>{"--screenshot", options.screenshotFile}}) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    if (!path.empty() && !folder.empty() && !std::filesystem::is_directory(folder, ec))
-      return CommandLineError(std::string(flag) + " " + engine::Quoted(path, engine::kQuotedPathLimit) +
-                              ": its folder does not exist");
+  for (const std::string* path : {&options.stateFile, &options.screenshotFile}) {
+    if (!OutputFolderExists(*path))
+      return CommandLineError(std::string(path == &options.stateFile ? "--state " : "--screenshot ") +
+                              engine::Quoted(*path, engine::kQuotedPathLimit) + ": its folder does not exist");
   }
 
 #ifdef STACKWELL_SOURCE_ASSET_DIR

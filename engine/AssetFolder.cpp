@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "engine/Log.h"
 
@@ -45,7 +46,6 @@ std::string ExecutableFolder() {
 }  // namespace
 
 void SetFallbackAssetFolder(std::string folder) { Fallback() = std::move(folder); }
-const std::string& FallbackAssetFolder() { return Fallback(); }
 
 std::string FindAssetFolder(const char* envValue, const std::string& executableFolder, const std::string& fallback) {
   if (envValue && *envValue) {

@@ -6,7 +6,6 @@ namespace engine {
 // The last place to look when neither of the others holds the data: the source tree's folder in
 // a developer build, the page's packed folder in the browser. Empty (no such place) unless set.
 void SetFallbackAssetFolder(std::string folder);
-const std::string& FallbackAssetFolder();
 
 // The folder of the game's data files. Tried in order: $STACKWELL_ASSET_DIR when set, the
 // installed folder beside the executable, then the fallback. A folder is taken only if it
