@@ -13,11 +13,7 @@
 #include "services/ConfigManager.h"
 #include "services/LocalizationIndexes.h"
 
-#ifndef STACKWELL_ASSET_DIR
-#define STACKWELL_ASSET_DIR "assets"
-#endif
-
-std::string AssetFolder() { return engine::FindAssetFolder(STACKWELL_ASSET_DIR); }
+std::string AssetFolder() { return engine::FindAssetFolder(); }
 
 std::string LocalizationTableFile(const std::string& assetFolder) { return assetFolder + "/LocalizationTable.tsv"; }
 

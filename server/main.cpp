@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   std::string ratePrompt;
   int threads = 0;
   std::string database;
+  cli.set_version_flag("--version", "stackwell-api 0.1.0", "Print the version and exit");
   cli.add_option("--config", configPath, "JSON file with host, port, rate_prompt, threads and the connection limits; the options below win");
   cli.add_option("--host", host, "Address to listen on (default 127.0.0.1)");
   cli.add_option("--port", port, "Port to listen on, 0 for any free one (default 9004)")->check(CLI::Range(0, 65535));

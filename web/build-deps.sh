@@ -147,4 +147,4 @@ for h in nlohmann spdlog fmt; do
   [ -e "$prefix/hdr/$h" ] || ln -s "/usr/include/$h" "$prefix/hdr/$h"
 done
 
-echo "build-deps: libraries ready in $prefix"
+echo "build-deps: libraries ready in $prefix after $SECONDS s (the README's figure for a first build)"
