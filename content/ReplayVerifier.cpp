@@ -83,6 +83,14 @@ class World {
   std::unique_ptr<engine::Engine> loop;
 };
 
+std::array<uint16_t, 20> WellOf(const GameManager& game) {
+  std::array<uint16_t, 20> well{};
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 10; ++x)
+      if (game.tileFilled[x][y]) well[y] |= static_cast<uint16_t>(1u << x);
+  return well;
+}
+
 }  // namespace
 
 ReplayVerdict VerifyReplay(const GameReplay& replay) {
@@ -116,6 +124,7 @@ ReplayVerdict VerifyReplay(const GameReplay& replay) {
       if (game->gameState == GameState::Gameover && frame + 1 < total) {
         verdict.frames = frame + 1;
         verdict.score = game->Score();
+        verdict.well = WellOf(*game);
         verdict.why = "the game ended at frame " + std::to_string(frame) + ", before the replay's last frame " +
                       std::to_string(total - 1);
         return verdict;
@@ -124,6 +133,7 @@ ReplayVerdict VerifyReplay(const GameReplay& replay) {
   }
   verdict.frames = frame;
   verdict.score = game->Score();
+  verdict.well = WellOf(*game);
   if (game->gameState != GameState::Gameover || !GameManagerProbe::IsGameOverFlag(*game)) {
     verdict.why = "the replayed game did not end in game over";
   } else if (verdict.score != replay.score) {

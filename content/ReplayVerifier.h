@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,8 @@ struct ReplayVerdict {
   int score = 0;         // what the replayed game reached
   uint64_t frames = 0;   // frames played
   double seconds = 0.0;  // game time
+  // The well as the game ended: rows 0 (floor) to 19, bit x set for a filled column x.
+  std::array<uint16_t, 20> well{};
 };
 
 ReplayVerdict VerifyReplay(const GameReplay& replay);
