@@ -17,7 +17,7 @@ command -v "$CXX" >/dev/null || { echo "fuzz/build.sh: $CXX is not installed (ap
 SOURCES=(
   app/Script.cpp
   board/Location.cpp board/TileType.cpp
-  session/TableData.cpp session/RankingData.cpp session/GameReplay.cpp
+  session/TableData.cpp session/RankingData.cpp replay/GameReplay.cpp
   services/RespondChecker.cpp services/URLRequest.cpp services/URLBuilder.cpp services/HTTPRequest.cpp
   services/LocalizationTable.cpp services/ZRDataTable.cpp
   engine/Log.cpp engine/Prefs.cpp engine/GameObject.cpp engine/Component.cpp engine/Scene.cpp

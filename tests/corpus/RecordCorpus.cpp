@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "content/ReplayVerifier.h"
+#include "replay/ReplayVerifier.h"
 #include "session/GameRecorder.h"
 #include "support/BotGame.h"
 

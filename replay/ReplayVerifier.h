@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "session/GameReplay.h"
+#include "replay/GameReplay.h"
 
-// Plays a replay through the game's own logic with no window, sound or drawing, as the game
-// would have played it, and says whether it ends in game over with the score it claims.
-// One verification at a time in a process: the game's controllers are the process's own.
+// Plays a replay through the game's rules alone, as the game would have played it, and says
+// whether it ends in game over with the score it claims. Holds nothing between calls: any
+// number of threads may verify at once.
 struct ReplayVerdict {
   bool ok = false;
   std::string why;       // the reason when not ok
