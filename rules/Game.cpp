@@ -312,100 +312,22 @@ bool Game::RunLevelEffect(Timer& t) {
 
 // ---------------------------------------------------------------- the well and the pieces
 
-bool Game::IsFree(int x, int y) const { return x >= 0 && x < kWidth && y >= 0 && y < kRows && !Filled(x, y); }
+bool Game::IsFree(int x, int y) const { return rules::IsFree(well_, x, y); }
 
-int Game::FirstBlocked(const Piece& p) const {
-  for (size_t i = 0; i < p.cells.size(); ++i)
-    if (!IsFreeOffset(p, p.cells[i])) return static_cast<int>(i);
-  return -1;
-}
+bool Game::CanMoveLeft(const Piece& p) const { return Fits(well_, p.at.x - 1, p.at.y, p.cells); }
+bool Game::CanMoveRight(const Piece& p) const { return Fits(well_, p.at.x + 1, p.at.y, p.cells); }
+bool Game::CanMoveDown(const Piece& p) const { return Fits(well_, p.at.x, p.at.y - 1, p.cells); }
 
-bool Game::CanMoveLeft(const Piece& p) const {
-  for (const Cell& c : p.cells)
-    if (!IsFree(p.at.x + c.x - 1, p.at.y + c.y)) return false;
-  return true;
-}
-
-bool Game::CanMoveRight(const Piece& p) const {
-  for (const Cell& c : p.cells)
-    if (!IsFree(p.at.x + c.x + 1, p.at.y + c.y)) return false;
-  return true;
-}
-
-bool Game::CanMoveDown(const Piece& p) const {
-  for (const Cell& c : p.cells)
-    if (!IsFree(p.at.x + c.x, p.at.y + c.y - 1)) return false;
-  return true;
-}
-
-void Game::StepForward(Piece& p) {
-  p.state = p.state == 3 ? 0 : p.state + 1;
-  const PieceState& s = ShapeOf(p.kind).states[static_cast<size_t>(p.state)];
-  std::copy(s.begin(), s.end(), p.cells.begin());
-}
-
-void Game::StepBack(Piece& p) {
-  p.state = p.state == 0 ? 3 : p.state - 1;
-  const PieceState& s = ShapeOf(p.kind).states[static_cast<size_t>(p.state)];
-  std::copy(s.begin(), s.end(), p.cells.begin());
-}
-
-bool Game::TryRotation(Piece& p) {
-  StepForward(p);
-  if (FirstBlocked(p) >= 0) {
-    StepBack(p);
-    return false;
-  }
-  return true;
-}
-
-// A turn that meets the wall or the stack is tried once more shifted away from the right wall
-// (twice for the long piece) or the left one; only the first blocked cell decides.
 void Game::Rotate(int id) {
   Piece& p = pieces_[static_cast<size_t>(id)];
   if (p.locked || p.group) return;
-  StepForward(p);
-  const int blocked = FirstBlocked(p);
-  if (blocked < 0) {
-    Emit(Event::Kind::Rotated, id);
-    return;
-  }
-  const Cell offset = p.cells[static_cast<size_t>(blocked)];
-  StepBack(p);
-  const Cell was = p.at;
-  const int over = was.x + offset.x - 9;
-  if (over >= 1 && CanMoveLeft(p)) {
-    p.at = {was.x - over, was.y};
-    if (TryRotation(p)) return Emit(Event::Kind::Rotated, id);
-    if (p.kind == PieceKind::I && CanMoveLeft(p)) {
-      p.at = {was.x - over - 1, was.y};
-      if (TryRotation(p)) return Emit(Event::Kind::Rotated, id);
-    }
-    p.at = was;
-  } else if (was.x + offset.x < 0 && CanMoveRight(p)) {
-    p.at = {was.x + 1, was.y};
-    if (TryRotation(p)) return Emit(Event::Kind::Rotated, id);
-    p.at = was;
-  }
-}
-
-// The spawn state, pushed in from the right wall; against the stack it keeps the state before's
-// offsets with the index left at the spawn state, as it always has.
-void Game::SetSpawnState(Piece& p, int k) {
-  const Shape& shape = ShapeOf(p.kind);
-  if (k < 0 || k >= shape.count) return;
-  p.state = k;
-  const PieceState& s = shape.states[static_cast<size_t>(k)];
+  const Turn turn = TurnOf(well_, p.kind, p.at, p.state);
+  if (!turn.turned) return;
+  p.at = turn.at;
+  p.state = turn.state;
+  const PieceState& s = ShapeOf(p.kind).states[static_cast<size_t>(p.state)];
   std::copy(s.begin(), s.end(), p.cells.begin());
-  for (size_t i = 0; i < p.cells.size(); ++i) {
-    const Cell offset = p.cells[i];
-    if (p.at.x + offset.x - 9 >= 1 && CanMoveLeft(p)) p.at = {9 - offset.x, p.at.y};
-    if (!IsFreeOffset(p, offset)) {
-      const PieceState& before = shape.states[static_cast<size_t>(k == 0 ? shape.count - 1 : k - 1)];
-      std::copy(before.begin(), before.end(), p.cells.begin());
-      return;
-    }
-  }
+  Emit(Event::Kind::Rotated, id);
 }
 
 int Game::Spawn(PieceKind kind) {
@@ -416,7 +338,12 @@ int Game::Spawn(PieceKind kind) {
   p.at = rule.spawn;
   const PieceState& first = ShapeOf(kind).states[0];
   p.cells.assign(first.begin(), first.end());
-  if (rule.spawnState >= 0) SetSpawnState(p, rule.spawnState);
+  if (rule.spawnState >= 0) {
+    const SpawnPlacement placed = SpawnStateOf(well_, kind, p.at, rule.spawnState);
+    p.at = placed.at;
+    p.state = placed.state;
+    std::copy(placed.cells.begin(), placed.cells.end(), p.cells.begin());
+  }
   unstarted_.push_back(id);
   Emit(Event::Kind::Spawned, id, static_cast<int>(kind));
   return id;
@@ -477,11 +404,7 @@ void Game::Land(int id) {
 
 void Game::FindFullRows(Piece& p) {
   p.fullRows.clear();
-  for (int y = 0; y < kHeight; ++y) {
-    bool full = true;
-    for (int x = 0; x < kWidth && full; ++x) full = Filled(x, y);
-    if (full) p.fullRows.push_back(y);
-  }
+  rules::FindFullRows(well_, p.fullRows);
 }
 
 // Highest row first, so the lower full rows keep their indices.
@@ -499,11 +422,7 @@ void Game::RemoveFullRows(const Piece& p) {
 }
 
 void Game::DeleteRow(int row) {
-  if (row <= kRows - 1) {
-    for (int i = std::max(row, 0); i <= kRows - 1; ++i)
-      for (int x = 0; x < kWidth; ++x)
-        well_[static_cast<size_t>(x)][static_cast<size_t>(i)] = i < kRows - 1 ? Filled(x, i + 1) : false;
-  }
+  rules::DeleteRow(well_, row);
   for (int id : landed_) {
     Piece& t = pieces_[static_cast<size_t>(id)];
     for (Cell& c : t.cells)
@@ -527,11 +446,7 @@ bool Game::AddLandingScore(const Piece& p) {
   return true;
 }
 
-bool Game::TopRowTaken() const {
-  for (int x = 0; x < kWidth; ++x)
-    if (Filled(x, kHeight - 1)) return true;
-  return false;
-}
+bool Game::TopRowTaken() const { return rules::TopRowTaken(well_); }
 
 // A game ends once; a paused one runs again so what follows its end is not frozen.
 void Game::EndGame() {

@@ -87,7 +87,7 @@ class Game {
   static constexpr int kWidth = 10;
   static constexpr int kHeight = 20;  // the well; 5 open rows above it
   static constexpr int kRows = 25;
-  using Well = std::array<std::array<bool, kRows>, kWidth>;  // [x][y]
+  using Well = rules::Well;  // [x][y]
 
   Game(uint64_t seed, const Settings& settings);
 
@@ -161,16 +161,10 @@ class Game {
 
   // ---- the well and the pieces
   bool IsFree(int x, int y) const;
-  bool IsFreeOffset(const Piece& p, const Cell& c) const { return IsFree(p.at.x + c.x, p.at.y + c.y); }
-  int FirstBlocked(const Piece& p) const;
   bool CanMoveLeft(const Piece& p) const;
   bool CanMoveRight(const Piece& p) const;
   bool CanMoveDown(const Piece& p) const;
-  void StepForward(Piece& p);
-  void StepBack(Piece& p);
-  bool TryRotation(Piece& p);
   void Rotate(int id);
-  void SetSpawnState(Piece& p, int state);
   int Spawn(PieceKind kind);
   void SpawnNext();
   void DrawNext();

@@ -1,5 +1,7 @@
 #include "rules/Pieces.h"
 
+#include <cstddef>
+
 namespace rules {
 namespace {
 
@@ -61,5 +63,46 @@ constexpr Placement kPlacements[kPieceKinds] = {
 
 const Shape& ShapeOf(PieceKind kind) { return kShapes[static_cast<int>(kind)]; }
 const Placement& PlacementOf(PieceKind kind) { return kPlacements[static_cast<int>(kind)]; }
+
+namespace {
+int NextState(int state) { return state == 3 ? 0 : state + 1; }
+}  // namespace
+
+Turn TurnOf(const Well& well, PieceKind kind, Cell at, int state) {
+  const Shape& shape = ShapeOf(kind);
+  const int next = NextState(state);
+  const PieceState& turned = shape.states[static_cast<std::size_t>(next)];
+  const PieceState& now = shape.states[static_cast<std::size_t>(state)];
+  const int blocked = FirstBlocked(well, at.x, at.y, turned);
+  if (blocked < 0) return {true, at, next};
+  const Cell offset = turned[static_cast<std::size_t>(blocked)];
+  const int over = at.x + offset.x - 9;
+  auto fitsLeft = [&](int x) { return Fits(well, x - 1, at.y, now); };
+  if (over >= 1 && fitsLeft(at.x)) {
+    const int x = at.x - over;
+    if (Fits(well, x, at.y, turned)) return {true, {x, at.y}, next};
+    if (kind == PieceKind::I && fitsLeft(x) && Fits(well, x - 1, at.y, turned)) return {true, {x - 1, at.y}, next};
+  } else if (at.x + offset.x < 0 && Fits(well, at.x + 1, at.y, now)) {
+    if (Fits(well, at.x + 1, at.y, turned)) return {true, {at.x + 1, at.y}, next};
+  }
+  return {false, at, state};
+}
+
+SpawnPlacement SpawnStateOf(const Well& well, PieceKind kind, Cell at, int k) {
+  const Shape& shape = ShapeOf(kind);
+  SpawnPlacement p;
+  p.at = at;
+  p.state = k;
+  p.cells = shape.states[static_cast<std::size_t>(k)];
+  for (const Cell& offset : p.cells) {
+    if (p.at.x + offset.x - 9 >= 1 && Fits(well, p.at.x - 1, p.at.y, p.cells)) p.at = {9 - offset.x, p.at.y};
+    if (!IsFree(well, p.at.x + offset.x, p.at.y + offset.y)) {
+      p.cells = shape.states[static_cast<std::size_t>(k == 0 ? shape.count - 1 : k - 1)];
+      p.complete = false;
+      return p;
+    }
+  }
+  return p;
+}
 
 }  // namespace rules

@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "rules/Well.h"
+
 namespace rules {
 
 // A well cell (column x, row y from the floor) or an offset from a piece's origin.
@@ -34,5 +36,26 @@ struct Placement {
   Cell previewOffset;
 };
 const Placement& PlacementOf(PieceKind kind);
+
+
+// Where a turn leaves a piece: turned (maybe pushed away from a wall) or as it was.
+struct Turn {
+  bool turned = false;
+  Cell at;
+  int state = 0;
+};
+// A turn blocked by a wall or the stack is tried again shifted away from the right wall (twice
+// for the long piece) or the left one; only the first blocked cell decides which.
+Turn TurnOf(const Well& well, PieceKind kind, Cell at, int state);
+
+// A new piece put in its spawn state, pushed in from the right wall. Against the stack it keeps
+// the offsets of the state before with the index left at the spawn state (complete is false).
+struct SpawnPlacement {
+  Cell at;
+  int state = 0;
+  PieceState cells{};
+  bool complete = true;
+};
+SpawnPlacement SpawnStateOf(const Well& well, PieceKind kind, Cell at, int state);
 
 }  // namespace rules
