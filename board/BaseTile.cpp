@@ -9,7 +9,7 @@
 #include "engine/Time.h"
 #include "services/AudioManager.h"
 #include "session/GameManager.h"
-#include "session/ScoreMath.h"
+#include "rules/Well.h"
 
 namespace {
 
@@ -20,17 +20,20 @@ engine::Vec3 At(const Location& l) {
   return {p.x, p.y, 0.f};
 }
 
-// Occupancy of a cell known to be on the logical board.
-bool Filled(int x, int y) { return GameManager::instance()->tileFilled[x][y]; }
+const rules::Well& Well() { return GameManager::instance()->tileFilled; }
 
 }  // namespace
 
 // ---------------------------------------------------------------- shape and placement
 
-void BaseTile::SetShape(std::initializer_list<std::initializer_list<Location>> states) {
+void BaseTile::SetShape(rules::PieceKind kind) {
+  const rules::Shape& shape = rules::ShapeOf(kind);
   childRostates.clear();
-  for (const auto& state : states) childRostates.emplace_back(state);
-  childs = childRostates.empty() ? std::vector<Location>{} : childRostates.front();
+  for (int i = 0; i < shape.count; ++i) {
+    std::vector<Location>& state = childRostates.emplace_back();
+    for (const rules::Cell& c : shape.states[static_cast<size_t>(i)]) state.emplace_back(c.x, c.y);
+  }
+  childs = childRostates.front();
 }
 
 void BaseTile::Init(Location at) {
@@ -81,103 +84,45 @@ void BaseTile::Redraw() {
   }
 }
 
-bool BaseTile::IsFree(int x, int y) const { return BoardMamager::IsValidLocationOfTile(x, y) && !Filled(x, y); }
+bool BaseTile::IsFree(int x, int y) const { return rules::IsFree(Well(), x, y); }
 
-int BaseTile::FirstBlocked() const {
-  for (size_t i = 0; i < childs.size(); ++i)
-    if (!IsFreeOffset(childs[i])) return static_cast<int>(i);
-  return -1;
-}
-
-void BaseTile::StepForward() {
-  rostateIndex = rostateIndex == 3 ? 0 : rostateIndex + 1;
-  childs = childRostates[static_cast<size_t>(rostateIndex)];  // same size: no allocation
-}
-
-void BaseTile::StepBack() {
-  rostateIndex = rostateIndex == 0 ? 3 : rostateIndex - 1;
-  childs = childRostates[static_cast<size_t>(rostateIndex)];
-}
-
+// Whether the next state fits where the piece is; turns it when it does.
 bool BaseTile::CanRostate() {
   if (childRostates.size() < 4) return false;  // cell groups do not turn
-  StepForward();
-  if (FirstBlocked() >= 0) {
-    StepBack();
-    return false;
-  }
+  const int next = rostateIndex == 3 ? 0 : rostateIndex + 1;
+  if (!rules::Fits(Well(), location.x, location.y, childRostates[static_cast<size_t>(next)])) return false;
+  rostateIndex = next;
+  childs = childRostates[static_cast<size_t>(next)];  // same size: no allocation
   Redraw();
   return true;
 }
 
 void BaseTile::Rostate() {
-  if (isLockLeftAndRight || childRostates.size() < 4) return;
-  StepForward();
-  int blocked = FirstBlocked();
-  if (blocked < 0) {
-    Redraw();
-    return;
-  }
-  // Only the first blocked cell decides whether a shift away from a wall is worth trying.
-  const Location offset = childs[static_cast<size_t>(blocked)];
-  StepBack();
-  const int x = location.x;
-  const int y = location.y;
-  const int over = x + offset.x - 9;
-  if (over >= 1 && canMoveLeft()) {
-    SetLocation({x - over, y});
-    if (CanRostate()) return;
-    if (type == TileType::I && canMoveLeft()) {
-      SetLocation({x - over - 1, y});
-      if (CanRostate()) return;
-    }
-    SetLocation({x, y});
-  } else if (x + offset.x < 0 && canMoveRight()) {
-    SetLocation({x + 1, y});
-    if (!CanRostate()) SetLocation({x, y});
-  }
+  if (isLockLeftAndRight || childRostates.size() < 4 || !rules::IsPieceKind(static_cast<int>(type))) return;
+  const rules::Turn turn =
+      rules::TurnOf(Well(), static_cast<rules::PieceKind>(type), {location.x, location.y}, rostateIndex);
+  if (!turn.turned) return;
+  if (turn.at.x != location.x || turn.at.y != location.y) SetLocation({turn.at.x, turn.at.y});
+  rostateIndex = turn.state;
+  childs = childRostates[static_cast<size_t>(rostateIndex)];
+  Redraw();
 }
 
 void BaseTile::SetRostate(int k) {
-  if (k < 0 || static_cast<size_t>(k) >= childRostates.size()) return;
-  rostateIndex = k;
-  childs = childRostates[static_cast<size_t>(k)];
-  for (size_t i = 0; i < childs.size(); ++i) {
-    const Location offset = childs[i];
-    if (location.x + offset.x - 9 >= 1 && canMoveLeft()) SetLocation({9 - offset.x, location.y});
-    if (!IsFreeOffset(offset)) {
-      // The previous state's offsets, with the index left at k.
-      childs = childRostates[k == 0 ? childRostates.size() - 1 : static_cast<size_t>(k - 1)];
-      return;
-    }
-  }
-  Refresh();  // shown flags are the fall loop's first step
+  if (k < 0 || static_cast<size_t>(k) >= childRostates.size() || !rules::IsPieceKind(static_cast<int>(type))) return;
+  const rules::SpawnPlacement placed =
+      rules::SpawnStateOf(Well(), static_cast<rules::PieceKind>(type), {location.x, location.y}, k);
+  if (placed.at.x != location.x || placed.at.y != location.y) SetLocation({placed.at.x, placed.at.y});
+  rostateIndex = placed.state;
+  for (size_t i = 0; i < childs.size() && i < placed.cells.size(); ++i) childs[i] = {placed.cells[i].x, placed.cells[i].y};
+  if (placed.complete) Refresh();  // shown flags are the fall loop's first step
 }
 
 // ---------------------------------------------------------------- movement
 
-bool BaseTile::canMoveLeft() const {
-  for (const Location& c : childs)
-    if (!IsFree(location.x + c.x - 1, location.y + c.y)) return false;
-  return true;
-}
-
-bool BaseTile::canMoveRight() const {
-  for (const Location& c : childs) {
-    int x = location.x + c.x + 1, y = location.y + c.y;
-    // Off the board counts as blocked, so the grid is never read outside it.
-    if (x > 9 || !BoardMamager::IsValidLocationOfTile(x, y) || Filled(x, y)) return false;
-  }
-  return true;
-}
-
-bool BaseTile::canMoveDown() const {
-  for (const Location& c : childs) {
-    int x = location.x + c.x, y = location.y + c.y - 1;
-    if (y < 0 || !BoardMamager::IsValidLocationOfTile(x, y) || Filled(x, y)) return false;
-  }
-  return true;
-}
+bool BaseTile::canMoveLeft() const { return rules::Fits(Well(), location.x - 1, location.y, childs); }
+bool BaseTile::canMoveRight() const { return rules::Fits(Well(), location.x + 1, location.y, childs); }
+bool BaseTile::canMoveDown() const { return rules::Fits(Well(), location.x, location.y - 1, childs); }
 
 engine::Routine BaseTile::Sideways(int step, const char* name, double firstDelay, bool BaseTile::*pressed) {
   if (isLockLeftAndRight) co_return;
@@ -289,17 +234,7 @@ engine::Routine BaseTile::StartB(float timeWait) {
 
 void BaseTile::CalculateRowMatch() {
   rowMatch.clear();
-  const auto& filled = GameManager::instance()->tileFilled;
-  for (int y = 0; y < 20; ++y) {
-    bool full = true;
-    for (int x = 0; x < 10 && full; ++x) full = filled[x][y];
-    if (full) rowMatch.push_back(y);
-  }
-}
-
-int BaseTile::PointsForRows(size_t rows) {
-  static constexpr int kPoints[] = {10, 100, 300, 700, 1500};
-  return rows < std::size(kPoints) ? kPoints[rows] : 0;
+  rules::FindFullRows(GameManager::instance()->tileFilled, rowMatch);
 }
 
 void BaseTile::TintRows(float alpha) {
@@ -394,7 +329,7 @@ engine::Routine BaseTile::StartA() {
 bool BaseTile::AddLandingScore() {
   GameManager* game = GameManager::instance();
   const int points = PointsForRows(rowMatch.size());
-  game->Score(AddScore(game->Score(), points));
+  game->Score(rules::AddScore(game->Score(), points));
   return game->PlusScoreLevelUp(points);
 }
 

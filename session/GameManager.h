@@ -12,6 +12,8 @@
 #include "engine/GameObject.h"
 #include "engine/Material.h"
 #include "engine/Random.h"
+#include "rules/Random.h"
+#include "rules/Well.h"
 #include "engine/Ref.h"
 #include "engine/Resources.h"
 #include "engine/Routine.h"
@@ -37,7 +39,7 @@ class GameManager : public SingletonMono<GameManager> {
 
  public:
   // Occupancy of the logical board, [x][y]; rows 20..24 stay false.
-  std::array<std::array<bool, 25>, 10> tileFilled{};
+  rules::Well tileFilled{};
   engine::Ref<BaseTile> currentTile;
   std::vector<engine::Ref<BaseTile>> tiles;  // landed pieces and pre-filled groups, in order of addition
 
@@ -92,7 +94,7 @@ class GameManager : public SingletonMono<GameManager> {
   // Every draw of a game (its pieces, its pre-filled rows) comes from this generator, seeded as
   // the game before it ends (or at the first start): its seed alone brings the game back, and
   // the shared generator stays for everything else.
-  engine::RandomStream& GameRandom() { return gameRandom; }
+  rules::RandomStream& GameRandom() { return gameRandom; }
   // Seeds the next game and draws its first piece into the preview.
   void PrepareNextGame(uint64_t seed);
   uint64_t NextGameSeed() const { return gameSeed; }
@@ -203,7 +205,7 @@ class GameManager : public SingletonMono<GameManager> {
   void UpdateLevelUpPercent();
   void BeginRecording();
   void ReportFinishedGame();
-  engine::RandomStream gameRandom;
+  rules::RandomStream gameRandom;
   uint64_t gameSeed = 0;
   bool seedFresh = false;
   void SaveTableData();
