@@ -8,7 +8,7 @@
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "services/AudioManager.h"
-#include "session/GameManager.h"
+#include "board/PieceHost.h"
 #include "rules/Well.h"
 
 namespace {
@@ -20,7 +20,8 @@ engine::Vec3 At(const Location& l) {
   return {p.x, p.y, 0.f};
 }
 
-const rules::Well& Well() { return GameManager::instance()->tileFilled; }
+PieceHost& Host() { return *PieceHost::Current(); }
+const rules::Well& Well() { return Host().Well(); }
 
 }  // namespace
 
@@ -143,7 +144,7 @@ engine::Routine BaseTile::Sideways(int step, const char* name, double firstDelay
   if (!isStart) {
     // Held against a wall or a stack: the fall goes on once per press, one interval from now.
     isStart = true;
-    StartCoroutine(StartB(speed * GameManager::instance()->speed));
+    StartCoroutine(StartB(speed * Host().FallSecondsPerRow()));
   }
   // A fresh routine tries again next frame and waits the first delay when it gets through.
   StartCoroutine(name, step < 0 ? Left() : Right());
@@ -185,7 +186,7 @@ void BaseTile::StopMoveRight() {
 void BaseTile::MoveDown() {
   if (isLockLeftAndRight) return;
   StopAllCoroutines();
-  float fall = GameManager::instance()->speed;
+  float fall = Host().FallSecondsPerRow();
   // At 0.04 s a row and faster the soft drop only restarts the fall.
   if (fall > SPEED_FAST) speed = SPEED_FAST / fall;
   PlaySFX(SFXType::Move);
@@ -196,7 +197,7 @@ void BaseTile::StopMoveDown() { speed = SPEED_DEFAULT; }
 
 void BaseTile::FastMoveDown() {
   if (isLockLeftAndRight) return;
-  GameManager::instance()->IsFastMoveDown = true;
+  Host().QuickDropping(true);
   StopAllCoroutines();
   speed = 0.f;
   PlaySFX(SFXType::InGround);
@@ -205,16 +206,16 @@ void BaseTile::FastMoveDown() {
 
 void BaseTile::UpdateFilledFlag() {
   if (childs.empty()) return;
-  GameManager* game = GameManager::instance();
+  PieceHost& game = Host();
   for (const Location& c : childs) {
     int x = location.x + c.x, y = location.y + c.y;
     if (y < 20) {
-      if (x >= 0 && x <= 9 && y >= 0) game->tileFilled[x][y] = true;
+      if (x >= 0 && x <= 9 && y >= 0) game.Well()[x][y] = true;
     } else {
-      game->GameOver();  // ends the game only when row 19 is taken
+      game.GameOver();  // ends the game only when row 19 is taken
     }
   }
-  game->tiles.emplace_back(this);
+  game.LandedPieces().emplace_back(this);
 }
 
 // ---------------------------------------------------------------- the fall loop
@@ -234,14 +235,13 @@ engine::Routine BaseTile::StartB(float timeWait) {
 
 void BaseTile::CalculateRowMatch() {
   rowMatch.clear();
-  rules::FindFullRows(GameManager::instance()->tileFilled, rowMatch);
+  rules::FindFullRows(Well(), rowMatch);
 }
 
 void BaseTile::TintRows(float alpha) {
-  GameManager* game = GameManager::instance();
   for (size_t r = rowMatch.size(); r-- > 0;) {
     const int row = rowMatch[r];
-    for (const auto& ref : game->tiles) {
+    for (const auto& ref : Host().LandedPieces()) {
       BaseTile* t = ref.get();
       if (!t) continue;
       engine::GameObject* o = t->gameObject();
@@ -258,9 +258,9 @@ void BaseTile::TintRows(float alpha) {
 void BaseTile::RemoveFullRows() {
   for (size_t r = rowMatch.size(); r-- > 0;) {
     const int row = rowMatch[r];
-    GameManager* game = GameManager::instance();
-    for (size_t k = game->tiles.size(); k-- > 0;) {
-      BaseTile* t = game->tiles[k].get();
+    std::vector<engine::Ref<BaseTile>>& landed = Host().LandedPieces();
+    for (size_t k = landed.size(); k-- > 0;) {
+      BaseTile* t = landed[k].get();
       if (!t) continue;
       engine::GameObject* o = t->gameObject();
       for (size_t i = t->childs.size(); i-- > 0;) {
@@ -269,7 +269,7 @@ void BaseTile::RemoveFullRows() {
         t->childs.erase(t->childs.begin() + static_cast<std::ptrdiff_t>(i));  // cell and offset leave together
       }
     }
-    game->DeleteRow(row);
+    Host().DeleteRow(row);
   }
 }
 
@@ -281,9 +281,9 @@ engine::Routine BaseTile::StartA() {
   while (canMoveDown()) {
     SetLocation({location.x, location.y - 1});
     ApplyHiddenRows();
-    if (GameManager::instance()->IsFastMoveDown) continue;  // a quick drop does not wait
+    if (Host().QuickDropping()) continue;  // a quick drop does not wait
     if (!canMoveDown() && !canMoveLeft() && !canMoveRight()) isLockLeftAndRight = true;
-    co_await engine::WaitForSeconds(speed * GameManager::instance()->speed);
+    co_await engine::WaitForSeconds(speed * Host().FallSecondsPerRow());
   }
 
   // Landing.
@@ -294,27 +294,27 @@ engine::Routine BaseTile::StartA() {
   StopCoroutine(kRight);
   UpdateFilledFlag();
   CalculateRowMatch();
-  if (GameManager::instance()->IsGameOver()) {
-    GameManager::instance()->GameOver();
+  if (Host().IsGameOver()) {
+    Host().GameOver();
     co_return;
   }
 
   if (IsMatch()) {
-    GameManager::instance()->isMatch = true;
+    Host().RowsBlinking(true);
     PlaySFX(SFXType::Score);
     for (float alpha : {0.f, 1.f, 0.f, 1.f}) {
       TintRows(alpha);
       co_await engine::WaitForSeconds(EFFECT_TIME);
     }
     RemoveFullRows();
-  } else if (!GameManager::instance()->isQuickDown) {
+  } else if (!Host().QuickDropOption()) {
     PlaySFX(SFXType::Move);
   }
 
   const bool isLevelUp = AddLandingScore();
   co_await engine::WaitForSeconds(EFFECT_TIME);
 
-  for (const auto& ref : GameManager::instance()->tiles)
+  for (const auto& ref : Host().LandedPieces())
     if (BaseTile* t = ref.get()) t->Refresh();
   co_await engine::WaitForSeconds(0.01);
 
@@ -327,18 +327,9 @@ engine::Routine BaseTile::StartA() {
 }
 
 bool BaseTile::AddLandingScore() {
-  GameManager* game = GameManager::instance();
-  const int points = PointsForRows(rowMatch.size());
-  game->Score(rules::AddScore(game->Score(), points));
-  return game->PlusScoreLevelUp(points);
+  return Host().ScoreLanding(PointsForRows(rowMatch.size()));
 }
 
 void BaseTile::SpawnNext() {
-  GameManager* game = GameManager::instance();
-  if (!game || game->gameState != GameState::Playing) return;
-  game->LoadNextTile();
-  game->RandomNextTile();
-  game->RemoveEmptyTile();
-  game->isMatch = false;
-  game->IsFastMoveDown = false;
+  if (PieceHost* game = PieceHost::Current()) game->NextPiece();
 }

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "board/BoardMamager.h"
-#include "session/GameManager.h"
+#include "board/PieceHost.h"
 #include "rules/Random.h"
 #include "rules/Scoring.h"
 #include "services/Util.h"
@@ -22,7 +22,7 @@ void SaveTile::Init(int level) {
   const int rows = RowsForLevel(level);
   for (int y = 0; y < rows; ++y) {
     // The game's own generator: a replay brings the same rows back.
-    rules::RandomStream& random = GameManager::instance()->GameRandom();
+    rules::RandomStream& random = PieceHost::Current()->GameRandom();
     const int holes = HolesForDraw(random.Range(1, 100));
     std::vector<int> columns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     for (size_t n = columns.size(); n > 1; --n) std::swap(columns[static_cast<size_t>(random.Range(0, static_cast<int>(n)))], columns[n - 1]);

@@ -46,6 +46,15 @@ void GameManager::LoadNextTile() {
   currentTile = SpawnTile(nextTileType);
 }
 
+void GameManager::NextPiece() {
+  if (gameState != GameState::Playing) return;
+  LoadNextTile();
+  RandomNextTile();
+  RemoveEmptyTile();
+  isMatch = false;
+  IsFastMoveDown = false;
+}
+
 void GameManager::GenerateTile() { currentTile = RandomTile(); }
 
 BaseTile* GameManager::RandomTile() {

@@ -69,6 +69,11 @@ void GameManager::Gesture(int value) {
   isGesture = value == 1;
 }
 
+bool GameManager::ScoreLanding(int points) {
+  Score(rules::AddScore(Score(), points));
+  return PlusScoreLevelUp(points);
+}
+
 bool GameManager::PlusScoreLevelUp(int value) {
   if (AutoLevelUp() != 1) return false;
   curScoreLevelUp = AddScore(curScoreLevelUp, value);
