@@ -68,11 +68,9 @@ void BM_VerifyLongestGame(benchmark::State& state) {
   const GameReplay* longest = &games.front();
   for (const GameReplay& g : games)
     if (g.FrameCount() > longest->FrameCount()) longest = &g;
-  double played = 0;
   for (auto _ : state) {
     ReplayVerdict v = VerifyReplay(*longest);
     benchmark::DoNotOptimize(v.score);
-    played += v.seconds;
   }
   state.counters["frames"] = static_cast<double>(longest->FrameCount());
   state.counters["seconds_of_play"] = longest->Seconds();
