@@ -150,8 +150,8 @@ engine::Routine BaseTile::Sideways(int step, const char* name, double firstDelay
   StartCoroutine(name, step < 0 ? Left() : Right());
 }
 
-engine::Routine BaseTile::Left() { return Sideways(-1, kLeft, 0.15, &BaseTile::IsPressBtnLeft); }
-engine::Routine BaseTile::Right() { return Sideways(+1, kRight, 0.2, &BaseTile::IsPressBtnRight); }
+engine::Routine BaseTile::Left() { return Sideways(-1, kLeft, rules::timing::kFirstRepeatLeft, &BaseTile::IsPressBtnLeft); }
+engine::Routine BaseTile::Right() { return Sideways(+1, kRight, rules::timing::kFirstRepeatRight, &BaseTile::IsPressBtnRight); }
 
 void BaseTile::MoveLeft() {
   if (isLockLeftAndRight) return;
@@ -165,7 +165,7 @@ void BaseTile::StopMoveLeft() {
   if (isLockLeftAndRight) return;
   IsPressBtnLeft = false;
   StopAllCoroutines();
-  StartCoroutine(StartB(0.1f));
+  StartCoroutine(StartB(rules::timing::kRelease));
 }
 
 void BaseTile::MoveRight() {
@@ -180,7 +180,7 @@ void BaseTile::StopMoveRight() {
   if (isLockLeftAndRight) return;
   IsPressBtnRight = false;
   StopAllCoroutines();
-  StartCoroutine(StartB(0.1f));
+  StartCoroutine(StartB(rules::timing::kRelease));
 }
 
 void BaseTile::MoveDown() {
@@ -316,11 +316,11 @@ engine::Routine BaseTile::StartA() {
 
   for (const auto& ref : Host().LandedPieces())
     if (BaseTile* t = ref.get()) t->Refresh();
-  co_await engine::WaitForSeconds(0.01);
+  co_await engine::WaitForSeconds(rules::timing::kSettle);
 
   if (isLevelUp) {
     BoardMamager* board = BoardMamager::instance();
-    board->effectCorountine = board->StartCoroutine(board->FullTileEffect(0.005f, nullptr, &BaseTile::SpawnNext));
+    board->effectCorountine = board->StartCoroutine(board->FullTileEffect(rules::timing::kLevelEffectStep, nullptr, &BaseTile::SpawnNext));
   } else {
     SpawnNext();
   }

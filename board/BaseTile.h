@@ -9,6 +9,7 @@
 #include "engine/Routine.h"
 #include "rules/Pieces.h"
 #include "rules/Scoring.h"
+#include "rules/Timing.h"
 
 // A piece: an origin cell and one child block cell per offset in `childs`, in the same order.
 // Falling pieces, landed pieces and pre-filled cell groups are all BaseTiles.
@@ -24,9 +25,9 @@ class BaseTile : public engine::Component {
   engine::Ref<engine::GameObject> tileTransform;  // the cell Init made last
   float speed = 1.0f;
   static constexpr float SPEED_DEFAULT = 1.0f;
-  static constexpr float SPEED_FAST = 0.04f;
-  float speedMoveLeftRight = 0.1f;
-  static constexpr float EFFECT_TIME = 0.1f;
+  static constexpr float SPEED_FAST = rules::timing::kSoftDropSecondsPerRow;
+  float speedMoveLeftRight = rules::timing::kRepeat;
+  static constexpr float EFFECT_TIME = rules::timing::kBlink;
   std::vector<int> rowMatch;
   bool IsPressBtnLeft = false;
   bool IsPressBtnRight = false;

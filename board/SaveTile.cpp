@@ -4,6 +4,7 @@
 
 #include "board/BoardMamager.h"
 #include "board/PieceHost.h"
+#include "rules/Prefill.h"
 #include "rules/Random.h"
 #include "rules/Scoring.h"
 #include "services/Util.h"
@@ -19,15 +20,8 @@ void SaveTile::Init(std::vector<Location> cells) {
 
 void SaveTile::Init(int level) {
   SetLocation({0, 0});
-  const int rows = RowsForLevel(level);
-  for (int y = 0; y < rows; ++y) {
-    // The game's own generator: a replay brings the same rows back.
-    rules::RandomStream& random = PieceHost::Current()->GameRandom();
-    const int holes = HolesForDraw(random.Range(1, 100));
-    std::vector<int> columns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    for (size_t n = columns.size(); n > 1; --n) std::swap(columns[static_cast<size_t>(random.Range(0, static_cast<int>(n)))], columns[n - 1]);
-    for (size_t i = static_cast<size_t>(holes); i < columns.size(); ++i) childs.emplace_back(columns[i], y);
-  }
+  // The game's own generator: a replay brings the same rows back.
+  rules::PrefilledCells(PieceHost::Current()->GameRandom(), level, childs);
   CreateCells();
 }
 

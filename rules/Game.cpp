@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "rules/Prefill.h"
+#include "rules/Timing.h"
+
 namespace rules {
 namespace {
 
-// Frame clocks are sums of frame times: forgive their rounding.
-constexpr double kEpsilon = 1e-7;
-// The waits of the game, in the precision they have always had (32-bit floats widened).
-constexpr float kQuickFall = 0.04f;        // seconds per row of a soft drop
-constexpr float kBlink = 0.1f;             // each of the four blinks of full rows, and the pause after a landing
-constexpr double kSettle = 0.01;           // after the landed cells are redrawn
-constexpr float kRepeat = 0.1f;            // a held key's repeat
-constexpr double kFirstRepeatLeft = 0.15;  // a held key's first repeat
-constexpr double kFirstRepeatRight = 0.2;
-constexpr float kRelease = 0.1f;         // the fall goes on this long after a side key is let go
-constexpr float kLevelEffectStep = 0.005f;  // each row of the level-up fill
-constexpr int kLevelEffectWaits = 40;
+using namespace timing;
+constexpr float kQuickFall = kSoftDropSecondsPerRow;
+constexpr int kLevelEffectWaits = kLevelEffectSteps;
 
 }  // namespace
 
@@ -375,13 +369,7 @@ void Game::Prefill() {
   group.group = true;
   group.locked = true;
   group.unstarted = false;
-  for (int y = 0; y < rows; ++y) {
-    const int holes = HolesForDraw(random_.Range(1, 100));
-    std::array<int, kWidth> columns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    for (size_t n = columns.size(); n > 1; --n)
-      std::swap(columns[static_cast<size_t>(random_.Range(0, static_cast<int>(n)))], columns[n - 1]);
-    for (size_t i = static_cast<size_t>(holes); i < columns.size(); ++i) group.cells.push_back({columns[i], y});
-  }
+  PrefilledCells(random_, settings_.startLevel, group.cells);
   for (const Cell& c : group.cells)
     if (c.y < kHeight && c.x >= 0 && c.x < kWidth && c.y >= 0) well_[static_cast<size_t>(c.x)][static_cast<size_t>(c.y)] = true;
   landed_.push_back(id);
