@@ -4,7 +4,7 @@
 // level, speed and option; each game that ends in game over is replayed by the verifier and
 // written with the score, frames and final well it reached.
 //
-//   build/tests/record_corpus [--gtest_filter=...]   with STACKWELL_CORPUS_OUT=path (and
+//   build/tests/record_corpus [--gtest_filter=...]  (the bot's games, then the e2e scripts' games)   with STACKWELL_CORPUS_OUT=path (and
 //   STACKWELL_CORPUS_GAMES=n, 300 by default)
 //
 // Not part of the test run: its output is the committed file tests/rules/corpus/games.txt.
@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "replay/ReplayVerifier.h"
 #include "session/GameRecorder.h"
 #include "support/BotGame.h"
+#include "app/Options.h"
+#include "app/ReplayRunner.h"
 
 namespace {
 
@@ -285,6 +289,37 @@ TEST_F(CorpusBot, RecordsGamesWithTheirVerdicts) {
     if (!v.ok) std::printf("not verified: %s\n", v.why.c_str());
   }
   std::printf("corpus: %zu games recorded, %d verify\n", replays.size(), ok);
+}
+
+// The e2e scripts' games, played by the replay runner as the e2e tests play them, with other seeds.
+TEST(E2eGames, RecordsTheScriptsGamesWithTheirVerdicts) {
+  const char* out = std::getenv("STACKWELL_CORPUS_OUT");
+  ASSERT_TRUE(out) << "set STACKWELL_CORPUS_OUT";
+  std::ofstream file(out, std::ios::app);
+  const std::string scripts[] = {STACKWELL_E2E_DIR "/topout.script", STACKWELL_E2E_DIR "/full_game.script"};
+  int recorded = 0;
+  for (const std::string& script : scripts)
+    for (unsigned long long seed = 1; seed <= 12; ++seed) {
+      Options options;
+      options.headless = true;
+      options.dataDir = (std::filesystem::temp_directory_path() / ("stackwell-corpus-" + std::to_string(seed))).string();
+      std::filesystem::remove_all(options.dataDir);
+      options.seed = seed;
+      options.sets = {"QuickDown=1", "Level=" + std::to_string(seed % 4)};
+      options.script = script;
+      GameRecorder::Get().ClearLast();
+      RunHeadless(options);
+      std::filesystem::remove_all(options.dataDir);
+      const std::optional<GameReplay> replay = GameRecorder::Get().last();
+      if (!replay) continue;
+      const ReplayVerdict v = VerifyReplay(*replay);
+      std::string well;
+      for (uint16_t row : v.well) well += Hex(row);
+      file << v.score << ' ' << v.frames << ' ' << (v.ok ? 1 : 0) << ' ' << well << ' '
+           << Base64Encode(EncodeReplay(*replay)) << '\n';
+      ++recorded;
+    }
+  std::printf("e2e games: %d recorded\n", recorded);
 }
 
 }  // namespace
