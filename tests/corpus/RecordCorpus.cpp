@@ -154,10 +154,11 @@ class CorpusBot : public GameFixture {
     clock = Between(0, 9) < 5 ? 0 : Between(1, 3);
     noise = Roll() < 0.3 ? 0.02 : 0.0;
     double wander = std::uniform_real_distribution<double>(0.0, 0.3)(rng);
-    if (Roll() < 0.35) {
+    good = Roll() < 0.45;
+    if (good) {
       // A good player: long games with rises of speed.
-      g.Level(Between(0, 2));
-      g.LevelSpeed(Between(1, 10));
+      g.Level(Between(0, 1));
+      g.LevelSpeed(Between(1, 4));
       g.AutoLevelUp(1);
       wander = 0.0;
     }
@@ -171,7 +172,7 @@ class CorpusBot : public GameFixture {
     bool dropped = false;
     const long long start = frames;
     while (gm().gameState != GameState::Gameover && frames - start < 60 * 60 * 25) {
-      const bool late = frames - start > 60 * 60 * 8;  // long games are ended by bad play
+      const bool late = frames - start > 60 * 60 * (good ? 20 : 8);  // long games are ended by bad play
       if (pauseLeft > 0) {
         if (--pauseLeft == 0) {
           if (pauseKind == 0) Post(&GameManager::OnPauseRestartButtonClick);
@@ -254,6 +255,7 @@ class CorpusBot : public GameFixture {
   }
 
   std::mt19937 rng{20270103};
+  bool good = false;
   int clock = 0;
   double noise = 0.0;
   long long frames = 0;
