@@ -58,7 +58,6 @@ ReplayVerdict VerifyReplay(const GameReplay& replay) {
       for (; next < replay.commands.size() && replay.commands[next].frame == frame; ++next)
         if (auto command = RulesCommand(replay.commands[next].command)) game.Apply(*command);
       game.EndFrame();
-      game.ClearEvents();
       verdict.seconds += seconds;
       if (game.state() == rules::State::Over && frame + 1 < total) {
         verdict.frames = frame + 1;

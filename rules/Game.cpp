@@ -7,13 +7,8 @@
 #include "rules/Timing.h"
 
 namespace rules {
-namespace {
 
 using namespace timing;
-constexpr float kQuickFall = kSoftDropSecondsPerRow;
-constexpr int kLevelEffectWaits = kLevelEffectSteps;
-
-}  // namespace
 
 Game::Game(uint64_t seed, const Settings& settings) : settings_(settings), random_(seed) {
   speedLevel_ = ClampSpeedLevel(settings.speedLevel);
@@ -41,6 +36,7 @@ std::array<uint16_t, Game::kHeight> Game::WellRows() const {
 // ---------------------------------------------------------------- frames
 
 void Game::BeginFrame(double seconds) {
+  events_.clear();  // a frame's events last until the next frame begins
   if (seconds < 0) seconds = 0;
   time_ += seconds * timeScale_;
   realtime_ += seconds;
@@ -294,7 +290,7 @@ bool Game::RunLevelEffect(Timer& t) {
     t.stage = 1;
     t.count = 0;
     Emit(Event::Kind::LevelEffect, kBoard, 0);
-  } else if (++t.count == kLevelEffectWaits) {
+  } else if (++t.count == kLevelEffectSteps) {
     SpawnNext();
     return true;
   } else {
@@ -486,7 +482,7 @@ void Game::SoftDrop(int id) {
   if (p.locked) return;
   StopAll(id);
   // At a soft drop's speed and faster it only restarts the fall.
-  if (secondsPerRow_ > kQuickFall) p.speed = kQuickFall / secondsPerRow_;
+  if (secondsPerRow_ > kSoftDropSecondsPerRow) p.speed = kSoftDropSecondsPerRow / secondsPerRow_;
   Emit(Event::Kind::SoftDrop, id);
   StartTimer(id, TimerName::Fall, Routine::Fall);
 }

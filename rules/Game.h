@@ -117,6 +117,7 @@ class Game {
   std::array<uint16_t, kHeight> WellRows() const;
   const Piece* current() const { return current_ < 0 ? nullptr : &pieces_[static_cast<size_t>(current_)]; }
   const Piece& piece(int id) const { return pieces_[static_cast<size_t>(id)]; }
+  // What happened since the current frame began (BeginFrame clears them).
   const std::vector<Event>& events() const { return events_; }
   void ClearEvents() { events_.clear(); }
 
