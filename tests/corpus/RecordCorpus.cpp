@@ -1,13 +1,15 @@
-// Records the corpus of games the rules are checked against: a bot plays the real scene through
-// the controller's commands (held keys, turns, quick and soft drops, pauses, focus changes, the
-// options panel, stray presses), at 60, 120 and 240 Hz and on an uneven clock, with every start
-// level, speed and option; each game that ends in game over is replayed by the verifier and
-// written with the score, frames and final well it reached.
+// Records the corpus of games the rules and the scene are checked against: a bot plays the real
+// scene through the controller's commands (held keys, turns, quick and soft drops, pauses, focus
+// changes, the options panel, stray presses), at 60, 120 and 240 Hz and on an uneven clock, with
+// every start level, speed and option; then the replay runner plays the e2e scripts' games with
+// other seeds. Each game that ends in game over is replayed by the verifier and written with the
+// score, frames and final well it reached.
 //
-//   build/tests/record_corpus [--gtest_filter=...]  (the bot's games, then the e2e scripts' games)   with STACKWELL_CORPUS_OUT=path (and
-//   STACKWELL_CORPUS_GAMES=n, 300 by default)
+//   STACKWELL_CORPUS_OUT=tests/rules/corpus/games.txt build/tests/record_corpus
+//   (STACKWELL_CORPUS_GAMES=n: the bot's games, 300 by default)
 //
-// Not part of the test run: its output is the committed file tests/rules/corpus/games.txt.
+// Not part of the test run. The committed corpus was recorded with the code before the rules
+// library: re-record it only with a build whose game is known to play as that one did.
 #include <gtest/gtest.h>
 
 #include <algorithm>
