@@ -7,6 +7,7 @@
 #include "board/BaseTile.h"
 #include "board/Location.h"
 #include "board/SaveTile.h"
+#include "content/HeadlessWorld.h"
 #include "content/Look.h"
 #include "content/MainScene.h"
 #include "engine/Audio.h"
@@ -41,13 +42,8 @@ class BenchSession {
       ads_.SetFill(ScriptedAdSdk::Fill::Loaded);
       AdSdk::SetCurrent(&ads_);
     }
-    engine::Screen::Set(kWidth, kHeight);
-    engine::Time::Reset();
-    engine::Scheduler::Get().Clear();
-    engine::Prefs::Current().Open(store);
+    headless_world::Open(store, kWidth, kHeight);
     for (const auto& [key, value] : ints) engine::Prefs::Current().SetInt(key, value);
-    engine::Audio::Get().Open(true);
-    engine::Device::SetRecordOnly(true);
     if (draw) {
       graphics_ = std::make_unique<engine::Graphics>();
       graphics_->InitOffscreen(kWidth, kHeight);
@@ -64,15 +60,8 @@ class BenchSession {
     driver_.reset();
     loop_.reset();
     scene_.reset();
-    engine::RenderTexture::active(nullptr);
-    engine::RenderContext::Set(nullptr, {});
-    graphics_.reset();
-    engine::Scheduler::Get().Clear();
-    engine::Resources::Clear();
+    headless_world::Close(graphics_);
     AdSdk::SetCurrent(nullptr);
-    engine::Prefs::Current().Close();
-    engine::Audio::Get().Close();
-    engine::Time::Reset();
   }
 
   GameManager& gm() { return *GameManager::instance(); }

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "content/ReplayVerifier.h"
+#include "replay/ReplayVerifier.h"
 #include "server/Secrets.h"
 
 namespace {

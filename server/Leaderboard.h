@@ -15,7 +15,7 @@
 #include "server/LeaderboardStore.h"
 #include "server/RateLimiter.h"
 #include "server/Router.h"
-#include "session/GameReplay.h"
+#include "replay/GameReplay.h"
 
 // What the leaderboard holds against abuse. A rate of 0 is no limit.
 struct LeaderboardLimits {

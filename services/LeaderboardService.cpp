@@ -7,7 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "services/LeaderboardRequest.h"
-#include "session/GameConfig.h"
+#include "services/GameConfig.h"
 
 namespace {
 LeaderboardService*& Override() {
