@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Graphics.h"
+#include "engine/graphics/TintedBlend.h"
 
 namespace engine::graphics {
 
@@ -21,6 +22,7 @@ struct TextLine {
   std::string text;
   SDL_Texture* texture = nullptr;  // null when the line could not be rendered: not retried
   int width = 0, height = 0;
+  KeptPixels pixels;  // the texture's, to blend it ourselves; empty when of another format
 };
 
 // The rendered lines most recently drawn, so steady frames render no text. Fonts are known by

@@ -113,9 +113,12 @@ TEST_F(Offscreen, ShapesAndScaledCopiesMadeOnceDrawTheSamePixelsAsDrawnEachTime)
     gfx.FillRect({2, 2, 12, 12}, ink);
     gfx.FillCircle(8, 8, 5, FromRGBA8(255, 255, 255, 128));
   };
+  const Font sans = gfx.LoadFont(Graphics::FindFont("DejaVuSans"), 14);
+  ASSERT_TRUE(sans.Valid());
   // Opaque and translucent shapes over each other, the same shape at other places (drawn from
   // the cache), at half pixels, and cut by a clip; the sprite scaled, tinted and faded, also
-  // across the screen's edge and the clip.
+  // across the screen's edge and the clip, and the same faded copy over other colours; tinted
+  // and faded text, also across the edge and the clip (both blended by our own loop).
   auto scene = [&] {
     gfx.Clear(FromRGBA8(40, 90, 160));
     for (int i = 0; i < 3; ++i) {
@@ -127,13 +130,19 @@ TEST_F(Offscreen, ShapesAndScaledCopiesMadeOnceDrawTheSamePixelsAsDrawnEachTime)
       gfx.DrawTexture(sprite, {8.6f + dx, 90.3f, 11.3f, 11.3f}, Color{1, 1, 1, 1});
       gfx.DrawTexture(sprite, {22.2f + dx, 90.3f, 11.3f, 11.3f}, FromRGBA8(255, 255, 255, 41));
       gfx.DrawTexture(sprite, {8.6f + dx, 104.7f, 27.f, 13.f}, FromRGBA8(90, 255, 120, 200));
+      gfx.DrawTexture(sprite, {10.2f + dx, 20.3f + dy, 11.3f, 11.3f}, FromRGBA8(255, 255, 255, 41));
+      gfx.DrawText(sans, "Ag 42", 2 + dx, 40 + dy, FromRGBA8(230, 240, 30, 140 + 50 * i));
     }
+    gfx.DrawText(sans, "edge", -9, 100, FromRGBA8(20, 20, 20));
     gfx.DrawTexture(sprite, {-5.5f, 20, 11.3f, 11.3f}, Color{1, 1, 1, 1});
     const RectF clip{120, 10, 30, 40};
     gfx.SetClip(&clip);
     gfx.FillCircle(130, 30, 25, FromRGBA8(200, 60, 60));
     gfx.FillRoundedRect({110, 20, 50, 50}, 12, FromRGBA8(255, 255, 255, 120));
     gfx.DrawTexture(sprite, {140.4f, 40.4f, 20.f, 20.f}, Color{1, 1, 1, 1});
+    gfx.DrawTexture(sprite, {125.f, 12.f, 11.3f, 11.3f}, FromRGBA8(255, 255, 255, 41));
+    gfx.DrawTexture(sprite, {113.f, 30.f, 11.3f, 11.3f}, FromRGBA8(255, 255, 255, 41));
+    gfx.DrawText(sans, "clipped", 112, 44, FromRGBA8(10, 30, 200, 220));
     gfx.SetClip(nullptr);
   };
   auto drawnBothWays = [&](const char* what) {
