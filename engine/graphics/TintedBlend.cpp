@@ -26,6 +26,14 @@ bool KeepPixels(const SDL_Surface* surface, KeptPixels& out) {
 namespace {
 
 constexpr std::size_t kRemembered = 128 * 128;
+constexpr int kRowsAhead = 4;
+
+// Asks for a row of the canvas before it is read, to be written.
+void Prefetch(const std::uint32_t* row, int n) {
+  const auto* bytes = reinterpret_cast<const char*>(row);
+  for (int b = 0; b < n * 4; b += 64) __builtin_prefetch(bytes + b, 1);
+  __builtin_prefetch(bytes + n * 4 - 1, 1);
+}
 
 // A source pixel as SDL_Blit_<src>_<dst>_Modulate_Blend prepares it: modulated by the tint, then
 // premultiplied by its alpha when that is not opaque. Returned as ARGB.
@@ -89,11 +97,16 @@ bool BlendTinted(SDL_Surface* dst, const SDL_Rect& clip, const KeptPixels& src, 
   if (!Intersect(SDL_Rect{x, y, src.width, src.height}, area, area)) return true;
   const bool canvasAlpha = format == SDL_PIXELFORMAT_ARGB8888;
   Prepare(src, tint, canvasAlpha);
+  const std::size_t pitch = std::size_t(dst->pitch) / 4;
+  auto* top = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels)) +
+              std::size_t(area.y) * pitch + std::size_t(area.x);
+  for (int r = 0; r < kRowsAhead && r < area.h; ++r) Prefetch(top + std::size_t(r) * pitch, area.w);
   for (int r = area.y; r < area.y + area.h; ++r) {
     const std::size_t first = std::size_t(r - y) * std::size_t(src.width) + std::size_t(area.x - x);
     const std::uint32_t* s = src.tinted.data() + first;
-    auto* d = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) +
-                                               std::size_t(r) * std::size_t(dst->pitch)) + area.x;
+    std::uint32_t* d = top + std::size_t(r - area.y) * pitch;
+    // Each short row lies a screen's width after the last: the canvas is asked for rows ahead.
+    if (r + kRowsAhead < area.y + area.h) Prefetch(d + kRowsAhead * pitch, area.w);
     if (src.lastOut.empty()) {
       for (int i = 0; i < area.w; ++i)
         if (s[i] >> 24 != 0) d[i] = Over(s[i], d[i], canvasAlpha);

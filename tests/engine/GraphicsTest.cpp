@@ -168,6 +168,46 @@ TEST_F(Offscreen, ShapesAndScaledCopiesMadeOnceDrawTheSamePixelsAsDrawnEachTime)
   drawnBothWays("the sprite painted again");  // its scaled copies must follow
 }
 
+// A clear that rows of opaque fills cover again is left out of a kept-picture frame; one row
+// missing, one row only half as wide, or a translucent row in between, and it shows there.
+TEST_F(Offscreen, FillsCoveredAtOnceAreLeftOutWithoutChangingAPixel) {
+  struct Case {
+    const char* what;
+    int gap;          // a row not filled again, or -1
+    int halfRow;      // a row filled only on its left half, or -1
+    bool translucent;  // a translucent row half way, which sees the clear
+  };
+  const Case cases[] = {
+      {"covered whole", -1, -1, false},
+      {"a row missing", 57, -1, false},
+      {"a row half as wide", -1, 30, false},
+      {"a translucent row between", -1, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto frame = [&] {
+      gfx.Clear(kBlue);  // what a fill wrongly left out would show
+      gfx.BeginFrame();
+      gfx.Clear(kRed);
+      for (int y = 0; y < outH; ++y) {
+        if (y == c.gap) continue;
+        const float width = y == c.halfRow ? float(outW) / 2 : float(outW);
+        gfx.FillRect({0, float(y) + 0.25f, width, 1}, FromRGBA8(0, 2 * y % 256, 90));
+        if (c.translucent && y == outH / 2) gfx.FillRect({4, 4, 20, 20}, FromRGBA8(255, 255, 255, 100));
+      }
+      gfx.EndFrame();
+      Read();
+      return pixels;
+    };
+    gfx.UseShapeCache(false);
+    const std::vector<std::uint8_t> asSdlDrawsIt = frame();
+    gfx.UseShapeCache(true);
+    EXPECT_EQ(frame(), asSdlDrawsIt);
+    if (c.gap >= 0) ExpectNear(At(3, c.gap), {255, 0, 0}, 0, "the row left out shows the clear");
+    if (c.halfRow >= 0) ExpectNear(At(outW - 3, c.halfRow), {255, 0, 0}, 0, "so does the half not filled");
+  }
+}
+
 TEST_F(Offscreen, GradientRunsFromTopColourToBottomColour) {
   gfx.Clear(kBlack);
   gfx.FillVerticalGradient({0, 0, 64, 100}, FromRGBA8(0, 40, 200), FromRGBA8(200, 40, 0));
