@@ -47,7 +47,7 @@ bool Graphics::Impl::BlendOnCanvas(const graphics::KeptPixels& pixels, int x, in
   if (!shapeCacheOn || pixels.empty()) return false;
   SDL_Surface* canvas = Canvas();
   if (!canvas) return false;
-  if (window) SDL_RenderFlush(renderer);  // what SDL holds back must land first
+  SDL_RenderFlush(renderer);  // what SDL holds back must land first
   SDL_Rect clip{0, 0, canvas->w, canvas->h};
   if (SDL_RenderIsClipEnabled(renderer)) SDL_RenderGetClipRect(renderer, &clip);
   return graphics::BlendTinted(canvas, clip, pixels, x, y, c);

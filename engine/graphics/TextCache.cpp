@@ -60,9 +60,9 @@ const TextLine* TextCache::FindOrRender(SDL_Renderer* renderer, TTF_Font* ttf, s
     entry.height = rendered->h;
     // The texture holds the very pixels of the surface when it took its format.
     Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
-    if (entry.texture && SDL_QueryTexture(entry.texture, &format, nullptr, nullptr, nullptr) == 0 &&
+    if (keepPixels_ && entry.texture && SDL_QueryTexture(entry.texture, &format, nullptr, nullptr, nullptr) == 0 &&
         format == rendered->format->format)
-      KeepPixels(rendered, entry.pixels);
+      graphics::KeepPixels(rendered, entry.pixels);
     SDL_FreeSurface(rendered);
     if (!entry.texture) {
       LogSdlError("Graphics: cannot upload text", SDL_GetError());

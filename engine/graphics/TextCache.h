@@ -41,6 +41,9 @@ class TextCache {
   const char* Shaped(TTF_Font* ttf, std::string_view text);
   // Frees every texture; the renderer is about to go.
   void Clear();
+  // Lines rendered from now on keep their pixels beside their texture (a software renderer,
+  // where they are blended by our own loop).
+  void KeepPixels(bool on) { keepPixels_ = on; }
   std::size_t size() const { return lru_.size(); }
   std::size_t TexturesCreated() const { return texturesCreated_; }
 
@@ -59,6 +62,7 @@ class TextCache {
   std::list<TextLine> lru_;
   std::unordered_map<Key, std::list<TextLine>::iterator, KeyHash> index_;
   std::size_t texturesCreated_ = 0;
+  bool keepPixels_ = false;
   // Scratch kept between calls so steady frames do not allocate.
   std::string shaped_;
   std::vector<char32_t> shapingScratch_;
