@@ -38,6 +38,23 @@ const std::vector<SqlLeaderboardStore::Migration>& SqlLeaderboardStore::Migratio
   return migrations;
 }
 
+namespace {
+thread_local bool lastFailed = false;
+thread_local std::string lastFailure;
+}  // namespace
+
+bool LeaderboardStore::LastCallFailed() { return lastFailed; }
+const std::string& LeaderboardStore::LastFailure() { return lastFailure; }
+
+void LeaderboardStore::NoteCall(bool failed, std::string why) {
+  lastFailed = failed;
+  // One log line: libpq ends its messages with a newline, and may hold several lines.
+  for (char& c : why)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!why.empty() && why.back() == ' ') why.pop_back();
+  lastFailure = failed ? std::move(why) : std::string();
+}
+
 int SqlLeaderboardStore::SchemaVersion() {
   std::vector<SqlRow> rows;
   if (Query("SELECT MAX(version) FROM schema_migrations", {}, &rows) != Outcome::Ok || rows.empty()) return -1;
@@ -47,6 +64,13 @@ int SqlLeaderboardStore::SchemaVersion() {
 
 bool SqlLeaderboardStore::Open(std::string& why) {
   if (!Connect(why)) return false;
+  // Before anything else: servers starting together on an empty database take turns, and the
+  // later ones find the work done (even the bookkeeping table's creation races otherwise).
+  if (!LockMigrations(why)) return false;
+  struct Unlock {
+    SqlLeaderboardStore& store;
+    ~Unlock() { store.UnlockMigrations(); }
+  } unlock{*this};
   if (!Script("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)",
               why))
     return false;
@@ -64,19 +88,17 @@ bool SqlLeaderboardStore::Open(std::string& why) {
     }
     if (current >= m.version) continue;
     std::string sql = "BEGIN;";
-    // Several servers starting at once on one database take turns; the loser finds it done.
-    if (IsPostgres()) sql += "SELECT pg_advisory_xact_lock(7245100);";
     sql += IsPostgres() ? m.postgresql : m.sqlite;
     sql += ";INSERT INTO schema_migrations (version, applied_at) VALUES (" + std::to_string(m.version) + ", " +
            std::to_string(UnixNow()) + ");COMMIT;";
     std::string failed;
     if (!Script(sql, failed)) {
-      if (SchemaVersion() >= m.version) continue;  // another server ran it meanwhile
+      if (SchemaVersion() >= m.version) continue;  // another server ran it meanwhile (SQLite)
       why = "migration " + std::to_string(m.version) + " failed: " + failed;
       return false;
     }
   }
-  return true;
+  return CheckWritable(why);
 }
 
 std::optional<int64_t> SqlLeaderboardStore::CreatePlayer(const std::string& name, const std::string& tokenHash,

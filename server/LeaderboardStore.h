@@ -28,8 +28,19 @@ struct NewScore {
   std::string replayHash;  // SHA-256 of the replay: the same game counts once
 };
 
+// How long the store may take. A database that is down or hung fails a call within about
+// statementMs (a wait for a free connection and a connection attempt included), never longer.
+struct StoreTimeouts {
+  int connections = 8;     // PostgreSQL connections of this process
+  int poolWaitMs = 500;    // the longest wait for a free connection
+  int connectMs = 1500;    // one connection attempt, TLS and sign-in included
+  int statementMs = 1000;  // one statement, sent to answered (also the server's statement_timeout)
+  int downForMs = 1000;    // after a timeout or a lost connection, calls fail at once this long
+};
+
 // Where players and verified scores are kept. Safe to call from several threads; every call
-// says false or nothing on a failure, with the reason logged by the caller. Ranks: higher score
+// says false or nothing on a failure, and then LastCallFailed() tells a failure of the database
+// (down, too slow, an error) from a row that is not there, with the reason for the caller's log. Ranks: higher score
 // first; on a tie the older account first.
 class LeaderboardStore {
  public:
@@ -49,11 +60,22 @@ class LeaderboardStore {
   virtual std::optional<std::vector<BoardRow>> Range(int64_t since, int64_t offset, int limit) = 0;
   // A player's row on that board; nothing when they have no score there (or on a failure).
   virtual std::optional<BoardRow> RankOf(int64_t since, int64_t playerId) = 0;
+
+  // Of the calling thread's last call: whether it failed on the database itself (errno-like, so
+  // the calls keep their simple results), and why, on one line.
+  static bool LastCallFailed();
+  static const std::string& LastFailure();
+
+ protected:
+  static void NoteCall(bool failed, std::string why = {});
 };
 
 // "postgresql://...", "postgres://..." or a libpq "key=value" string: PostgreSQL; anything else is
 // an SQLite file (created if missing). Null with the reason when it cannot be opened.
-std::unique_ptr<LeaderboardStore> OpenLeaderboardStore(const std::string& where, std::string& why);
+std::unique_ptr<LeaderboardStore> OpenLeaderboardStore(const std::string& where, std::string& why,
+                                                       const StoreTimeouts& timeouts = {});
+// Whether `where` names a PostgreSQL database rather than an SQLite file.
+bool IsPostgresConninfo(const std::string& where);
 
 // ---- the SQL both stores run
 
@@ -88,4 +110,10 @@ class SqlLeaderboardStore : public LeaderboardStore {
   // Runs statements without parameters (a migration, in its own transaction).
   virtual bool Script(std::string_view sql, std::string& why) = 0;
   virtual bool IsPostgres() const = 0;
+  // Held from before the first statement of Open to its end, across every process on the store.
+  virtual bool LockMigrations(std::string& /*why*/) { return true; }
+  virtual void UnlockMigrations() {}
+  // False with the reason when this server could read but not write (a read-only file, a
+  // role without the rights, a standby): said at start rather than on every write.
+  virtual bool CheckWritable(std::string& why) = 0;
 };
