@@ -231,6 +231,8 @@ class PostgresStore final : public SqlLeaderboardStore {
       PQfinish(c);
       return nullptr;
     }
+    // The server's notices (a shutdown's "terminating connection"...) are not ours to print.
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     if (PQsetnonblocking(c, 1) != 0) {
       why = "cannot connect to PostgreSQL: " + Trimmed(PQerrorMessage(c));
       PQfinish(c);
