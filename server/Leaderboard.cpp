@@ -124,13 +124,9 @@ bool Leaderboard::CheckName(const std::string& name, std::string& why) {
   return true;
 }
 
-int64_t Leaderboard::DayStart(int64_t now) { return now - ((now % 86400) + 86400) % 86400; }
+int64_t Leaderboard::DayStart(int64_t now) { return BoardDayStart(now); }
 
-int64_t Leaderboard::WeekStart(int64_t now) {
-  const int64_t day = DayStart(now) / 86400;  // 1970-01-01 was a Thursday
-  const int64_t sinceMonday = ((day + 3) % 7 + 7) % 7;
-  return (day - sinceMonday) * 86400;
-}
+int64_t Leaderboard::WeekStart(int64_t now) { return BoardWeekStart(now); }
 
 Leaderboard::Leaderboard(std::unique_ptr<LeaderboardStore> store, LeaderboardLimits limits, LogSink log, Verify verify)
     : store_(std::move(store)),
@@ -389,13 +385,9 @@ HttpResponse Leaderboard::Board(const HttpRequest& req, const std::string& board
   for (const BoardRow& r : *rows) body["top"].push_back(Row(r));
   if (around) {
     body["around"] = json::array();
-    auto row = store_->RankOf(since, *around);
-    if (!row && LeaderboardStore::LastCallFailed()) return Unavailable("reading a rank");
-    if (row) {
-      auto near = store_->Range(since, std::max<int64_t>(0, row->rank - 1 - radius), static_cast<int>(2 * radius + 1));
-      if (!near) return Unavailable("reading a board");
-      for (const BoardRow& r : *near) body["around"].push_back(Row(r));
-    }
+    auto near = store_->Around(since, *around, static_cast<int>(radius));
+    if (!near) return Unavailable("reading a rank");
+    for (const BoardRow& r : *near) body["around"].push_back(Row(r));
   }
   if (me) {
     auto row = store_->RankOf(since, me->id);

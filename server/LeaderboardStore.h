@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ class LeaderboardStore {
   virtual std::optional<std::vector<BoardRow>> Range(int64_t since, int64_t offset, int limit) = 0;
   // A player's row on that board; nothing when they have no score there (or on a failure).
   virtual std::optional<BoardRow> RankOf(int64_t since, int64_t playerId) = 0;
+  // The player's row and up to `radius` rows either side; empty when they have no score there.
+  virtual std::optional<std::vector<BoardRow>> Around(int64_t since, int64_t playerId, int radius) = 0;
 
   // Of the calling thread's last call: whether it failed on the database itself (errno-like, so
   // the calls keep their simple results), and why, on one line.
@@ -69,6 +72,10 @@ class LeaderboardStore {
  protected:
   static void NoteCall(bool failed, std::string why = {});
 };
+
+// Where the day's and the week's boards begin for `t` (Unix seconds, UTC): midnight, Monday.
+int64_t BoardDayStart(int64_t t);
+int64_t BoardWeekStart(int64_t t);
 
 // "postgresql://...", "postgres://..." or a libpq "key=value" string: PostgreSQL; anything else is
 // an SQLite file (created if missing). Null with the reason when it cannot be opened.
@@ -93,6 +100,10 @@ class SqlLeaderboardStore : public LeaderboardStore {
   Added AddScore(const NewScore& score) override;
   std::optional<std::vector<BoardRow>> Range(int64_t since, int64_t offset, int limit) override;
   std::optional<BoardRow> RankOf(int64_t since, int64_t playerId) override;
+  std::optional<std::vector<BoardRow>> Around(int64_t since, int64_t playerId, int radius) override;
+  // Counts every board's bests again (after rows were written around the store: the board
+  // generator of the benchmarks).
+  bool RebuildRankCounts(std::string& why);
 
   struct Migration {
     int version;
@@ -107,9 +118,17 @@ class SqlLeaderboardStore : public LeaderboardStore {
   // Runs one statement with parameters; rows (integers as int64, text as string, NULL as
   // monostate) when asked for. Unique: a uniqueness constraint refused it.
   virtual Outcome Query(std::string_view sql, const std::vector<SqlValue>& params, std::vector<SqlRow>* rows) = 0;
+  // Runs `work` as one transaction on one connection (its Query calls go there); committed when
+  // it returns Ok, rolled back otherwise, and its outcome returned (Failed when the commit was).
+  virtual Outcome Transaction(const std::function<Outcome()>& work) = 0;
   // Runs statements without parameters (a migration, in its own transaction).
   virtual bool Script(std::string_view sql, std::string& why) = 0;
   virtual bool IsPostgres() const = 0;
+
+ private:
+  std::optional<int64_t> RankOfScore(int64_t since, int64_t score, int64_t playerId);
+
+ protected:
   // Held from before the first statement of Open to its end, across every process on the store.
   virtual bool LockMigrations(std::string& /*why*/) { return true; }
   virtual void UnlockMigrations() {}

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -136,6 +137,34 @@ class PostgresStore final : public SqlLeaderboardStore {
       PQclear(r);
     if (PQstatus(lease.conn) != CONNECTION_OK) lease.Broken();
     return ok;
+  }
+
+  Outcome Transaction(const std::function<Outcome()>& work) override {
+    Lease lease(*this);
+    if (!lease.conn) {
+      NoteCall(true, lease.why);
+      return Outcome::Failed;
+    }
+    if (!Command(lease, "BEGIN")) return Outcome::Failed;
+    Pin pin{this, &lease, pinned_};
+    pinned_ = &pin;
+    Outcome outcome = Outcome::Failed;
+    try {
+      outcome = work();
+    } catch (...) {
+      pinned_ = pin.previous;
+      if (lease.conn) Command(lease, "ROLLBACK");
+      throw;
+    }
+    pinned_ = pin.previous;
+    if (!lease.conn) return Outcome::Failed;
+    if (outcome != Outcome::Ok) {
+      const std::string why = LastFailure();
+      Command(lease, "ROLLBACK");
+      if (outcome == Outcome::Failed) NoteCall(true, why);
+      return outcome;
+    }
+    return Command(lease, "COMMIT") ? Outcome::Ok : Outcome::Failed;
   }
 
   Outcome Query(std::string_view sql, const std::vector<SqlValue>& params, std::vector<SqlRow>* rows) override {
@@ -275,10 +304,37 @@ class PostgresStore final : public SqlLeaderboardStore {
     }
   }
 
+  struct Lease;
+  // The connection of the transaction this thread is in, on this store.
+  struct Pin {
+    PostgresStore* store;
+    Lease* lease;
+    Pin* previous;
+  };
+  static inline thread_local Pin* pinned_ = nullptr;
+
+  // One statement on a leased connection, within the statement timeout; false (noted) when it failed.
+  bool Command(Lease& lease, const char* sql) {
+    PGresult* r = nullptr;
+    const bool done = PQsendQuery(lease.conn, sql) && Collect(lease.conn, Clock::now() + std::chrono::milliseconds(t_.statementMs), &r);
+    const bool ok = done && r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) NoteCall(true, "PostgreSQL: " + Trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(lease.conn)));
+    if (r) PQclear(r);
+    if (!done) lease.Broken();
+    return ok;
+  }
+
   // One connection for one call. The wait for it is bounded, and while the database is known to
-  // be down no call waits at all.
+  // be down no call waits at all. Inside a transaction, the transaction's connection.
   struct Lease {
     explicit Lease(PostgresStore& s) : store(s) {
+      for (Pin* p = pinned_; p; p = p->previous)
+        if (p->store == &s) {
+          outer = p->lease;
+          conn = outer->conn;
+          if (!conn) why = "the transaction's connection was lost";
+          return;
+        }
       std::unique_lock lock(s.mutex_);
       if (Clock::now() < s.downUntil_) {
         why = "PostgreSQL is unavailable: " + s.downWhy_;
@@ -312,12 +368,18 @@ class PostgresStore final : public SqlLeaderboardStore {
       store.returned_.notify_one();
     }
     void Broken() {
+      if (outer) {
+        outer->Broken();
+        conn = nullptr;
+        return;
+      }
       PQfinish(conn);
       conn = nullptr;
       store.MarkDown("the last statement timed out or its connection was lost");
     }
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     PostgresStore& store;
+    Lease* outer = nullptr;
     std::size_t slot = kNone;
     PGconn* conn = nullptr;
     std::string why;

@@ -1,6 +1,7 @@
 // The embedded store: one SQLite file, one connection behind a lock, in WAL mode.
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -55,6 +56,28 @@ class SqliteStore final : public SqlLeaderboardStore {
       return false;
     }
     return true;
+  }
+
+  Outcome Transaction(const std::function<Outcome()>& work) override {
+    std::lock_guard lock(mutex_);
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      NoteCall(true, std::string("sqlite: ") + sqlite3_errmsg(db_));
+      return Outcome::Failed;
+    }
+    Outcome outcome = Outcome::Failed;
+    try {
+      outcome = work();
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+    if (outcome == Outcome::Ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return outcome;
+    if (outcome == Outcome::Ok) {
+      NoteCall(true, std::string("sqlite: ") + sqlite3_errmsg(db_));
+      outcome = Outcome::Failed;
+    }
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return outcome;
   }
 
   bool Script(std::string_view sql, std::string& why) override {
@@ -131,7 +154,7 @@ class SqliteStore final : public SqlLeaderboardStore {
 
   std::string path_;
   StoreTimeouts t_;
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;  // a transaction holds it across its statements
   sqlite3* db_ = nullptr;
   std::map<std::string, sqlite3_stmt*> statements_;
 };
