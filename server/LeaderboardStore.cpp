@@ -343,19 +343,33 @@ std::optional<std::vector<BoardRow>> SqlLeaderboardStore::Around(int64_t since, 
   auto me = RankOf(since, playerId);
   if (!me) return LastCallFailed() ? std::nullopt : std::optional<std::vector<BoardRow>>(std::vector<BoardRow>{});
   if (!Kept(since)) return Range(since, std::max<int64_t>(0, me->rank - 1 - radius), 2 * radius + 1);
-  // Up and down the index from the player's own row: the same best with other accounts first.
-  std::vector<SqlRow> tiedAbove, above, tiedBelow, below;
-  const std::string join = "SELECT b.player_id, p.name, b.score FROM bests b JOIN players p ON p.id = b.player_id";
-  const int64_t n = radius;
-  if (Query(join + " WHERE b.period = $1 AND b.score = $2 AND b.player_id < $3 ORDER BY b.player_id DESC LIMIT $4",
-            {since, me->score, playerId, n}, &tiedAbove) != Outcome::Ok ||
-      Query(join + " WHERE b.period = $1 AND b.score > $2 ORDER BY b.score ASC, b.player_id DESC LIMIT $3",
-            {since, me->score, n}, &above) != Outcome::Ok ||
-      Query(join + " WHERE b.period = $1 AND b.score = $2 AND b.player_id > $3 ORDER BY b.player_id ASC LIMIT $4",
-            {since, me->score, playerId, n}, &tiedBelow) != Outcome::Ok ||
-      Query(join + " WHERE b.period = $1 AND b.score < $2 ORDER BY b.score DESC, b.player_id ASC LIMIT $3",
-            {since, me->score, n}, &below) != Outcome::Ok)
-    return std::nullopt;
+  // Up and down the index from the player's own row, in one statement: the same best with
+  // older accounts, better bests, the same best with newer accounts, worse bests.
+  static const std::string walk = [] {
+    const std::string rows = "SELECT b.player_id, p.name, b.score FROM bests b JOIN players p ON p.id = b.player_id WHERE b.period = $1 AND ";
+    return "SELECT 0, u.* FROM (" + rows + "b.score = $2 AND b.player_id < $3 ORDER BY b.player_id DESC LIMIT $4) u" +
+           " UNION ALL SELECT 1, v.* FROM (" + rows + "b.score > $2 ORDER BY b.score ASC, b.player_id DESC LIMIT $4) v" +
+           " UNION ALL SELECT 2, w.* FROM (" + rows + "b.score = $2 AND b.player_id > $3 ORDER BY b.player_id ASC LIMIT $4) w" +
+           " UNION ALL SELECT 3, x.* FROM (" + rows + "b.score < $2 ORDER BY b.score DESC, b.player_id ASC LIMIT $4) x";
+  }();
+  std::vector<SqlRow> found;
+  if (Query(walk, {since, me->score, playerId, int64_t{radius}}, &found) != Outcome::Ok) return std::nullopt;
+  std::vector<SqlRow> parts[4];
+  for (SqlRow& r : found) {
+    if (r.size() < 4 || !Int(r[0]) || *Int(r[0]) < 0 || *Int(r[0]) > 3) return std::nullopt;
+    const auto part = static_cast<std::size_t>(*Int(r[0]));
+    r.erase(r.begin());
+    parts[part].push_back(std::move(r));
+  }
+  // Each part nearest first (a union keeps no order of its own).
+  auto key = [](const SqlRow& r) { return std::make_pair(Int(r[2]) ? -*Int(r[2]) : 0, Int(r[0]) ? *Int(r[0]) : 0); };
+  auto nearestAbove = [&key](const SqlRow& a, const SqlRow& b) { return key(a) > key(b); };
+  auto nearestBelow = [&key](const SqlRow& a, const SqlRow& b) { return key(a) < key(b); };
+  std::sort(parts[0].begin(), parts[0].end(), nearestAbove);
+  std::sort(parts[1].begin(), parts[1].end(), nearestAbove);
+  std::sort(parts[2].begin(), parts[2].end(), nearestBelow);
+  std::sort(parts[3].begin(), parts[3].end(), nearestBelow);
+  std::vector<SqlRow>&tiedAbove = parts[0], &above = parts[1], &tiedBelow = parts[2], &below = parts[3];
   std::vector<SqlRow> up = tiedAbove;
   up.insert(up.end(), above.begin(), above.end());
   if (static_cast<int>(up.size()) > radius) up.resize(static_cast<std::size_t>(radius));
