@@ -137,6 +137,13 @@ Leaderboard::Leaderboard(std::unique_ptr<LeaderboardStore> store, LeaderboardLim
       submitsByPlayer_(limits.submitsPerMinutePerPlayer, limits.submitBurst),
       submitsByAddress_(limits.submitsPerMinutePerAddress, limits.submitAddressBurst),
       reads_(limits.readsPerMinutePerAddress, limits.readBurst) {
+  // Over a shared database every process counts against the same buckets.
+  if (auto* shared = dynamic_cast<SqlLeaderboardStore*>(store_.get()); shared && std::string(store_->Kind()) == "postgresql") {
+    creates_.Share(shared, "creates");
+    submitsByPlayer_.Share(shared, "submits-player");
+    submitsByAddress_.Share(shared, "submits-address");
+    reads_.Share(shared, "reads");
+  }
   if (!verify_) {
     verify_ = [](const GameReplay& replay, int64_t& frames, std::string& why) {
       const ReplayVerdict verdict = VerifyReplay(replay);

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
 namespace {
 
 int64_t UnixNow() {
@@ -120,6 +122,12 @@ const std::vector<SqlLeaderboardStore::Migration>& SqlLeaderboardStore::Migratio
        "CREATE INDEX scores_by_time ON scores (played_at, player_id, score);"
        "CREATE INDEX scores_by_player ON scores (player_id, played_at, score);"},
       {2, RanksMigration().c_str(), RanksMigration().c_str()},
+      // The rate limits all processes share (PostgreSQL: not written to the WAL; losing them in a
+      // crash only refills the buckets). SQLite keeps its limits in the one process.
+      {3, "SELECT 1",
+       "CREATE UNLOGGED TABLE rate_limits (name TEXT PRIMARY KEY, tokens DOUBLE PRECISION NOT NULL,"
+       " at DOUBLE PRECISION NOT NULL, full_at DOUBLE PRECISION NOT NULL, allowed BOOLEAN NOT NULL);"
+       "CREATE INDEX rate_limits_full ON rate_limits (full_at);"},
   };
   return migrations;
 }
@@ -266,6 +274,30 @@ LeaderboardStore::Added SqlLeaderboardStore::AddScore(const NewScore& s) {
     default: break;
   }
   return added;
+}
+
+std::optional<bool> SqlLeaderboardStore::TakeToken(const std::string& key, double perSecond, double burst) {
+  if (!IsPostgres()) return std::nullopt;
+  // Refilled by the time since the bucket's last use, by the database's clock, and a token taken
+  // when there is one: read and written in one statement, so processes never both take the last.
+  static const std::string sql = [] {
+    const std::string now = "date_part('epoch', clock_timestamp())";
+    const std::string refilled = "LEAST($3::float8, r.tokens + (" + now + " - r.at) * $2::float8)";
+    return "INSERT INTO rate_limits AS r (name, tokens, at, full_at, allowed) VALUES ($1, $3::float8 - 1, " + now + ", " +
+           now + " + 1 / $2::float8, true) ON CONFLICT (name) DO UPDATE SET"
+           " tokens = CASE WHEN " + refilled + " >= 1 THEN " + refilled + " - 1 ELSE " + refilled + " END,"
+           " allowed = " + refilled + " >= 1, at = " + now + ","
+           " full_at = " + now + " + ($3::float8 - CASE WHEN " + refilled + " >= 1 THEN " + refilled + " - 1 ELSE " +
+           refilled + " END) / $2::float8 RETURNING CASE WHEN allowed THEN 1 ELSE 0 END";
+  }();
+  std::vector<SqlRow> rows;
+  if (Query(sql, {key, fmt::format("{}", perSecond), fmt::format("{}", burst)}, &rows) != Outcome::Ok || rows.empty() ||
+      !Int(rows[0][0]))
+    return std::nullopt;
+  // Now and then, the buckets that are full again are forgotten (a full bucket and none are alike).
+  if (++takes_ % 1024 == 0)
+    Query("DELETE FROM rate_limits WHERE full_at < date_part('epoch', clock_timestamp())", {}, nullptr);
+  return *Int(rows[0][0]) == 1;
 }
 
 bool SqlLeaderboardStore::RebuildRankCounts(std::string& why) { return Script(std::string("BEGIN;") + kRebuildCounts + "COMMIT;", why); }

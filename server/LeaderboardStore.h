@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,6 +8,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "server/SharedLimits.h"
 
 // One row of a board: the player's best score since the board's start, ranked.
 struct BoardRow {
@@ -89,9 +92,12 @@ bool IsPostgresConninfo(const std::string& where);
 using SqlValue = std::variant<std::monostate, int64_t, std::string>;
 using SqlRow = std::vector<SqlValue>;
 
-// A store over SQL: the same statements on each database, parameters as $1, $2...
-class SqlLeaderboardStore : public LeaderboardStore {
+// A store over SQL: the same statements on each database, parameters as $1, $2... On
+// PostgreSQL it also keeps the rate limits all server processes share.
+class SqlLeaderboardStore : public LeaderboardStore, public SharedLimits {
  public:
+  // Nothing on SQLite: one process, its limits in memory.
+  std::optional<bool> TakeToken(const std::string& key, double perSecond, double burst) override;
   bool Open(std::string& why) override;
   int SchemaVersion() override;
   std::optional<int64_t> CreatePlayer(const std::string& name, const std::string& tokenHash, int64_t now) override;
@@ -127,6 +133,7 @@ class SqlLeaderboardStore : public LeaderboardStore {
 
  private:
   std::optional<int64_t> RankOfScore(int64_t since, int64_t score, int64_t playerId);
+  std::atomic<uint64_t> takes_{0};
 
  protected:
   // Held from before the first statement of Open to its end, across every process on the store.

@@ -2,8 +2,11 @@
 // starting together, a proxy in front, a store it cannot write.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -162,6 +165,65 @@ TEST_F(Operations, ServersRacingOnAnEmptyDatabaseBothStart) {
     EXPECT_EQ(a.get(), "");
     EXPECT_EQ(b.get(), "");
   }
+}
+
+// The real executable on a port of its own; killed (SIGTERM, then waited for) when done.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::string& database) {
+    port_ = FreePort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, STDOUT_FILENO);
+      dup2(devNull, STDERR_FILENO);
+      const std::string port = std::to_string(port_);
+      execl(STACKWELL_API_EXE, STACKWELL_API_EXE, "--port", port.c_str(), "--database", database.c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {  // until it answers
+      httplib::Client c("127.0.0.1", port_);
+      if (auto res = c.Get("/healthz"); res && res->status == 200) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~ServerProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  int port() const { return port_; }
+
+ private:
+  static int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+  }
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// Two processes over one database hold one limit: five new players an hour from an address
+// (burst 5) in all, not five each.
+TEST_F(Operations, TwoProcessesShareTheirRateLimits) {
+  const std::string database = Database();
+  ServerProcess a(database), b(database);
+  std::vector<int> statuses;
+  for (int i = 0; i < 8; ++i) {
+    httplib::Client c("127.0.0.1", (i % 2 ? b : a).port());
+    c.set_read_timeout(5);
+    auto res = c.Post("/v1/players", R"({"name":"Shared"})", "application/json");
+    statuses.push_back(res ? res->status : -1);
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{201, 201, 201, 201, 201, 429, 429, 429}));
 }
 
 TEST(TrustedProxies, BelievesXForwardedForOnlyFromTheProxiesListed) {
