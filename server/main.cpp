@@ -110,12 +110,16 @@ int main(int argc, char** argv) {
   // From here on every line goes to the server's log.
   auto Log = [&server](const std::string& line) { server.Log(line); };
   if (!lowered.empty()) Log(lowered);
-  Log("stackwell-api " STACKWELL_VERSION " listening on http://" + options.host + ":" + std::to_string(server.port()) + "/ (rate prompt " +
-      (options.ratePrompt ? "on" : "off") + ", leaderboard " +
-      (options.database.empty() ? std::string("off")
-                                : IsPostgresConninfo(options.database) ? std::string("on PostgreSQL")
-                                      : "in " + options.database) +
-      ")");
+  const std::string started =
+      "stackwell-api " STACKWELL_VERSION " listening on http://" + options.host + ":" + std::to_string(server.port()) +
+      "/ (rate prompt " + (options.ratePrompt ? "on" : "off") + ", leaderboard " +
+      (options.database.empty()                  ? std::string("off")
+       : IsPostgresConninfo(options.database) ? std::string("on PostgreSQL")
+                                              : "in " + options.database) +
+      ")";
+  Log(started);
+  // The supervisor's own log (the journal) learns that it started and where its log goes.
+  if (!options.logFile.empty()) Say(started + "; logging to " + options.logFile);
 
   std::atomic<bool> done{false};
   std::thread waiter([&] {

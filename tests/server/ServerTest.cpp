@@ -25,6 +25,7 @@
 #include "server/Served.h"
 #include "server/HttpServer.h"
 #include "server/Router.h"
+#include "server/ServerLog.h"
 
 namespace {
 
@@ -412,6 +413,43 @@ TEST(ApiServer, WritesOneEscapedAccessLinePerRequest) {
   EXPECT_NE(log[0].find("127.0.0.1 \"GET /stackwell\" 200 23"), std::string::npos) << log[0];
   EXPECT_NE(log[1].find("\"GET /no\\x0ahere\\x22x\" 404"), std::string::npos) << log[1];
   for (const auto& line : log) EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+// The log as JSON lines: every line an object with its time; an access line with its fields.
+TEST(ServerLog, WritesJsonLinesWithTimesAndTheAccessFields) {
+  ServerOptions options;
+  options.jsonLog = true;
+  Served served(options);
+  ASSERT_TRUE(served.Client().Get("/stackwell"));
+  served.Stop();
+  ASSERT_EQ(served.Log().size(), 1u);
+  const std::string access = served.Log()[0];
+  const std::string path = ::testing::TempDir() + "stackwell_json_" + std::to_string(getpid()) + ".log";
+  std::remove(path.c_str());
+  {
+    ServerLog log;
+    std::string why;
+    ASSERT_TRUE(log.Open(path, true, why)) << why;
+    log.Write("a \"quoted\" line\twith a tab");
+    log.Write(access);
+  }
+  std::ifstream in(path);
+  std::string line;
+  std::vector<nlohmann::json> lines;
+  while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+  ASSERT_EQ(lines.size(), 2u);
+  for (const auto& l : lines) {
+    ASSERT_TRUE(l.is_object());
+    EXPECT_TRUE(l["time"].is_string());
+  }
+  EXPECT_EQ(lines[0]["msg"], "a \"quoted\" line\twith a tab");
+  EXPECT_EQ(lines[1]["remote"], "127.0.0.1");
+  EXPECT_EQ(lines[1]["method"], "GET");
+  EXPECT_EQ(lines[1]["path"], "/stackwell");
+  EXPECT_EQ(lines[1]["status"], 200);
+  EXPECT_EQ(lines[1]["bytes"], 23);
+  EXPECT_TRUE(lines[1]["ms"].is_number());
+  std::remove(path.c_str());
 }
 
 TEST(ApiServer, StopEndsServingEvenRightAfterBindAndWithAClientConnected) {
