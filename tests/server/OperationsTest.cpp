@@ -148,25 +148,6 @@ TEST_F(Operations, AHungDatabaseIs503WithinTwoSecondsWhileOtherRoutesAnswerAtOnc
   EXPECT_EQ(status, 200);
 }
 
-// Two servers started at the same moment on an empty database both come up, every time.
-TEST_F(Operations, ServersRacingOnAnEmptyDatabaseBothStart) {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    SCOPED_TRACE(attempt);
-    const std::string where = Database();
-    std::atomic<int> waiting{2};
-    auto open = [&] {
-      --waiting;
-      while (waiting > 0) std::this_thread::yield();
-      std::string why;
-      auto store = OpenLeaderboardStore(where, why);
-      return store ? std::string() : why.empty() ? std::string("failed") : why;
-    };
-    auto a = std::async(std::launch::async, open), b = std::async(std::launch::async, open);
-    EXPECT_EQ(a.get(), "");
-    EXPECT_EQ(b.get(), "");
-  }
-}
-
 // The real executable on a port of its own; killed (SIGTERM, then waited for) when done.
 class ServerProcess {
  public:
@@ -181,11 +162,21 @@ class ServerProcess {
       execl(STACKWELL_API_EXE, STACKWELL_API_EXE, "--port", port.c_str(), "--database", database.c_str(), nullptr);
       _exit(127);
     }
-    for (int i = 0; i < 100; ++i) {  // until it answers
+  }
+  // Until /readyz says ready (true) or the process is gone or 10 s passed (false).
+  bool Ready() {
+    for (int i = 0; i < 200; ++i) {
       httplib::Client c("127.0.0.1", port_);
-      if (auto res = c.Get("/healthz"); res && res->status == 200) break;
+      c.set_connection_timeout(1);
+      if (auto res = c.Get("/readyz"); res && res->status == 200) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return false;
   }
   ~ServerProcess() {
     if (pid_ <= 0) return;
@@ -216,6 +207,8 @@ class ServerProcess {
 TEST_F(Operations, TwoProcessesShareTheirRateLimits) {
   const std::string database = Database();
   ServerProcess a(database), b(database);
+  ASSERT_TRUE(a.Ready());
+  ASSERT_TRUE(b.Ready());
   std::vector<int> statuses;
   for (int i = 0; i < 8; ++i) {
     httplib::Client c("127.0.0.1", (i % 2 ? b : a).port());
@@ -224,6 +217,18 @@ TEST_F(Operations, TwoProcessesShareTheirRateLimits) {
     statuses.push_back(res ? res->status : -1);
   }
   EXPECT_EQ(statuses, (std::vector<int>{201, 201, 201, 201, 201, 429, 429, 429}));
+}
+
+// Two server processes started at the same moment on an empty database both come up, every time
+// (the loser of the migration lock waits, then finds the schema made).
+TEST_F(Operations, ServersRacingOnAnEmptyDatabaseBothStart) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const std::string database = Database();
+    ServerProcess a(database), b(database);
+    EXPECT_TRUE(a.Ready());
+    EXPECT_TRUE(b.Ready());
+  }
 }
 
 TEST(TrustedProxies, BelievesXForwardedForOnlyFromTheProxiesListed) {
