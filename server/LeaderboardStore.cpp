@@ -165,6 +165,9 @@ bool SqlLeaderboardStore::Open(std::string& why) {
     SqlLeaderboardStore& store;
     ~Unlock() { store.UnlockMigrations(); }
   } unlock{*this};
+  // Before any migration (whose own refusal would say less) and after them (the new tables'
+  // rights).
+  if (!CheckWritable(why)) return false;
   if (!Script("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)",
               why))
     return false;

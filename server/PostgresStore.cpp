@@ -94,7 +94,7 @@ class PostgresStore final : public SqlLeaderboardStore {
     std::vector<SqlRow> rows;
     if (Query("SELECT CASE WHEN pg_is_in_recovery() THEN 'the database is a read-only standby'"
               " WHEN current_setting('transaction_read_only') = 'on' THEN 'transactions are read-only'"
-              " WHEN NOT (has_table_privilege('players', 'INSERT, UPDATE, SELECT')"
+              " WHEN to_regclass('players') IS NOT NULL AND NOT (has_table_privilege('players', 'INSERT, UPDATE, SELECT')"
               " AND has_table_privilege('scores', 'INSERT, SELECT')) THEN 'the role may not write the tables'"
               " ELSE '' END",
               {}, &rows) != Outcome::Ok ||

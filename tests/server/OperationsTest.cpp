@@ -231,6 +231,21 @@ TEST_F(Operations, ServersRacingOnAnEmptyDatabaseBothStart) {
   }
 }
 
+// A database this server may read but not write (here: read-only transactions, as on a standby)
+// stops the start with the reason.
+TEST_F(Operations, AReadOnlyDatabaseIsReportedAtStart) {
+  const std::string where = Database();
+  std::string why;
+  ASSERT_TRUE(OpenLeaderboardStore(where, why)) << why;
+  const std::string db = where.substr(where.find("dbname=") + 7);
+  ASSERT_EQ(std::system(("psql \"" + where + "\" -q -c 'ALTER DATABASE " + db +
+                         " SET default_transaction_read_only = on' > /dev/null").c_str()),
+            0);
+  why.clear();
+  EXPECT_FALSE(OpenLeaderboardStore(where, why));
+  EXPECT_NE(why.find("cannot be written"), std::string::npos) << why;
+}
+
 TEST(TrustedProxies, BelievesXForwardedForOnlyFromTheProxiesListed) {
   TrustedProxies proxies;
   std::string why;
