@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -25,6 +26,7 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -48,6 +50,12 @@ std::string Printable(const char* text, std::size_t limit = 256) {
       out += static_cast<char>(c);
   }
   if (text != nullptr && text[i] != '\0') out += "...";
+  return out;
+}
+
+std::string Bounded(const char* text, std::size_t limit) {
+  std::string out = text ? std::string(text).substr(0, limit) : std::string();
+  if (text && std::strlen(text) > limit) out += "...";
   return out;
 }
 
@@ -169,9 +177,14 @@ struct HttpServer::Impl {
     if (queued == MHD_YES) {
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - ex.began).count();
       const std::string client = ex.client.empty() ? ClientOf(c) : ex.client;
-      if (limits.jsonLog)
-        log(fmt::format("{{\"remote\":\"{}\",\"method\":\"{}\",\"path\":\"{}\",\"status\":{},\"bytes\":{},\"ms\":{:.3f}}}",
-                        Printable(client.c_str(), 64), Printable(method, 16), Printable(url), res.status, res.body.size(), ms));
+      if (limits.jsonLog)  // JSON's own escaping; the text is bounded as in the text form
+        log(nlohmann::ordered_json{{"remote", client},
+                                   {"method", Bounded(method, 16)},
+                                   {"path", Bounded(url, 256)},
+                                   {"status", res.status},
+                                   {"bytes", res.body.size()},
+                                   {"ms", std::round(ms * 1000) / 1000}}
+                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
       else
         log(fmt::format("{} \"{} {}\" {} {} {:.3f}ms", client, Printable(method, 16), Printable(url), res.status,
                         res.body.size(), ms));

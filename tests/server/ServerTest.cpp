@@ -421,9 +421,14 @@ TEST(ServerLog, WritesJsonLinesWithTimesAndTheAccessFields) {
   options.jsonLog = true;
   Served served(options);
   ASSERT_TRUE(served.Client().Get("/stackwell"));
+  ASSERT_TRUE(served.Client().Get("/no%0Ahere\"x\\"));  // still one valid line
   served.Stop();
-  ASSERT_EQ(served.Log().size(), 1u);
+  ASSERT_EQ(served.Log().size(), 2u);
   const std::string access = served.Log()[0];
+  const auto odd = nlohmann::json::parse(served.Log()[1], nullptr, false);
+  ASSERT_TRUE(odd.is_object()) << served.Log()[1];
+  EXPECT_EQ(odd["path"], "/no\nhere\"x\\");
+  EXPECT_EQ(served.Log()[1].find('\n'), std::string::npos);
   const std::string path = ::testing::TempDir() + "stackwell_json_" + std::to_string(getpid()) + ".log";
   std::remove(path.c_str());
   {
