@@ -1,7 +1,10 @@
 // Ranks on a big board: generates players with one game each (scores spread with many ties at
 // the bottom, games over the last four weeks), then times the three reads a board view makes,
 // through the store, on each board: the top ten, ten rows around a player, a player's own rank.
-//   stackwell_ranks [--players N] [--reads N] [--database sqlite|CONNINFO]
+//   stackwell_ranks [--players N] [--reads N] [--database sqlite|CONNINFO] [--before N]
+// --before N also times N of each read on the all-time board the way they were made before the
+// bests were kept (the queries over every score, which the store still uses for a board start
+// it does not keep: here 1 s after the epoch, the same players).
 // SQLite: a fresh file in the temporary folder. PostgreSQL: the database given, emptied first.
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -151,13 +154,14 @@ struct Timings {
 
 int main(int argc, char** argv) {
   int64_t players = 1000000;
-  int reads = 2000;
+  int reads = 2000, before = 0;
   std::string database = "sqlite";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
     if (a == "--players") players = std::stoll(v);
     else if (a == "--reads") reads = std::stoi(v);
     else if (a == "--database") database = v;
+    else if (a == "--before") before = std::stoi(v);
   }
   const bool sqlite = database == "sqlite";
   const std::string file =
@@ -217,6 +221,24 @@ int main(int argc, char** argv) {
                 "p99 %.3f ms; own rank p50 %.3f ms p99 %.3f ms\n",
                 board, on.size(), reads, top.At(0.5), top.At(0.99), around.At(0.5), around.At(0.99), own.At(0.5),
                 own.At(0.99));
+  }
+  if (before > 0) {
+    Timings top, around, own;
+    for (int i = 0; i < before; ++i) {
+      const int64_t who = games[random() % games.size()].player;
+      auto s = Clock::now();
+      ok = store->Range(1, 0, 10).has_value() && ok;
+      top.ms.push_back(Since(s) * 1000);
+      s = Clock::now();
+      ok = store->Around(1, who, 5).has_value() && ok;
+      around.ms.push_back(Since(s) * 1000);
+      s = Clock::now();
+      ok = store->RankOf(1, who).has_value() && ok;
+      own.ms.push_back(Since(s) * 1000);
+    }
+    std::printf("  before (the queries over every score), all board, %d reads each: top 10 p50 %.1f ms; around p50 %.1f ms; "
+                "own rank p50 %.1f ms\n",
+                before, top.At(0.5), around.At(0.5), own.At(0.5));
   }
   store.reset();
   if (sqlite)
