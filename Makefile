@@ -11,7 +11,7 @@ PLAY_PACKAGES := cmake make g++ pkg-config \
   libspdlog-dev libfmt-dev libcli11-dev \
   fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum
 # The API server's tests and probe: a PostgreSQL to test against, wrk to load it.
-SERVER_PACKAGES := postgresql-15 wrk
+SERVER_PACKAGES := postgresql-15 wrk nginx systemd openssl logrotate
 # The tests, benchmarks and sanitizer builds, the window under Xvfb, the packaging checks.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev \
   xvfb xauth python3 clang libclang-rt-dev sqlite3 xdotool x11-apps time python3-numpy python3-pil \
