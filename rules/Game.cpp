@@ -419,13 +419,12 @@ bool Game::AddLandingScore(const Piece& p) {
   score_ = AddScore(score_, points);
   Emit(Event::Kind::Scored, -1, points);
   if (settings_.autoLevelUp != 1) return false;
-  pointsTowardNextSpeed_ = AddScore(pointsTowardNextSpeed_, points);
-  if (pointsTowardNextSpeed_ < pointsToNextSpeed_) return false;
-  // One rise per landing: a surplus beyond the next threshold completes it at a later landing.
-  speedLevel_ = ClampSpeedLevel(speedLevel_ + 1);
+  SpeedProgress progress{pointsToNextSpeed_, pointsTowardNextSpeed_};
+  const bool rose = AddTowardNextSpeed(progress, speedLevel_, points);
+  pointsToNextSpeed_ = progress.toNext;
+  pointsTowardNextSpeed_ = progress.toward;
+  if (!rose) return false;
   secondsPerRow_ = SecondsPerRow(speedLevel_);
-  pointsTowardNextSpeed_ -= pointsToNextSpeed_;
-  pointsToNextSpeed_ = PointsToNextSpeed(speedLevel_);
   Emit(Event::Kind::LevelledUp, -1, speedLevel_);
   return true;
 }
