@@ -341,10 +341,10 @@ int Game::Spawn(PieceKind kind) {
 
 void Game::DrawNext() { nextKind_ = static_cast<PieceKind>(random_.Range(0, kPieceKinds)); }
 
-// The next piece is the one the preview shows; a new one is drawn for the preview. Skipped
-// once no game is being played.
+// The next piece is the one the preview shows; a new one is drawn for the preview. A paused game
+// gets it too (it waits for the game to go on); an ended one does not.
 void Game::SpawnNext() {
-  if (state_ != State::Playing) return;
+  if (state_ != State::Playing && state_ != State::Paused) return;
   current_ = Spawn(nextKind_);
   DrawNext();
   for (size_t i = landed_.size(); i-- > 0;)
