@@ -8,7 +8,7 @@ DEBIAN_PACKAGES := cmake make g++ pkg-config \
   libspdlog-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum xvfb xauth python3 \
   clang libclang-rt-dev sqlite3 xdotool x11-apps time python3-numpy python3-pil \
-  fonttools binaryen brotli gzip libpq-dev postgresql-15
+  fonttools binaryen brotli gzip libpq-dev postgresql-15 libicu-dev
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

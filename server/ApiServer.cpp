@@ -103,6 +103,8 @@ bool LoadServerConfig(const std::string& path, ServerOptions& options, std::stri
       // For load tests on loopback only: every client there is one address.
       LeaderboardLimits& l = read.leaderboard;
       l.createsPerHourPerAddress = l.submitsPerMinutePerPlayer = l.submitsPerMinutePerAddress = l.readsPerMinutePerAddress = 0;
+      l.tokenChecksPerMinutePerAddress = l.ticketsPerHourPerPlayer = 0;
+      l.gameHoursPerHourPerPlayer = l.gameHoursPerHourPerNetwork = 0;
     }
   }
   if (auto it = config.find("verify_queue"); it != config.end()) {
@@ -111,6 +113,13 @@ bool LoadServerConfig(const std::string& path, ServerOptions& options, std::stri
       return false;
     }
     read.leaderboard.verifyQueue = it->get<std::size_t>();
+  }
+  if (auto it = config.find("verify_workers"); it != config.end()) {
+    if (!it->is_number_unsigned() || it->get<uint64_t>() > 256) {
+      why = path + ": \"verify_workers\" must be an integer from 0 (one per core) to 256";
+      return false;
+    }
+    read.leaderboard.verifyWorkers = it->get<int>();
   }
   if (auto it = config.find("rate_prompt"); it != config.end()) {
     if (!it->is_boolean()) {

@@ -15,6 +15,16 @@ const std::string* Text(const SqlValue& v) { return std::get_if<std::string>(&v)
 // A player's best score on a board, and every player's, from the scores since $1.
 constexpr const char* kBest = "SELECT player_id, MAX(score) AS best FROM scores WHERE played_at >= $1 GROUP BY player_id";
 
+// Games the server hands out, and names told apart by a key; the same on both databases.
+constexpr const char* kTicketsAndNameKeys =
+    "CREATE TABLE tickets (id TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES players(id),"
+    " seed BIGINT NOT NULL, issued_at BIGINT NOT NULL, expires_at BIGINT NOT NULL, used_at BIGINT);"
+    "CREATE INDEX tickets_by_player ON tickets (player_id, used_at, expires_at);"
+    "ALTER TABLE players ADD COLUMN name_key TEXT;"
+    "CREATE UNIQUE INDEX players_by_name_key ON players (name_key);"
+    "ALTER TABLE scores ADD COLUMN ticket_id TEXT REFERENCES tickets(id);"
+    "CREATE UNIQUE INDEX scores_by_ticket ON scores (ticket_id);";
+
 }  // namespace
 
 const std::vector<SqlLeaderboardStore::Migration>& SqlLeaderboardStore::Migrations() {
@@ -34,6 +44,7 @@ const std::vector<SqlLeaderboardStore::Migration>& SqlLeaderboardStore::Migratio
        " score BIGINT NOT NULL, frames BIGINT NOT NULL, played_at BIGINT NOT NULL, replay_hash TEXT NOT NULL UNIQUE);"
        "CREATE INDEX scores_by_time ON scores (played_at, player_id, score);"
        "CREATE INDEX scores_by_player ON scores (player_id, played_at, score);"},
+      {2, kTicketsAndNameKeys, kTicketsAndNameKeys},
   };
   return migrations;
 }
@@ -102,8 +113,10 @@ bool SqlLeaderboardStore::Rename(int64_t playerId, const std::string& name) {
 }
 
 LeaderboardStore::Added SqlLeaderboardStore::AddScore(const NewScore& s) {
-  switch (Query("INSERT INTO scores (player_id, score, frames, played_at, replay_hash) VALUES ($1, $2, $3, $4, $5)",
-                {s.playerId, s.score, s.frames, s.playedAt, s.replayHash}, nullptr)) {
+  const SqlValue ticket = s.ticketId.empty() ? SqlValue{} : SqlValue{s.ticketId};
+  switch (Query("INSERT INTO scores (player_id, score, frames, played_at, replay_hash, ticket_id)"
+                " VALUES ($1, $2, $3, $4, $5, $6)",
+                {s.playerId, s.score, s.frames, s.playedAt, s.replayHash, ticket}, nullptr)) {
     case Outcome::Ok: return Added::Ok;
     case Outcome::Unique: return Added::Duplicate;
     default: return Added::Failed;

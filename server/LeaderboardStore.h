@@ -26,6 +26,17 @@ struct NewScore {
   int64_t frames = 0;
   int64_t playedAt = 0;    // Unix seconds, the server's clock
   std::string replayHash;  // SHA-256 of the replay: the same game counts once
+  std::string ticketId;    // the game the server handed out (empty for scores from before tickets)
+};
+
+// A game the server handed out: its seed, for one player, once, within its time.
+struct GameTicket {
+  std::string id;
+  int64_t playerId = 0;
+  uint64_t seed = 0;
+  int64_t issuedAt = 0;  // Unix seconds, the server's clock
+  int64_t expiresAt = 0;
+  bool used = false;
 };
 
 // Where players and verified scores are kept. Safe to call from several threads; every call
@@ -49,6 +60,20 @@ class LeaderboardStore {
   virtual std::optional<std::vector<BoardRow>> Range(int64_t since, int64_t offset, int limit) = 0;
   // A player's row on that board; nothing when they have no score there (or on a failure).
   virtual std::optional<BoardRow> RankOf(int64_t since, int64_t playerId) = 0;
+
+  // Names are unique by their key (server/PlayerNames.h): Duplicate when another player has it.
+  virtual Added CreateNamedPlayer(const std::string& name, const std::string& nameKey, const std::string& tokenHash,
+                                  int64_t now, int64_t& id) = 0;
+  virtual Added RenameNamed(int64_t playerId, const std::string& name, const std::string& nameKey) = 0;
+  // Players from before name keys, oldest first, and setting one (Duplicate: it is taken).
+  virtual std::optional<std::vector<PlayerRow>> PlayersWithoutNameKey(int limit) = 0;
+  virtual Added SetNameKey(int64_t playerId, const std::string& nameKey) = 0;
+
+  // Stores a new ticket, and ends all but the newest `keepOpen` unused ones of its player.
+  virtual bool AddTicket(const GameTicket& ticket, int keepOpen) = 0;
+  virtual std::optional<GameTicket> TicketById(const std::string& id) = 0;
+  // Marks the player's ticket used; Duplicate when it already was (or is not theirs).
+  virtual Added UseTicket(const std::string& id, int64_t playerId, int64_t now) = 0;
 };
 
 // "postgresql://...", "postgres://..." or a libpq "key=value" string: PostgreSQL; anything else is
@@ -71,6 +96,14 @@ class SqlLeaderboardStore : public LeaderboardStore {
   Added AddScore(const NewScore& score) override;
   std::optional<std::vector<BoardRow>> Range(int64_t since, int64_t offset, int limit) override;
   std::optional<BoardRow> RankOf(int64_t since, int64_t playerId) override;
+  Added CreateNamedPlayer(const std::string& name, const std::string& nameKey, const std::string& tokenHash,
+                          int64_t now, int64_t& id) override;
+  Added RenameNamed(int64_t playerId, const std::string& name, const std::string& nameKey) override;
+  std::optional<std::vector<PlayerRow>> PlayersWithoutNameKey(int limit) override;
+  Added SetNameKey(int64_t playerId, const std::string& nameKey) override;
+  bool AddTicket(const GameTicket& ticket, int keepOpen) override;
+  std::optional<GameTicket> TicketById(const std::string& id) override;
+  Added UseTicket(const std::string& id, int64_t playerId, int64_t now) override;
 
   struct Migration {
     int version;

@@ -103,7 +103,7 @@ TEST_P(Store, RanksBestScoresByWindowWithTiesToTheOlderAccount) {
   auto b = *store->CreatePlayer("Бор", Sha256Hex("b"), 2);
   auto c = *store->CreatePlayer("千代", Sha256Hex("c"), 3);
   auto add = [&](int64_t p, int64_t score, int64_t at, const char* hash) {
-    return store->AddScore({p, score, 100, at, Sha256Hex(hash)});
+    return store->AddScore({p, score, 100, at, Sha256Hex(hash), ""});
   };
   EXPECT_EQ(add(a, 500, 100, "1"), LeaderboardStore::Added::Ok);
   EXPECT_EQ(add(a, 900, 50, "2"), LeaderboardStore::Added::Ok);  // older and better

@@ -1,0 +1,124 @@
+#include "server/VerifyQueue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+VerifyQueue::VerifyQueue(std::size_t capacity, int workers) : capacity_(capacity) {
+  for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { Work(); });
+}
+
+VerifyQueue::~VerifyQueue() { Stop(); }
+
+bool VerifyQueue::Push(int64_t player, Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || waiting_ >= capacity_) return false;
+    std::deque<Job>& line = lines_[player];
+    if (line.empty() && !running_[player]) turns_.push_back(player);
+    line.push_back(std::move(job));
+    ++waiting_;
+  }
+  wake_.notify_one();
+  return true;
+}
+
+bool VerifyQueue::stopping() {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+std::size_t VerifyQueue::waiting() {
+  std::lock_guard lock(mutex_);
+  return waiting_;
+}
+
+void VerifyQueue::Stop() {
+  std::vector<Job> left;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ && workers_.empty()) return;
+    stopping_ = true;
+    for (auto& [player, line] : lines_)
+      for (Job& job : line) left.push_back(std::move(job));
+    lines_.clear();
+    turns_.clear();
+    waiting_ = 0;
+  }
+  wake_.notify_all();
+  for (Job& job : left)
+    if (job.refuse) job.refuse();
+  for (std::thread& t : workers_)
+    if (t.joinable()) t.join();
+  std::lock_guard lock(mutex_);
+  workers_.clear();
+}
+
+void VerifyQueue::Work() {
+  for (;;) {
+    std::unique_lock serial(oneVerification_);
+    Job job;
+    int64_t player = 0;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !turns_.empty(); });
+      if (stopping_) return;
+      player = turns_.front();
+      turns_.pop_front();
+      std::deque<Job>& line = lines_[player];
+      job = std::move(line.front());
+      line.pop_front();
+      --waiting_;
+      running_[player] = true;
+    }
+    job.run();
+    serial.unlock();
+    {
+      std::lock_guard lock(mutex_);
+      running_.erase(player);
+      auto it = lines_.find(player);
+      if (it != lines_.end() && it->second.empty()) lines_.erase(it);
+      else if (it != lines_.end() && !stopping_) turns_.push_back(player);  // their next, after the others
+    }
+    wake_.notify_one();
+  }
+}
+
+namespace {
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+}  // namespace
+
+GameTimeBudget::GameTimeBudget(double perHour, double burst, std::size_t maxKeys)
+    : perSecond_(perHour / 3600.0), burst_(burst), maxKeys_(maxKeys) {}
+
+bool GameTimeBudget::Take(const std::vector<std::string>& keys, double seconds) {
+  if (perSecond_ <= 0) return true;
+  const double now = Now();
+  std::lock_guard lock(mutex_);
+  if (buckets_.size() + keys.size() > maxKeys_) {
+    for (auto it = buckets_.begin(); it != buckets_.end();) {
+      if (it->second.left + (now - it->second.last) * perSecond_ >= burst_) it = buckets_.erase(it);
+      else ++it;
+    }
+    if (buckets_.size() + keys.size() > maxKeys_) buckets_.clear();
+  }
+  std::vector<Bucket*> chosen;
+  for (const std::string& key : keys) {
+    auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, now});
+    Bucket& b = it->second;
+    if (!fresh) {
+      b.left = std::min(burst_, b.left + (now - b.last) * perSecond_);
+      b.last = now;
+    }
+    if (b.left < seconds) return false;
+    chosen.push_back(&b);
+  }
+  for (Bucket* b : chosen) b->left -= seconds;
+  return true;
+}
+
+int GameTimeBudget::RetryAfterSeconds(double seconds) const {
+  if (perSecond_ <= 0) return 1;
+  return static_cast<int>(std::ceil(std::min(seconds, burst_) / perSecond_)) + 1;
+}
