@@ -253,7 +253,7 @@ void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answ
 
   auto job = std::make_shared<Submission>(
       Submission{std::move(*replay), player->id, Sha256Hex(*bytes), ticket, req.remoteAddress, std::move(answer)});
-  const bool queued = queue_.Push(player->id, {[this, job] { Finish(*job); },
+  const bool queued = queue_.Push(network, player->id, {[this, job] { Finish(*job); },
                                                [job] { job->answer(Refuse(503, "the server is stopping")); }});
   if (queued) return;
   HttpResponse busy =

@@ -50,7 +50,7 @@ struct LeaderboardLimits {
 //                                            or 422 with the reason the replay was refused, 409 for
 //                                            a ticket already used
 //   GET  /v1/boards/all|week|day ?top=N&around=ID&radius=R (bearer optional: "me")
-// Submissions are verified on a pool of workers, each player's in a line of their own taken in
+// Submissions are verified on a pool of workers, each network's and player's in a line of its own taken in
 // turn (server/VerifyQueue.h), in a bounded queue, while the event loops go on serving.
 class Leaderboard {
  public:

@@ -91,6 +91,25 @@ std::optional<PlayerName> CheckPlayerName(const std::string& name, std::string& 
     why = "the name cannot be normalised";
     return std::nullopt;
   }
+  // Character by character: what could hide, reorder or break the text around it.
+  for (std::size_t i = 0; i < (*nfc).size();) {
+    UChar32 c;
+    U16_NEXT((*nfc).data(), i, (*nfc).size(), c);
+    const int8_t type = u_charType(c);
+    if (type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR) {
+      why = "the name holds a control character (" + Hex(c) + ")";
+      return std::nullopt;
+    }
+    if (u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL)) {
+      why = "the name holds a character that reorders text (" + Hex(c) + ")";
+      return std::nullopt;
+    }
+    if (type == U_UNASSIGNED || type == U_SURROGATE || type == U_PRIVATE_USE_CHAR) {
+      why = "the name holds a character with no agreed meaning (" + Hex(c) + ")";
+      return std::nullopt;
+    }
+  }
+
   // Blanks at either end are not part of the name (`alice ` is `alice`).
   std::size_t begin = 0, end = nfc->size();
   while (begin < end) {
@@ -111,25 +130,6 @@ std::optional<PlayerName> CheckPlayerName(const std::string& name, std::string& 
   if (shown.empty()) {
     why = "the name is blank";
     return std::nullopt;
-  }
-
-  // Character by character: what could hide, reorder or break the text around it.
-  for (std::size_t i = 0; i < shown.size();) {
-    UChar32 c;
-    U16_NEXT(shown.data(), i, shown.size(), c);
-    const int8_t type = u_charType(c);
-    if (type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR) {
-      why = "the name holds a control character (" + Hex(c) + ")";
-      return std::nullopt;
-    }
-    if (u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL)) {
-      why = "the name holds a character that reorders text (" + Hex(c) + ")";
-      return std::nullopt;
-    }
-    if (type == U_UNASSIGNED || type == U_SURROGATE || type == U_PRIVATE_USE_CHAR) {
-      why = "the name holds a character with no agreed meaning (" + Hex(c) + ")";
-      return std::nullopt;
-    }
   }
 
   // Grapheme cluster by grapheme cluster: what a reader counts as one character.

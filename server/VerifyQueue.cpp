@@ -11,13 +11,16 @@ VerifyQueue::VerifyQueue(std::size_t capacity, int workers) : capacity_(capacity
 
 VerifyQueue::~VerifyQueue() { Stop(); }
 
-bool VerifyQueue::Push(int64_t player, Job job) {
+bool VerifyQueue::Push(const std::string& network, int64_t player, Job job) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_ || waiting_ >= capacity_) return false;
-    std::deque<Job>& line = lines_[player];
-    if (line.empty() && !running_[player]) turns_.push_back(player);
+    Network& n = networks_[network];
+    if (n.waiting == 0 && !n.running) turns_.push_back(network);
+    std::deque<Job>& line = n.lines[player];
+    if (line.empty()) n.players.push_back(player);
     line.push_back(std::move(job));
+    ++n.waiting;
     ++waiting_;
   }
   wake_.notify_one();
@@ -40,9 +43,10 @@ void VerifyQueue::Stop() {
     std::lock_guard lock(mutex_);
     if (stopping_ && workers_.empty()) return;
     stopping_ = true;
-    for (auto& [player, line] : lines_)
-      for (Job& job : line) left.push_back(std::move(job));
-    lines_.clear();
+    for (auto& [key, n] : networks_)
+      for (auto& [player, line] : n.lines)
+        for (Job& job : line) left.push_back(std::move(job));
+    networks_.clear();
     turns_.clear();
     waiting_ = 0;
   }
@@ -59,27 +63,35 @@ void VerifyQueue::Work() {
   for (;;) {
     std::unique_lock serial(oneVerification_);
     Job job;
-    int64_t player = 0;
+    std::string network;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !turns_.empty(); });
       if (stopping_) return;
-      player = turns_.front();
+      network = turns_.front();
       turns_.pop_front();
-      std::deque<Job>& line = lines_[player];
+      Network& n = networks_[network];
+      const int64_t player = n.players.front();
+      n.players.pop_front();
+      std::deque<Job>& line = n.lines[player];
       job = std::move(line.front());
       line.pop_front();
+      if (line.empty()) n.lines.erase(player);
+      else n.players.push_back(player);  // their next, after the network's other players
+      --n.waiting;
       --waiting_;
-      running_[player] = true;
+      n.running = true;
     }
     job.run();
     serial.unlock();
     {
       std::lock_guard lock(mutex_);
-      running_.erase(player);
-      auto it = lines_.find(player);
-      if (it != lines_.end() && it->second.empty()) lines_.erase(it);
-      else if (it != lines_.end() && !stopping_) turns_.push_back(player);  // their next, after the others
+      auto it = networks_.find(network);
+      if (it != networks_.end()) {
+        it->second.running = false;
+        if (it->second.waiting == 0) networks_.erase(it);
+        else turns_.push_back(network);  // its next, after the other networks
+      }
     }
     wake_.notify_one();
   }

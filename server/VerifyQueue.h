@@ -5,13 +5,15 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
-// Submissions waiting to be verified, in one line per player, on a pool of workers. The workers
-// take the players in turn, and a player with a game being verified waits for it before their
-// next is taken: however many one player sends, another player's game waits for at most one of
+// Submissions waiting to be verified, on a pool of workers: one line per network (an IPv4
+// address, an IPv6 /64) and in it one per player, networks taken in turn and their players in
+// turn. A network with a game being verified waits for it before its next is taken: however
+// many one client sends, from however many accounts, another's game waits for at most one of
 // theirs per worker. At most `capacity` wait in all.
 class VerifyQueue {
  public:
@@ -26,7 +28,7 @@ class VerifyQueue {
   VerifyQueue& operator=(const VerifyQueue&) = delete;
 
   // False (and the job is not kept) when the queue is full or stopping.
-  bool Push(int64_t player, Job job);
+  bool Push(const std::string& network, int64_t player, Job job);
   // Refuses what waits, lets the verifications in progress finish and ends the workers.
   void Stop();
   bool stopping();
@@ -38,9 +40,14 @@ class VerifyQueue {
   std::size_t capacity_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::unordered_map<int64_t, std::deque<Job>> lines_;
-  std::deque<int64_t> turns_;          // players with a game waiting and none being verified
-  std::unordered_map<int64_t, bool> running_;
+  struct Network {
+    std::deque<int64_t> players;  // with a game waiting, in turn
+    std::unordered_map<int64_t, std::deque<Job>> lines;
+    std::size_t waiting = 0;
+    bool running = false;
+  };
+  std::unordered_map<std::string, Network> networks_;
+  std::deque<std::string> turns_;  // networks with a game waiting and none being verified
   std::size_t waiting_ = 0;
   bool stopping_ = false;
   // VerifyReplay runs the game's logic, which keeps process-wide state: until it keeps none,
