@@ -96,6 +96,9 @@ class GameManager : public SingletonMono<GameManager> {
   // Seeds the next game and draws its first piece into the preview.
   void PrepareNextGame(uint64_t seed);
   uint64_t NextGameSeed() const { return gameSeed; }
+  // The game started last was played with no leaderboard ticket by a signed-in player: it is
+  // kept in the local ranking only (the screen says so until the next game starts).
+  bool PlayedUnranked() const { return unranked; }
 
   // ---- piece generation and preview (GameManager.Generation.cpp)
   void RandomNextTile();
@@ -203,9 +206,14 @@ class GameManager : public SingletonMono<GameManager> {
   void UpdateLevelUpPercent();
   void BeginRecording();
   void ReportFinishedGame();
+  uint64_t NextGameSeedToPlay();
+  void TakeTicketForGame();
   engine::RandomStream gameRandom;
   uint64_t gameSeed = 0;
   bool seedFresh = false;
+  std::string nextTicket;  // the kept ticket the prepared game's seed is from
+  std::string gameTicket;  // the ticket of the game in play
+  bool unranked = false;
   void SaveTableData();
   void TakeScreenShareOptimize();
   std::shared_ptr<engine::Texture> renderTexture;
