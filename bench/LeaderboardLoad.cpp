@@ -1,5 +1,6 @@
-// The leaderboard under load on loopback: real games played by a bot, submitted and verified,
-// then the boards read many times. Prints the figures docs/PERFORMANCE.md quotes.
+// The leaderboard under load on loopback: tickets asked for, real games played on them by a bot,
+// submitted with them and verified, then the boards read many times. Prints the figures
+// docs/PERFORMANCE.md quotes.
 //   stackwell_load [--games N] [--reads N] [--clients N] [--database sqlite|CONNINFO]
 #include <sys/resource.h>
 
@@ -46,8 +47,9 @@ double CpuSeconds() {
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// One bot game from the idle screen to game over, as the player's commands would come.
-std::string PlayOne(uint64_t seed, int speed) {
+// One bot game on a ticket's seed from the idle screen to game over, as the player's commands
+// would come. Empty when it did not end in time.
+std::string PlayOne(uint64_t seed, int speed, uint64_t gameSeed) {
   engine::Screen::Set(720, 1280);
   engine::Time::Reset();
   engine::Scheduler::Get().Clear();
@@ -67,6 +69,7 @@ std::string PlayOne(uint64_t seed, int speed) {
       g = GameManager::instance();
       if (g && g->gameState == GameState::Ready) break;
     }
+    g->PrepareNextGame(gameSeed);
     loop.PostAction([g] { g->OnPauseRestartButtonClick(); });
     loop.Frame(1.0 / 60.0);
     BaseTile* last = nullptr;
@@ -122,20 +125,7 @@ int main(int argc, char** argv) {
   AdSettings::adsEnabled = false;
   spdlog::set_level(spdlog::level::warn);
 
-  // 1. Real games, each ended in game over, recorded as the game records them.
-  auto t = Clock::now();
-  std::vector<std::string> replays;
-  std::size_t bytes = 0;
-  for (uint64_t seed = 1; static_cast<int>(replays.size()) < games; ++seed) {
-    std::string r = PlayOne(seed, 8 + static_cast<int>(seed % 8));
-    if (r.empty()) continue;
-    bytes += r.size();
-    replays.push_back(std::move(r));
-  }
-  std::printf("played %d games headless in %.1f s (replays %.0f bytes on average, Base64)\n", games, Since(t),
-              static_cast<double>(bytes) / games);
-
-  // 2. The server, in this process, on a free loopback port.
+  // 1. The server, in this process, on a free loopback port.
   const std::string file = (std::filesystem::temp_directory_path() / ("stackwell-load-" + std::to_string(getpid()) + ".db")).string();
   ServerOptions options;
   options.host = "127.0.0.1";
@@ -145,6 +135,12 @@ int main(int argc, char** argv) {
   options.leaderboard.submitsPerMinutePerPlayer = 0;
   options.leaderboard.submitsPerMinutePerAddress = 0;
   options.leaderboard.readsPerMinutePerAddress = 0;
+  options.leaderboard.tokenChecksPerMinutePerAddress = 0;
+  options.leaderboard.ticketsPerHourPerPlayer = 0;
+  options.leaderboard.gameHoursPerHourPerPlayer = options.leaderboard.gameHoursPerHourPerNetwork = 0;
+  options.leaderboard.openTickets = 1000;
+  // The bot plays far faster than the clock: no game here could be as old as its ticket.
+  options.leaderboard.ticketClockSlackSeconds = 1e9;
   options.leaderboard.verifyQueue = 10000;
   ApiServer server(options, [](const std::string&) {});
   std::string why;
@@ -155,7 +151,7 @@ int main(int argc, char** argv) {
   std::thread serving([&] { server.Run(); });
   const int port = server.port();
 
-  // 3. One player per ten games, each game submitted once.
+  // 2. One player per ten games.
   std::vector<std::string> tokens;
   {
     httplib::Client c("127.0.0.1", port);
@@ -168,6 +164,75 @@ int main(int argc, char** argv) {
       tokens.push_back(nlohmann::json::parse(res->body)["token"]);
     }
   }
+
+  // 3. A ticket for every game, asked as the game asks.
+  struct Issued {
+    std::string ticket;
+    uint64_t seed = 0;
+  };
+  const int asked = games;
+  std::vector<Issued> issued(static_cast<std::size_t>(asked));
+  std::atomic<int> nextTicket{0}, ticketBad{0};
+  std::vector<Latencies> ticketLat(static_cast<std::size_t>(clients));
+  auto t = Clock::now();
+  {
+    std::vector<std::thread> askers;
+    for (int w = 0; w < clients; ++w)
+      askers.emplace_back([&, w] {
+        httplib::Client c("127.0.0.1", port);
+        c.set_keep_alive(true);
+        for (int i; (i = nextTicket++) < asked;) {
+          const auto s = Clock::now();
+          auto res = c.Post("/v1/games", {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(i) / 10]}},
+                            "", "application/json");
+          ticketLat[static_cast<std::size_t>(w)].ms.push_back(Since(s) * 1000);
+          const nlohmann::json body = res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+          if (!res || res->status != 201 || !body.is_object()) {
+            ++ticketBad;
+            continue;
+          }
+          issued[static_cast<std::size_t>(i)] = {body["ticket"], std::stoull(body["seed"].get<std::string>())};
+        }
+      });
+    for (auto& th : askers) th.join();
+  }
+  const double ticketWall = Since(t);
+  Latencies tl;
+  for (auto& l : ticketLat) tl.ms.insert(tl.ms.end(), l.ms.begin(), l.ms.end());
+  std::printf("issued %d tickets from %d clients in %.2f s: %.0f tickets/s, %d refused; latency p50 %.2f ms, p99 %.2f ms\n",
+              asked, clients, ticketWall, asked / ticketWall, ticketBad.load(), tl.Percentile(0.5), tl.Percentile(0.99));
+
+  // 4. Real games on those tickets, each ended in game over, recorded as the game records them;
+  // a game the bot does not finish is played again on a new ticket of the same player.
+  t = Clock::now();
+  std::vector<std::string> replays, ticketOf;
+  std::size_t bytes = 0;
+  httplib::Client more("127.0.0.1", port);
+  for (int i = 0; i < games; ++i) {
+    Issued ticket = issued[static_cast<std::size_t>(i)];
+    std::string r;
+    for (int attempt = 0; attempt < 20 && r.empty(); ++attempt) {
+      if (attempt > 0 || ticket.ticket.empty()) {
+        auto res = more.Post("/v1/games", {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(i) / 10]}}, "",
+                             "application/json");
+        if (!res || res->status != 201) continue;
+        const nlohmann::json body = nlohmann::json::parse(res->body);
+        ticket = {body["ticket"], std::stoull(body["seed"].get<std::string>())};
+      }
+      r = PlayOne(static_cast<uint64_t>(i) + 1, 8 + i % 8, ticket.seed);
+    }
+    if (r.empty()) {
+      std::fprintf(stderr, "stackwell_load: game %d never ended\n", i);
+      return 1;
+    }
+    bytes += r.size();
+    replays.push_back(std::move(r));
+    ticketOf.push_back(ticket.ticket);
+  }
+  std::printf("played %d games headless on their tickets' seeds in %.1f s (replays %.0f bytes on average, Base64)\n",
+              games, Since(t), static_cast<double>(bytes) / games);
+
+  // 5. Each game submitted once, with its ticket.
   std::atomic<int> next{0}, ok{0}, bad{0};
   std::vector<Latencies> submitLat(static_cast<std::size_t>(clients));
   const double cpu0 = CpuSeconds();
@@ -181,7 +246,9 @@ int main(int argc, char** argv) {
       for (int i; (i = next++) < games;) {
         const auto s = Clock::now();
         auto res = c.Post("/v1/scores", {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(i) / 10]}},
-                          nlohmann::json{{"replay", replays[static_cast<std::size_t>(i)]}}.dump(), "application/json");
+                          nlohmann::json{{"replay", replays[static_cast<std::size_t>(i)]},
+                                         {"ticket", ticketOf[static_cast<std::size_t>(i)]}}.dump(),
+                          "application/json");
         submitLat[static_cast<std::size_t>(w)].ms.push_back(Since(s) * 1000);
         (res && res->status == 200 ? ok : bad)++;
       }
@@ -196,7 +263,7 @@ int main(int argc, char** argv) {
               games, clients, submitWall, games / submitWall, ok.load(), bad.load(), all.Percentile(0.5),
               all.Percentile(0.99), submitCpu * 1000 / games);
 
-  // 4. Board reads: the three boards in turn, with the reader's own rank.
+  // 6. Board reads: the three boards in turn, with the reader's own rank.
   next = 0;
   std::atomic<int> readOk{0};
   std::vector<Latencies> readLat(static_cast<std::size_t>(clients * 2));

@@ -34,6 +34,9 @@ struct LeaderboardLimits {
   double ticketsPerHourPerPlayer = 60, ticketBurst = 12;
   int openTickets = 5;
   int64_t ticketSeconds = 7 * 86400;
+  // A game may last this much longer than its ticket is old: the issue time is in whole seconds
+  // and the first frame comes within one. (Load tests of bots faster than the clock raise it.)
+  double ticketClockSlackSeconds = 2;
   // Verified game time an hour, in hours; the bursts hold the longest replay (two hours).
   double gameHoursPerHourPerPlayer = 3, gameHoursBurstPerPlayer = 4;
   double gameHoursPerHourPerNetwork = 24, gameHoursBurstPerNetwork = 24;

@@ -15,9 +15,6 @@ int64_t UnixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// The issue time is in whole seconds and the game's first frame can come within its second.
-constexpr double kClockSlackSeconds = 2;
-
 }  // namespace
 
 HttpResponse Leaderboard::IssueTicket(const HttpRequest& req) {
@@ -68,7 +65,7 @@ std::optional<std::pair<int, std::string>> Leaderboard::CheckTicket(const std::s
   const int64_t now = UnixNow();
   if (now >= t->expiresAt) return std::pair{422, std::string("the ticket has expired")};
   if (replay.seed != t->seed) return std::pair{422, std::string("the replay's seed is not its ticket's")};
-  const double age = static_cast<double>(now - t->issuedAt) + kClockSlackSeconds;
+  const double age = static_cast<double>(now - t->issuedAt) + limits_.ticketClockSlackSeconds;
   if (replay.Seconds() > age)
     return std::pair{422, fmt::format("the game lasts {:.0f} s, longer than the {:.0f} s since its ticket was issued",
                                       replay.Seconds(), age)};
