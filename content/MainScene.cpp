@@ -150,8 +150,8 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   gui.saveNotice = notSaving;
   store->AddComponent<SaveNotice>()->notice = notSaving;
   GameObject* localOnly = build::Child(store, "localOnlyNotice", {0.f, 0.f});
-  build::Label(localOnly, "LocalOnlyLabel", At(566.f, 773.f), "LOCAL ONLY", 18.f, ink);
-  build::Shape(build::Child(localOnly, "Dot", At(418.f, 773.f)), Kind::Outline, {12.f, 12.f}, ink)->thickness = 2.f;
+  build::Label(localOnly, "LocalOnlyLabel", At(566.f, 621.f), "LOCAL ONLY", 18.f, ink);
+  build::Shape(build::Child(localOnly, "Dot", At(418.f, 621.f)), Kind::Outline, {12.f, 12.f}, ink)->thickness = 2.f;
   localOnly->SetActive(false);
   gui.localOnlyNotice = localOnly;
   store->AddComponent<LocalOnlyNotice>()->notice = localOnly;
