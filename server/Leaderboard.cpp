@@ -249,13 +249,18 @@ void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answ
   const std::vector<std::string> budgets = {"player:" + std::to_string(player->id), "network:" + network};
   if (!playerTime_.Take({budgets[0]}, seconds))
     return answer(TooMany(playerTime_.RetryAfterSeconds(seconds)));
-  if (!networkTime_.Take({budgets[1]}, seconds)) return answer(TooMany(networkTime_.RetryAfterSeconds(seconds)));
+  if (!networkTime_.Take({budgets[1]}, seconds)) {
+    playerTime_.Give({budgets[0]}, seconds);
+    return answer(TooMany(networkTime_.RetryAfterSeconds(seconds)));
+  }
 
   auto job = std::make_shared<Submission>(
       Submission{std::move(*replay), player->id, Sha256Hex(*bytes), ticket, req.remoteAddress, std::move(answer)});
   const bool queued = queue_.Push(network, player->id, {[this, job] { Finish(*job); },
                                                [job] { job->answer(Refuse(503, "the server is stopping")); }});
   if (queued) return;
+  playerTime_.Give({budgets[0]}, seconds);
+  networkTime_.Give({budgets[1]}, seconds);
   HttpResponse busy =
       Refuse(503, queue_.stopping() ? "the server is stopping" : "too many games waiting to be verified");
   busy.headers.emplace_back("Retry-After", "5");

@@ -28,7 +28,8 @@ struct LeaderboardLimits {
   std::size_t verifyQueue = 32;  // submissions waiting for the verifier; beyond, 503
   std::size_t maxReplayBytes = 64 * 1024;
   // Every request that carries a token, counted before the token is looked up.
-  double tokenChecksPerMinutePerAddress = 300, tokenCheckBurst = 150;
+  // As many as board reads (the game reads its boards with its token), far below guessing.
+  double tokenChecksPerMinutePerAddress = 1200, tokenCheckBurst = 600;
   // Tickets: a player gets a few at once (the game keeps three for offline play), each valid a
   // week; a new one beyond `openTickets` unused ends the oldest.
   double ticketsPerHourPerPlayer = 60, ticketBurst = 12;

@@ -130,6 +130,13 @@ bool GameTimeBudget::Take(const std::vector<std::string>& keys, double seconds) 
   return true;
 }
 
+void GameTimeBudget::Give(const std::vector<std::string>& keys, double seconds) {
+  if (perSecond_ <= 0) return;
+  std::lock_guard lock(mutex_);
+  for (const std::string& key : keys)
+    if (auto it = buckets_.find(key); it != buckets_.end()) it->second.left = std::min(burst_, it->second.left + seconds);
+}
+
 int GameTimeBudget::RetryAfterSeconds(double seconds) const {
   if (perSecond_ <= 0) return 1;
   return static_cast<int>(std::ceil(std::min(seconds, burst_) / perSecond_)) + 1;

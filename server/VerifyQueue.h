@@ -65,6 +65,8 @@ class GameTimeBudget {
   GameTimeBudget(double perHour, double burst, std::size_t maxKeys = 100000);
   // True when every key has `seconds` left, which are then taken from each.
   bool Take(const std::vector<std::string>& keys, double seconds);
+  // Gives back what Take took, for a game that was not verified after all.
+  void Give(const std::vector<std::string>& keys, double seconds);
   // Seconds until `seconds` more are left for every key (for Retry-After).
   int RetryAfterSeconds(double seconds) const;
 

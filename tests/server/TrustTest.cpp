@@ -276,6 +276,32 @@ TEST_P(Trust, TokenChecksAreLimitedBeforeTheLookupBadTokensIncluded) {
   EXPECT_EQ(limited, 40);
 }
 
+TEST_P(Trust, VerifiedGameTimeIsBudgetedPerPlayerAndPerNetwork) {
+  ServerOptions options;
+  options.database = Where();
+  LeaderboardLimits& l = options.leaderboard;
+  l.gameHoursPerHourPerPlayer = l.gameHoursPerHourPerNetwork = 1e-6;  // nothing comes back meanwhile
+  l.gameHoursBurstPerPlayer = 15.0 / 3600;
+  l.gameHoursBurstPerNetwork = 25.0 / 3600;
+  Served served(options);
+  auto http = served.Client(10);
+  const Player ann = Create(http, "Ann"), bob = Create(http, "Bob");
+  // Ten seconds of play that never ends in game over: verified, and refused for it.
+  GameReplay tenSeconds;
+  tenSeconds.runs = {{600, 4}};
+  auto submit = [&](const Player& who, uint64_t seed) {
+    tenSeconds.seed = seed;
+    auto res = http.Post("/v1/scores", Bearer(who.token),
+                         json{{"replay", Base64Encode(EncodeReplay(tenSeconds))}, {"ticket", Ticket(options.database, who.id, seed)}}.dump(),
+                         "application/json");
+    return res ? res->status : -1;
+  };
+  EXPECT_EQ(submit(ann, 1), 422);  // played
+  EXPECT_EQ(submit(ann, 2), 429);  // Ann's 15 s are spent
+  EXPECT_EQ(submit(bob, 3), 422);  // Bob has his own, and the network 15 s left
+  EXPECT_EQ(submit(bob, 4), 429);  // the network's 25 s are spent
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Trust, ::testing::Values(StoreCase{"sqlite"}, StoreCase{"postgresql"}),
                          [](const auto& info) { return std::string(info.param.kind); });
 
