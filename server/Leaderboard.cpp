@@ -92,6 +92,7 @@ Leaderboard::Leaderboard(std::unique_ptr<LeaderboardStore> store, LeaderboardLim
       queue_(limits.verifyQueue,
              limits.verifyWorkers > 0 ? limits.verifyWorkers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))) {
   if (!verify_) {
+    // Not safe on two threads at once yet: the queue's workers take turns (VerifyQueue.h).
     verify_ = [](const GameReplay& replay, int64_t& frames, std::string& why) {
       const ReplayVerdict verdict = VerifyReplay(replay);
       frames = static_cast<int64_t>(verdict.frames);
@@ -119,7 +120,7 @@ void Leaderboard::AddNameKeys() {
         continue;
       }
       ++shared;
-      if (store_->SetNameKey(p.id, "\x01" + std::to_string(p.id)) == LeaderboardStore::Added::Failed) return;
+      if (store_->SetNameKey(p.id, "\x01" + std::to_string(p.id)) != LeaderboardStore::Added::Ok) return;
     }
   }
   if (log_ && keyed + shared > 0)
