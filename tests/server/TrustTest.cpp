@@ -321,6 +321,39 @@ TEST(Trust, LimitsCountByNetwork) {
   for (const auto& c : cases) EXPECT_EQ(NetworkKey(c.address), c.key) << c.address;
 }
 
+// The limits themselves count by network: another address of one /64 gets no fresh allowance.
+TEST(Trust, ALimitIsSharedByTheAddressesOfOneNetwork) {
+  auto path = std::filesystem::temp_directory_path() / ("stackwell-net-" + std::to_string(getpid()) + ".db");
+  std::filesystem::remove(path);
+  std::string why;
+  auto store = OpenLeaderboardStore(path.string(), why);
+  ASSERT_TRUE(store) << why;
+  LeaderboardLimits limits;
+  limits.createBurst = 2;
+  Leaderboard board(std::move(store), limits, nullptr);
+  Router router;
+  board.AddRoutes(router);
+  const Route* create = router.Find("POST", "/v1/players").route;
+  ASSERT_TRUE(create);
+  int n = 0;
+  auto from = [&](const char* address) {
+    HttpRequest req;
+    req.method = "POST";
+    req.path = "/v1/players";
+    req.remoteAddress = address;
+    req.body = json{{"name", "p" + std::to_string(++n)}}.dump();
+    req.header = [](const std::string&) { return std::nullopt; };
+    return create->handler(req).status;
+  };
+  EXPECT_EQ(from("2001:db8:7:7::1"), 201);
+  EXPECT_EQ(from("2001:db8:7:7:ffff::2"), 201);
+  EXPECT_EQ(from("2001:db8:7:7:1234:5678:9abc:def0"), 429);  // the same /64
+  EXPECT_EQ(from("2001:db8:7:8::1"), 201);                   // the next one
+  EXPECT_EQ(from("192.0.2.1"), 201);
+  EXPECT_EQ(from("::ffff:192.0.2.1"), 201);
+  EXPECT_EQ(from("192.0.2.1"), 429);  // as IPv4 or mapped, one address
+}
+
 TEST(Trust, NamesTable) {
   const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";  // 👨‍👩‍👧
   std::string sixteenEmoji, seventeenEmoji, stacks, zalgo = "a";
