@@ -44,7 +44,12 @@ expect_eq "$(json "$WORK/offline.json" 's["gameState"] != "Playing" and s["hight
 expect_eq "$(stored LeaderboardQueue | count)" "1" "the game waits in the store"
 expect_eq "$(stored LeaderboardTickets | count)" "2" "its ticket was spent"
 
-# 3. The server is back: at LEADERBOARD the waiting game goes, is replayed and ranked.
+# A game a build from before tickets left queued (a bare replay) goes first and is refused as such.
+old=$(stored LeaderboardQueue | python3 -c 'import json,sys; q=json.load(sys.stdin); print(json.dumps([q[0]["replay"]] + q))')
+sqlite3 "$WORK/d/store.db" "UPDATE prefs SET value = '$old' WHERE key = 'LeaderboardQueue'"
+
+# 3. The server is back: at LEADERBOARD the waiting games go; the one on a ticket is replayed and
+# ranked.
 start_api
 { echo "wait 8"; echo "click options"; echo "frames 5"; echo "widget aboutToggle click"; echo "frames 5"
   echo "widget leaderboardButton click"; settle 30; echo "widget leaderboardAll click"; echo "frames 2"
@@ -58,6 +63,7 @@ done
 top=$(python3 -c 'import json,sys; b=json.loads(sys.argv[1]); print(b["top"][0]["name"], b["top"][0]["score"]) if b["top"] else print("")' "$board")
 expect_eq "$top" "千代 $score" "the offline game, verified by the server, under the chosen name"
 grep -q "leaderboard: player 1 scored $score" "$WORK/api.log"
+grep -q "refused a replay of player 1 from 127.0.0.1: a game needs a ticket" "$WORK/api.log"
 expect_eq "$(stored LeaderboardQueue | count)" "0" "nothing left waiting"
 expect_eq "$(stored LeaderboardTickets | count)" "3" "the pool filled again"
 
