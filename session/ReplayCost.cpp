@@ -20,6 +20,18 @@ std::string Minutes(uint64_t ticks) {
          std::to_string(ticks / GameReplay::kTicksPerSecond % 60) + " s";
 }
 
+// Whether the game is paused after `c`, as the game's commands change it: a game starts in play
+// and only these pause or resume it (the focus lost pauses a game in play, as the options do).
+bool PausedAfter(ReplayCommand c, bool paused) {
+  switch (c) {
+    case ReplayCommand::PauseRestart: return !paused;
+    case ReplayCommand::Options:
+    case ReplayCommand::FocusLost: return true;
+    case ReplayCommand::Resume: return false;
+    default: return paused;
+  }
+}
+
 }  // namespace
 
 bool CheckReplayCost(const GameReplay& replay, const ReplayCostLimits& limits, std::string& why) {
@@ -33,6 +45,7 @@ bool CheckReplayCost(const GameReplay& replay, const ReplayCostLimits& limits, s
   // `ticks` is the game time before the run, so commands at one instant share `at`.
   std::size_t next = 0, atOnce = 0;
   uint64_t frame = 0, ticks = 0, lastMove = 0, instant = UINT64_MAX;
+  bool paused = false;
   for (const GameReplay::Run& run : replay.runs) {
     const uint64_t end = frame + run.frames;
     for (; next < replay.commands.size() && replay.commands[next].frame < end; ++next) {
@@ -45,7 +58,9 @@ bool CheckReplayCost(const GameReplay& replay, const ReplayCostLimits& limits, s
               std::to_string(c.frame) + "): faster than any hand";
         return false;
       }
-      if (!IsMove(c.command)) continue;
+      paused = PausedAfter(c.command, paused);
+      // A press on a paused game moves nothing.
+      if (!IsMove(c.command) || paused) continue;
       if (at - lastMove > maxIdle) return idle(lastMove, at);
       lastMove = at;
     }

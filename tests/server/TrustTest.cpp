@@ -62,11 +62,16 @@ GameReplay PausedForHours(uint64_t seed) {
 }
 
 // The most a replay may cost and still be let through: the most frames, of one tick each (half
-// an hour at 240 Hz), paused and turned every nine minutes, so no stretch goes without a move.
+// an hour at 240 Hz), paused, and every nine minutes resumed for a frame, turned and paused
+// again, so no stretch goes without a move in play.
 GameReplay PausedButTurning(uint64_t seed) {
   GameReplay r = PausedForHours(seed);
   r.runs = {{432000, 1}};
-  for (uint32_t f = 9 * 60 * 240; f < 432000; f += 9 * 60 * 240) r.commands.push_back({f, ReplayCommand::Rotate});
+  for (uint32_t f = 9 * 60 * 240; f + 1 < 432000; f += 9 * 60 * 240) {
+    r.commands.push_back({f, ReplayCommand::Resume});
+    r.commands.push_back({f, ReplayCommand::Rotate});
+    r.commands.push_back({f + 1, ReplayCommand::PauseRestart});
+  }
   return r;
 }
 
