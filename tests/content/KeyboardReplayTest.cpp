@@ -1,8 +1,6 @@
-// A game played with the keyboard, recorded, and verified. Disabled: it fails today, with the
-// scene's verifier as with the rules. Keyboard presses act in the frame's update (KeyboardControls),
-// after a new piece has started its fall; the replay holds only the frame of a command, and the
-// verifier delivers it before the piece starts, as pointer input is delivered. A press in a
-// piece's first frame then plays differently. Run with --gtest_also_run_disabled_tests.
+// A game played with the keyboard, recorded, and verified. The replay holds only the frame of a
+// command and the verifier plays it before a new piece starts its fall, as pointer input is
+// delivered; keys must act there too, or a press in a piece's first frame plays differently.
 #include <gtest/gtest.h>
 
 #include "engine/InputEvent.h"
@@ -21,7 +19,7 @@ class KeyboardGame : public GameFixture {
   }
 };
 
-TEST_F(KeyboardGame, DISABLED_AGameSteeredWithKeysInEachPiecesFirstFrameVerifies) {
+TEST_F(KeyboardGame, AGameSteeredWithKeysInEachPiecesFirstFrameVerifies) {
   engine::Random::Seed(1);
   GameRecorder::Get().ClearLast();
   StartToReady();
