@@ -74,18 +74,22 @@ install: build
 clean:
 	rm -rf build build-asan build-release build-release-clang build-fuzz
 
-# The browser build: build-web/stackwell.html with its .js, .wasm and .data, the fonts fetched
-# by need in fonts/, and a .br and .gz copy of each, from Debian's emscripten and Debian's own
-# source packages of its C libraries (built once, kept in build-web/deps/). Serve build-web/
-# with web/serve.py to play it (README).
+# The browser build: build-web/page/, the folder to serve and nothing else (stackwell.html with
+# its .js, .wasm and .data, the fonts in fonts/, the worker, manifest and icons, and a .br and
+# .gz copy of each), from Debian's emscripten and Debian's own source packages of its C
+# libraries (built once, kept in build-web/deps/). Serve it with web/serve.py to play (README).
 .PHONY: web web-test
 web: deps
 	web/build-deps.sh
 	@cmake --preset web >/dev/null
 	cmake --build --preset web -j $(JOBS)
 
-# The browser tests: playwright-core drives Debian's chromium as a phone with a touch screen.
+# The browser tests: playwright-core drives Debian's chromium as a phone with a touch screen;
+# the page is also served by Debian's nginx with the README's site (web/nginx-site.conf).
+WEB_TEST_PACKAGES := chromium nginx libnginx-mod-http-brotli-static
 web-test: web
-	@command -v chromium >/dev/null || { $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq chromium; }
+	@missing=$$(for p in $(WEB_TEST_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; fi
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test

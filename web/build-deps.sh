@@ -72,6 +72,7 @@ cmake_dep() {
   echo "build-deps: building $name"
   emcmake cmake -S "$dir" -B "$src/build-$name" -G "Unix Makefiles" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" >"$src/$name.configure.log" 2>&1 ||
     { tail -n 40 "$src/$name.configure.log"; exit 1; }
@@ -134,7 +135,7 @@ if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
       { tail -n 40 "$src/sqlite3.configure.log" "$src/sqlite3.build.log" 2>/dev/null; exit 1; }
   fi
   # One thread and no shared memory in a page: exclusive locking keeps WAL's index on the heap.
-  emcc -O2 -c "$src/build-sqlite3/sqlite3.c" -o "$src/build-sqlite3/sqlite3.o" \
+  emcc -Oz -c "$src/build-sqlite3/sqlite3.c" -o "$src/build-sqlite3/sqlite3.o" \
     -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1 \
     -DSQLITE_DEFAULT_MEMSTATUS=0
   emar rcs "$prefix/lib/libsqlite3.a" "$src/build-sqlite3/sqlite3.o"

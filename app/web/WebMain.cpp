@@ -33,6 +33,7 @@
 #include "engine/Window.h"
 #include "engine/web/Browser.h"
 #include "services/HouseAdSdk.h"
+#include "session/GameConfig.h"
 
 namespace {
 
@@ -73,7 +74,30 @@ EM_JS(char*, PageParameter, (const char* name), {
   stringToUTF8(value, text, size);
   return text;
 });
+// The API server the page talks to: ?api=URL when given (?api=none for none); else what the page
+// names in <meta name="stackwell-api">, "origin" being the page's own origin; else none. Never
+// the desktop's loopback default: on a phone that address is the phone itself.
+EM_JS(char*, PageApiBase, (), {
+  let value = new URLSearchParams(location.search).get("api");
+  if (value === null) {
+    const meta = document.querySelector('meta[name="stackwell-api"]');
+    value = meta ? meta.content : "";
+    if (value === "origin") value = /^https?:$/.test(location.protocol) ? location.origin + "/" : "";
+  }
+  if (value === "none") value = "";
+  const size = lengthBytesUTF8(value) + 1;
+  const text = _malloc(size);
+  stringToUTF8(value, text, size);
+  return text;
+});
 // clang-format on
+
+std::string PageApiBaseUrl() {
+  char* value = PageApiBase();
+  std::string text(value);
+  std::free(value);
+  return text;
+}
 
 std::string PageParameterOr(const char* name, std::string fallback) {
   char* value = PageParameter(name);
@@ -224,7 +248,9 @@ int main() {
   options.dataDir = kDataFolder;
   // The page's address stands in for the desktop's command line where a server is chosen,
   // and, for the picture test, for the runner's seed, clock and network.
-  options.apiBaseUrl = PageParameterOr("api", "");
+  // Before any settings are read, so an empty one (no server) is the default they start from.
+  GameConfig::API_BASE_URL() = PageApiBaseUrl();
+  options.apiBaseUrl = GameConfig::API_BASE_URL();
   const std::string seed = PageParameterOr("seed", ""), clock = PageParameterOr("clock", "");
   const std::string network = PageParameterOr("network", "");
   if (!seed.empty()) options.seed = std::strtoull(seed.c_str(), nullptr, 10);
