@@ -11,7 +11,6 @@
 #include <limits>
 #include <optional>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Device.h"
+#include "engine/RegularFile.h"
 #include "engine/Drawable.h"
 #include "engine/Engine.h"
 #include "engine/Graphics.h"
@@ -393,14 +393,13 @@ class Runner {
 
 
   bool WriteState(const std::string& path, std::string& error) {
-    std::ofstream out(path);
-    if (!out) {
+    // The store and the log may hold any bytes (a damaged or hand-edited store): bad UTF-8 is
+    // written as U+FFFD rather than ending the run.
+    std::string why;
+    if (!engine::WriteWholeFile(path, DumpState().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", why)) {
       error = engine::Printable(path, engine::kQuotedPathLimit) + ": cannot be written";
       return false;
     }
-    // The store and the log may hold any bytes (a damaged or hand-edited store): bad UTF-8 is
-    // written as U+FFFD rather than ending the run.
-    out << DumpState().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return true;
   }
 
