@@ -33,7 +33,10 @@
 #include "engine/Screen.h"
 #include "engine/Window.h"
 #include "engine/web/Browser.h"
+#include "services/DataManager.h"
 #include "services/HouseAdSdk.h"
+#include "session/Announcer.h"
+#include "session/GameManager.h"
 #include "session/GameConfig.h"
 
 namespace {
@@ -61,6 +64,9 @@ struct WebApp {
   InputRecorder recorder;
   bool held = false;
   int shots = 0;
+  // What the page's screen-reader region is told, in the language the game speaks.
+  Announcer announcer;
+  int language = -2;
 };
 
 WebApp* gApp = nullptr;
@@ -126,6 +132,22 @@ void Draw(WebApp& a) {
   }
 }
 
+// The page speaks the game's language, and says what a sighted player reads off the LCD.
+void Announce(WebApp& a) {
+  if (DataManager* data = DataManager::instance(); data && data->languageID() != a.language) {
+    a.language = data->languageID();
+    EM_ASM({ if (Module.stackwellLanguage) Module.stackwellLanguage($0); }, a.language);
+  }
+  GameManager* game = GameManager::instance();
+  if (!game) return;
+  const Announcer::Seen seen{game->gameState, game->Score(), game->LevelSpeed(), game->HightScore()};
+  static constexpr const char* kKeys[] = {"start", "rows", "speed", "over", "best"};
+  for (const Announcer::Event& e : a.announcer.Observe(seen)) {
+    EM_ASM({ if (Module.stackwellAnnounce) Module.stackwellAnnounce(UTF8ToString($0), $1, $2); },
+           kKeys[static_cast<int>(e.kind)], e.count, e.score);
+  }
+}
+
 void Frame(void* arg) {
   WebApp& a = *static_cast<WebApp*>(arg);
   if (a.held) return;
@@ -146,6 +168,7 @@ void Frame(void* arg) {
   // A tab left in the background must not fast-forward the game when it comes back.
   a.loop->Frame(dt > 0.25 ? 0.25 : (dt < 0.0 ? 0.0 : dt));
   if (a.recorder.IsOpen()) a.recorder.FrameRun();
+  Announce(a);
   Draw(a);
   engine::web::SyncIfChanged(a.storePath);
 }
