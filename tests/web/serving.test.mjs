@@ -3,25 +3,14 @@
 // for files named by their hash and no-cache for the rest, and nothing of the build around it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import net from "node:net";
-import os from "node:os";
+import { existsSync, statSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { served, webRoot } from "./harness.mjs";
-import { servePage } from "./served.mjs";
+import { servePage, serveNginx } from "./served.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
-
-async function freePort() {
-  const s = net.createServer();
-  await new Promise((ok) => s.listen(0, "127.0.0.1", ok));
-  const port = s.address().port;
-  await new Promise((ok) => s.close(ok));
-  return port;
-}
 
 async function get(base, p) {
   const r = await fetch(new URL(p, base), { headers: { "Accept-Encoding": "br, gzip" } });
@@ -69,35 +58,12 @@ test("web/serve.py serves the page's folder and nothing else", async () => {
   }
 });
 
-const nginx = (() => { try { return execFileSync("which", ["nginx"], { encoding: "utf8" }).trim(); } catch { return ""; } })();
-const brotli = existsSync("/usr/share/nginx/modules/ngx_http_brotli_static_module.so");
-test("nginx with web/nginx-site.conf serves the same", { skip: !nginx || !brotli ? "no nginx with its brotli module" : false }, async () => {
-  const dir = mkdtempSync(path.join(os.tmpdir(), "stackwell-nginx-"));
-  const port = await freePort();
-  const site = readFileSync(path.join(root, "web/nginx-site.conf"), "utf8")
-    .replace(/listen \[::\]:8080;\n/, "")
-    .replace("listen 8080;", `listen 127.0.0.1:${port};`)
-    .replace("root /path/to/build-web/page;", `root ${webRoot};`);
-  writeFileSync(path.join(dir, "nginx.conf"), [
-    "load_module /usr/share/nginx/modules/ngx_http_brotli_static_module.so;",
-    "daemon off; pid " + path.join(dir, "nginx.pid") + "; error_log " + path.join(dir, "error.log") + ";",
-    "events {}",
-    "http { access_log off; include /etc/nginx/mime.types; client_body_temp_path " + dir + "; proxy_temp_path " + dir + ";",
-    "  fastcgi_temp_path " + dir + "; uwsgi_temp_path " + dir + "; scgi_temp_path " + dir + ";",
-    site, "}"].join("\n"));
-  const child = spawn(nginx, ["-p", dir, "-c", path.join(dir, "nginx.conf")], { stdio: ["ignore", "ignore", "pipe"] });
-  let err = "";
-  child.stderr.on("data", (d) => { err += d; });
+test("nginx with web/nginx-site.conf serves the same", async (t) => {
+  const site = await serveNginx();
+  if (!site) { t.skip("no nginx with its brotli module"); return; }
   try {
-    const base = `http://127.0.0.1:${port}/`;
-    const end = Date.now() + 10000;
-    for (;;) {
-      try { await fetch(base); break; } catch (e) { if (Date.now() > end) throw new Error(`nginx did not start: ${err}`); }
-      await new Promise((ok) => setTimeout(ok, 100));
-    }
-    await checks(base);
+    await checks(site.base);
   } finally {
-    child.kill();
-    rmSync(dir, { recursive: true, force: true });
+    await site.close();
   }
 });
