@@ -78,7 +78,7 @@ clean:
 # its .js, .wasm and .data, the fonts in fonts/, the worker, manifest and icons, and a .br and
 # .gz copy of each), from Debian's emscripten and Debian's own source packages of its C
 # libraries (built once, kept in build-web/deps/). Serve it with web/serve.py to play (README).
-.PHONY: web web-test
+.PHONY: web web-test web-bench web-test-packages
 web: deps
 	web/build-deps.sh
 	@cmake --preset web >/dev/null
@@ -87,9 +87,17 @@ web: deps
 # The browser tests: playwright-core drives Debian's chromium as a phone with a touch screen;
 # the page is also served by Debian's nginx with the README's site (web/nginx-site.conf).
 WEB_TEST_PACKAGES := chromium nginx libnginx-mod-http-brotli-static
-web-test: web
+web-test-packages:
 	@missing=$$(for p in $(WEB_TEST_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; fi
+
+web-test: web web-test-packages
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test
+
+# The browser benchmark (docs/PERFORMANCE.md): the page beside a floor page built in the same
+# run, first frame on two throttled links, bytes per file, GPU process and draw calls while
+# playing. Figures only (RUNS=5 visits a link); a few minutes, so not part of CI.
+web-bench: web web-test-packages
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node bench.mjs
