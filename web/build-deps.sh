@@ -79,7 +79,7 @@ cmake_dep() {
   echo "build-deps: building $name"
   emcmake cmake -S "$dir" -B "$src/build-$name" -G "Unix Makefiles" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-    -DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-Oz -flto -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" >"$src/$name.configure.log" 2>&1 ||
     { tail -n 40 "$src/$name.configure.log"; exit 1; }
@@ -160,7 +160,7 @@ if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
   # One thread and no shared memory in a page: exclusive locking keeps WAL's index on the heap.
   # Less what the store never calls: JSON functions, UTF-16 texts, tracing, shared cache,
   # deprecated and convenience calls.
-  emcc -Oz -c "$src/build-sqlite3/sqlite3.c" -o "$src/build-sqlite3/sqlite3.o" \
+  emcc -Oz -flto -c "$src/build-sqlite3/sqlite3.c" -o "$src/build-sqlite3/sqlite3.o" \
     -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1 \
     -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_JSON -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_TRACE \
     -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK \

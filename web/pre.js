@@ -26,3 +26,7 @@ Module.preRun.push(function () {
     });
   });
 });
+// The canvas keeps its picture between frames, so a frame draws only what changed on it.
+Module.preRun.push(function () {
+  if (typeof EGL !== "undefined") EGL.contextAttributes.preserveDrawingBuffer = true;
+});

@@ -63,7 +63,7 @@ const total = (m) => [...m.values()].reduce((a, b) => a + b, 0);
 
 // Playing: a game started and pieces falling and moved for `seconds`; the GPU process's CPU
 // time from the browser's process list, and the draw calls of each frame that drew anything.
-async function playing(browser, url, seconds = 10) {
+async function playing(browser, url, { game = true, seconds = 10 } = {}) {
   const context = await browser.newContext(device);
   await context.addInitScript(() => {
     window.__draws = 0;
@@ -80,9 +80,11 @@ async function playing(browser, url, seconds = 10) {
   });
   const page = await context.newPage();
   await page.goto(url);
-  await page.waitForFunction(() => window.Module && Module.stackwellReady, null, { timeout: 60000 });
-  await page.waitForFunction(() => JSON.parse(Module.UTF8ToString(Module._stackwell_state())).gameState === "Ready", null, { timeout: 60000 });
-  await page.keyboard.press("Space");  // rotate starts a game
+  await page.waitForFunction(() => window.Module && Module.stackwellFirstFrame !== undefined, null, { timeout: 60000 });
+  if (game) {
+    await page.waitForFunction(() => JSON.parse(Module.UTF8ToString(Module._stackwell_state())).gameState === "Ready", null, { timeout: 60000 });
+    await page.keyboard.press("Space");  // rotate starts a game
+  }
   await page.waitForTimeout(1000);
   const browserCdp = await browser.newBrowserCDPSession();
   const gpu = async () => {
@@ -97,7 +99,6 @@ async function playing(browser, url, seconds = 10) {
   }
   const cpu1 = await gpu(), t1 = Date.now();
   const frames = await page.evaluate(() => window.__frames);
-  const renderer = await page.evaluate(() => (Module.ctx && Module.ctx.getParameter ? "WebGL" : "other"));
   await context.close();
   const changed = frames.filter((d) => d > 0);
   return {
@@ -106,7 +107,6 @@ async function playing(browser, url, seconds = 10) {
     changed: changed.length / ((t1 - t0) / 1000),
     draws: changed.length ? stats(changed) : { min: 0, median: 0, max: 0 },
     perSecond: changed.reduce((a, b) => a + b, 0) / ((t1 - t0) / 1000),
-    renderer,
   };
 }
 
@@ -139,7 +139,9 @@ async function main() {
         `${ms(sf.median)} / ${ms(sf.max)} ms (min / median / max); ratio ${ratio.toFixed(2)}x (goal at most ${link.goal}x: ${ratio <= link.goal ? "met" : "MISSED"})`);
     }
     const play = await playing(browser, page.base);
+    const still = await playing(browser, floor.base + "index.html", { game: false });
     console.log(`playing at DPR ${device.deviceScaleFactor} (software GL): GPU process ${(play.gpuShare * 100).toFixed(1)} % of a core ` +
+      `(the floor, drawing each frame: ${(still.gpuShare * 100).toFixed(1)} % at ${still.frames.toFixed(0)} frames/s) ` +
       `(goal under 30 %: ${play.gpuShare < 0.3 ? "met" : "MISSED"}); ${play.frames.toFixed(1)} frames/s, ${play.changed.toFixed(1)} changed; ` +
       `draw calls a changed frame ${play.draws.min} / ${play.draws.median} / ${play.draws.max} (goal at most 10: ` +
       `${play.draws.max <= 10 ? "met" : "MISSED"}), ${play.perSecond.toFixed(0)} a second`);
