@@ -74,13 +74,14 @@ class Runner {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::string error;
-    if (!Prepare(error)) return Fail(error);
+    // The script is read before the data folder is touched: a wrong path leaves nothing behind.
     std::vector<ScriptLine> script;
     if (!options_.script.empty()) {
       auto read = ReadScript(options_.script, error);
       if (!read) return Fail(error);
       script = std::move(*read);
     }
+    if (!Prepare(error)) return Fail(error);
     scene_ = std::make_unique<engine::Scene>();
     loop_ = std::make_unique<engine::Engine>(*scene_);
     driver_ = std::make_unique<engine::HeadlessDriver>(*loop_);

@@ -332,6 +332,45 @@ std::string SettingsFile(const std::string& folder) {
   return (std::filesystem::path(folder) / kSettingsFileName).string();
 }
 
+std::string DefaultSettingsFolder(const char* xdgConfigHome, const char* home) {
+  if (xdgConfigHome && xdgConfigHome[0] == '/') return (std::filesystem::path(xdgConfigHome) / "stackwell").string();
+  if (home && home[0] == '/') return (std::filesystem::path(home) / ".config" / "stackwell").string();
+  return {};
+}
+
+void MoveSettingsFromDataFolder(const std::string& dataFolder, const std::string& settingsFolder) {
+  namespace fs = std::filesystem;
+  const fs::path from = SettingsFile(dataFolder), to = SettingsFile(settingsFolder);
+  std::error_code ec;
+  if (from == to || !fs::is_regular_file(fs::symlink_status(from, ec)) || fs::exists(fs::symlink_status(to, ec))) return;
+  fs::create_directories(settingsFolder, ec);
+  fs::rename(from, to, ec);
+  if (ec) {
+    // Another file system: a copy that is whole before the old one goes.
+    ec.clear();
+    const fs::path part = to.string() + ".new";
+    fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(part, to, ec);
+    if (ec) {
+      fs::remove(part, ec);
+      engine::Log::Error("Settings: cannot move " + from.string() + " to " + to.string() + "; it is read where it is");
+      return;
+    }
+    fs::remove(from, ec);
+  }
+  engine::Log::Info("Settings: moved " + from.string() + " to " + to.string());
+}
+
+namespace {
+std::string& CurrentSettingsFolder() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+void UseSettingsFolder(std::string folder) { CurrentSettingsFolder() = std::move(folder); }
+const std::string& SettingsFolderInUse() { return CurrentSettingsFolder(); }
+
 bool IsWebAddress(std::string_view text, bool trailingSlash) {
   std::string_view rest;
   if (text.substr(0, 7) == "http://")

@@ -6,11 +6,11 @@
 #include "content/KeyBindings.h"
 #include "services/AdSettings.h"
 
-// The player's settings file, settings.ini in the data folder. An INI file: [section] lines,
-// `key = value` lines, whole-line comments starting with # or ;. On first start the game writes
-// it with every setting commented out at its default and never writes over it afterwards, except
-// the one line `fullscreen` under [window], which F11 keeps up to date. The command line beats
-// the file.
+// The player's settings file, settings.ini in ~/.config/stackwell (or the --data-dir folder). An
+// INI file: [section] lines, `key = value` lines, whole-line comments starting with # or ;. On
+// first start the game writes it with every setting commented out at its default and never
+// writes over it afterwards, except the one line `fullscreen` under [window], which F11 keeps up
+// to date. The command line beats the file.
 struct Settings {
   std::string appUrl;      // [links] app_url: the store page (rating, the share text)
   std::string moreAppUrl;  // [links] more_app_url: the maker's page
@@ -35,6 +35,19 @@ inline constexpr int kMinWindowSide = 100;
 inline constexpr int kMaxWindowSide = 10000;
 std::string SettingsFile(const std::string& folder);
 
+// Where settings.ini lives when no data folder is given: $XDG_CONFIG_HOME/stackwell, else
+// ~/.config/stackwell (a relative XDG_CONFIG_HOME is ignored, as the XDG rules say). Empty when
+// neither can be named. The values are the environment's, either may be null.
+std::string DefaultSettingsFolder(const char* xdgConfigHome, const char* home);
+
+// Older versions kept settings.ini in the data folder: it is moved to `settingsFolder` once,
+// as it stands, when that folder has none yet (logged). Nothing happens when both have one.
+void MoveSettingsFromDataFolder(const std::string& dataFolder, const std::string& settingsFolder);
+
+// The folder of the settings file in use (set at start, read where a setting is remembered).
+void UseSettingsFolder(std::string folder);
+const std::string& SettingsFolderInUse();
+
 // The file written on first start: every setting, commented out, at its default.
 std::string SettingsExample();
 
@@ -44,7 +57,7 @@ std::string SettingsExample();
 // short, and only the first problems of a file are listed, then their count.
 void ParseSettings(std::string_view text, const std::string& fileName, Settings& settings);
 
-// The settings of the data folder: writes the example when there is no file (never over one
+// The settings file in `folder`: writes the example when there is no file (never over one
 // that exists), then reads the file. Anything but a regular file of at most 1 MiB (a folder, a
 // pipe, a link to a device) is refused with one line, and the defaults are used.
 Settings LoadSettings(const std::string& folder);

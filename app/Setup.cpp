@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -38,7 +39,10 @@ std::optional<float> ParseFloat(const std::string& text) {
   return static_cast<float>(*value);
 }
 
-bool SetStoreKey(const std::string& assignment, std::string& error) {
+namespace {
+
+// Reads KEY=VALUE with the key's own type; writes it into the store only when `write` is set.
+bool StoreAssignment(const std::string& assignment, bool write, std::string& error) {
   auto eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0) {
     error = engine::Quoted(assignment) + " is not KEY=VALUE";
@@ -58,7 +62,7 @@ bool SetStoreKey(const std::string& assignment, std::string& error) {
         error = "store key '" + key + "' takes an integer, not " + engine::Quoted(value);
         return false;
       }
-      prefs.SetInt(key, static_cast<int>(*v));
+      if (write) prefs.SetInt(key, static_cast<int>(*v));
       break;
     }
     case StoreKey::Type::Float: {
@@ -67,29 +71,85 @@ bool SetStoreKey(const std::string& assignment, std::string& error) {
         error = "store key '" + key + "' takes a number, not " + engine::Quoted(value);
         return false;
       }
-      prefs.SetFloat(key, *v);
+      if (write) prefs.SetFloat(key, *v);
       break;
     }
-    case StoreKey::Type::String: prefs.SetString(key, value); break;
+    case StoreKey::Type::String:
+      if (write) prefs.SetString(key, value);
+      break;
   }
   return true;
 }
 
+struct ClockTime {
+  int hour, minute;
+};
 
-bool ApplyCommonOptions(const Options& options, std::string& error) {
-  if (options.seed) engine::Random::Seed(*options.seed);
-  if (options.network) engine::Device::OverrideReachability(*options.network);
-  if (!options.clock.empty()) {
-    int hour = -1, minute = -1;
-    const char* text = options.clock.c_str();
-    const bool parsed = options.clock.size() == 5 && text[2] == ':' &&
-                        std::from_chars(text, text + 2, hour).ptr == text + 2 &&
-                        std::from_chars(text + 3, text + 5, minute).ptr == text + 5;
-    if (!parsed || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
-      error = "--clock must be HH:MM, for example 09:41";
+std::optional<ClockTime> ParseClock(const std::string& text) {
+  int hour = -1, minute = -1;
+  const char* chars = text.c_str();
+  const bool parsed = text.size() == 5 && chars[2] == ':' && std::from_chars(chars, chars + 2, hour).ptr == chars + 2 &&
+                      std::from_chars(chars + 3, chars + 5, minute).ptr == chars + 5;
+  if (!parsed || hour < 0 || hour > 23 || minute < 0 || minute > 59) return std::nullopt;
+  return ClockTime{hour, minute};
+}
+
+// settings.ini: beside the store when the data folder is given (tests, a copied folder), else in
+// the user's configuration folder, brought over from the data folder once.
+std::string PrepareSettingsFolder(const Options& options, const std::string& dataFolder) {
+  if (!options.dataDir.empty()) return dataFolder;
+  std::string folder = DefaultSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (folder.empty()) return dataFolder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) {
+    engine::Log::Error("Settings: cannot create the folder " + engine::Quoted(folder, engine::kQuotedPathLimit) +
+                       "; settings.ini is kept in the data folder");
+    return dataFolder;
+  }
+  MoveSettingsFromDataFolder(dataFolder, folder);
+  return folder;
+}
+
+}  // namespace
+
+bool SetStoreKey(const std::string& assignment, std::string& error) { return StoreAssignment(assignment, true, error); }
+
+bool CheckCommonOptions(const Options& options, std::string& error) {
+  if (!options.clock.empty() && !ParseClock(options.clock)) {
+    error = "--clock must be HH:MM, for example 09:41";
+    return false;
+  }
+  for (const std::string& assignment : options.sets) {
+    std::string why;
+    if (!StoreAssignment(assignment, false, why)) {
+      error = "--set " + why;
       return false;
     }
-    engine::Time::SetNowProvider([hour, minute] { return engine::DateTime{2026, 1, 1, hour, minute, 0}; });
+  }
+  if (!options.apiBaseUrl.empty() && !IsWebAddress(options.apiBaseUrl, true)) {
+    error = "--api-base-url must be an http:// or https:// address ending in /, not " + engine::Quoted(options.apiBaseUrl);
+    return false;
+  }
+  if (!options.deviceLanguage.empty() && !engine::Device::LanguageCode(options.deviceLanguage)) {
+    error = "--device-language: unknown language " + engine::Quoted(options.deviceLanguage) +
+            "; it takes these codes and names, in any case, a code also with a region or script after it "
+            "(pt-BR, zh-Hant):";
+    for (const engine::Device::Language& l : engine::Device::Languages())
+      error += std::string(" ") + std::string(l.code) + " " + std::string(l.name) + ",";
+    error += " and unknown (a language the game does not know)";
+    return false;
+  }
+  return true;
+}
+
+bool ApplyCommonOptions(const Options& options, std::string& error) {
+  // Every argument is checked before the data folder is made or a file written.
+  if (!CheckCommonOptions(options, error)) return false;
+  if (options.seed) engine::Random::Seed(*options.seed);
+  if (options.network) engine::Device::OverrideReachability(*options.network);
+  if (auto clock = ParseClock(options.clock)) {
+    engine::Time::SetNowProvider([t = *clock] { return engine::DateTime{2026, 1, 1, t.hour, t.minute, 0}; });
   }
   if (!options.dataDir.empty() && !engine::Device::SetPersistentDataPath(options.dataDir)) {
     error = "--data-dir " + engine::Quoted(options.dataDir, engine::kQuotedPathLimit) + " cannot be created";
@@ -100,10 +160,11 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
   // screen that progress is not being saved.
   engine::Prefs::Current().SetSalvageCheck(SalvageableStoreRow);
   engine::Prefs::Current().Open((std::filesystem::path(folder) / "store.db").string());
+  UseSettingsFolder(PrepareSettingsFolder(options, folder));
   // The settings file first: the command line below beats it.
-  ApplySettings(LoadSettings(folder));
+  ApplySettings(LoadSettings(SettingsFolderInUse()));
   engine::Log::Info("Stackwell " + engine::Device::AppVersion() + ": data files in " + AssetFolder() + ", settings in " +
-                    SettingsFile(folder));
+                    SettingsFile(SettingsFolderInUse()));
   for (const std::string& assignment : options.sets) {
     std::string why;
     if (!SetStoreKey(assignment, why)) {
@@ -111,25 +172,7 @@ bool ApplyCommonOptions(const Options& options, std::string& error) {
       return false;
     }
   }
-  if (!options.apiBaseUrl.empty()) {
-    if (!IsWebAddress(options.apiBaseUrl, true)) {
-      error = "--api-base-url must be an http:// or https:// address ending in /, not " + engine::Quoted(options.apiBaseUrl);
-      return false;
-    }
-    GameConfig::API_BASE_URL() = options.apiBaseUrl;
-  }
-  if (!options.deviceLanguage.empty()) {
-    auto code = engine::Device::LanguageCode(options.deviceLanguage);
-    if (!code) {
-      error = "--device-language: unknown language " + engine::Quoted(options.deviceLanguage) +
-              "; it takes these codes and names, in any case, a code also with a region or script after it "
-              "(pt-BR, zh-Hant):";
-      for (const engine::Device::Language& l : engine::Device::Languages())
-        error += std::string(" ") + std::string(l.code) + " " + std::string(l.name) + ",";
-      error += " and unknown (a language the game does not know)";
-      return false;
-    }
-    engine::Device::OverrideSystemLanguage(*code);
-  }
+  if (!options.apiBaseUrl.empty()) GameConfig::API_BASE_URL() = options.apiBaseUrl;
+  if (!options.deviceLanguage.empty()) engine::Device::OverrideSystemLanguage(*engine::Device::LanguageCode(options.deviceLanguage));
   return true;
 }

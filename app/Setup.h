@@ -4,8 +4,12 @@
 
 #include "app/Options.h"
 
+// The arguments the window and the replay runner share, checked without touching anything:
+// false with `error` filled when one is wrong.
+bool CheckCommonOptions(const Options& options, std::string& error);
+
 // Set-up shared by the window and the replay runner: data folder, store, settings from the
-// command line. False with `error` filled when an argument is wrong.
+// command line (checked first). False with `error` filled when an argument is wrong.
 bool ApplyCommonOptions(const Options& options, std::string& error);
 
 // Writes KEY=VALUE into the store with the key's own type; unknown keys and wrong types fail.

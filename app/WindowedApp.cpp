@@ -132,7 +132,7 @@ int RunWindowed(const Options& options) {
               fullscreen = !fullscreen;
               window.SetFullscreen(fullscreen);
               // Remembered for the next start; the rest of the player's file is left alone.
-              RememberSetting(SettingsFile(engine::Device::PersistentDataPath()), "window", "fullscreen",
+              RememberSetting(SettingsFile(SettingsFolderInUse()), "window", "fullscreen",
                               fullscreen ? "true" : "false");
             }
             continue;

@@ -1,12 +1,17 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <regex>
 
 #include "app/Options.h"
 #include "app/ReplayRunner.h"
 #include "app/Settings.h"
+#include "app/Setup.h"
 #include "app/WindowedApp.h"
+#include "content/Localization.h"
+#include "engine/AssetFolder.h"
 #include "engine/Device.h"
 #include "engine/Quoted.h"
 
@@ -24,12 +29,26 @@ int CommandLineError(const std::string& message) {
   std::fprintf(stderr, "stackwell: %s\n", message.c_str());
   return 2;
 }
+
+// The localization table stands for the data files: without it every text would be empty.
+bool HasDataFiles(const std::string& folder) {
+  std::error_code ec;
+  return !folder.empty() && std::filesystem::is_regular_file(LocalizationTableFile(folder), ec);
+}
+
+bool OutputFolderExists(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  return folder.empty() || std::filesystem::is_directory(folder, ec);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   CLI::App cli{"Stackwell: a falling-block puzzle on a handheld's LCD"};
-  cli.footer("Without --headless the game opens its window. Settings: settings.ini in the data folder.");
+  cli.footer(
+      "Without --headless the game opens its window. Settings: ~/.config/stackwell/settings.ini (with --data-dir, in "
+      "that folder).");
   cli.set_version_flag("--version", "stackwell " STACKWELL_VERSION, "Print the version and exit");
   std::string size;
   std::string seed;
@@ -91,6 +110,28 @@ int main(int argc, char** argv) {
   }
   if (!network.empty()) options.network = network == "on";
   options.houseAds = ads == "house";
+  std::string error;
+  if (!CheckCommonOptions(options, error)) return CommandLineError(error);
+  // The run's outputs go into folders that exist: found out now, not after the run.
+  for (const std::string* path : {&options.stateFile, &options.screenshotFile}) {
+    if (!OutputFolderExists(*path))
+      return CommandLineError(std::string(path == &options.stateFile ? "--state " : "--screenshot ") +
+                              engine::Quoted(*path, engine::kQuotedPathLimit) + ": its folder does not exist");
+  }
+
+#ifdef STACKWELL_SOURCE_ASSET_DIR
+  // The developers' build, run where it was made.
+  engine::SetFallbackAssetFolder(STACKWELL_SOURCE_ASSET_DIR);
+#endif
+  const std::string assets = AssetFolder();
+  if (!HasDataFiles(assets)) {
+    const std::string where = assets.empty() ? engine::InstalledAssetFolder() : assets;
+    std::fprintf(stderr,
+                 "stackwell: the data files are missing: no %s; install the game whole or name their folder in "
+                 "STACKWELL_ASSET_DIR\n",
+                 engine::Printable(LocalizationTableFile(where), engine::kQuotedPathLimit).c_str());
+    return 1;
+  }
   engine::Device::SetAppVersion(STACKWELL_VERSION);
   return options.headless ? RunHeadless(options) : RunWindowed(options);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "board/BaseTile.h"
 #include "board/Location.h"
 #include "board/SaveTile.h"
+#include "content/HeadlessWorld.h"
 #include "content/Look.h"
 #include "content/MainScene.h"
 #include "engine/Audio.h"
@@ -23,12 +25,17 @@
 #include "engine/Screen.h"
 #include "engine/Time.h"
 #include "services/AdSdk.h"
+#include "services/LeaderboardService.h"
 #include "services/ScriptedAdSdk.h"
 #include "session/GameManager.h"
 #include "session/GameManagerProbe.h"
 
 // The real game scene, headless, stepped at 1/60 s as the replay runner steps it; optionally
 // drawn by the software renderer at 720 x 1280. Store keys go in before the scene is built.
+// Sealed from the network: the device reports none through the first frame, where the remote
+// flag is asked for (and only there), then the network as this machine reports it, unless
+// NetworkOff; finished games go to the scripted leaderboard. No request leaves the process while
+// it measures, and the ads still load as they do online.
 class BenchSession {
  public:
   using Ints = std::vector<std::pair<std::string, int>>;
@@ -41,13 +48,10 @@ class BenchSession {
       ads_.SetFill(ScriptedAdSdk::Fill::Loaded);
       AdSdk::SetCurrent(&ads_);
     }
-    engine::Screen::Set(kWidth, kHeight);
-    engine::Time::Reset();
-    engine::Scheduler::Get().Clear();
-    engine::Prefs::Current().Open(store);
+    engine::Device::OverrideReachability(false);
+    LeaderboardService::SetCurrent(&leaderboard_);
+    headless_world::Open(store, kWidth, kHeight);
     for (const auto& [key, value] : ints) engine::Prefs::Current().SetInt(key, value);
-    engine::Audio::Get().Open(true);
-    engine::Device::SetRecordOnly(true);
     if (draw) {
       graphics_ = std::make_unique<engine::Graphics>();
       graphics_->InitOffscreen(kWidth, kHeight);
@@ -64,21 +68,24 @@ class BenchSession {
     driver_.reset();
     loop_.reset();
     scene_.reset();
-    engine::RenderTexture::active(nullptr);
-    engine::RenderContext::Set(nullptr, {});
-    graphics_.reset();
-    engine::Scheduler::Get().Clear();
-    engine::Resources::Clear();
+    headless_world::Close(graphics_);
     AdSdk::SetCurrent(nullptr);
-    engine::Prefs::Current().Close();
-    engine::Audio::Get().Close();
-    engine::Time::Reset();
+    LeaderboardService::SetCurrent(nullptr);
+    engine::Device::OverrideReachability(std::nullopt);
   }
 
   GameManager& gm() { return *GameManager::instance(); }
   bool drawing() const { return graphics_ != nullptr; }
 
-  void Step(int frames = 1) { driver_->Step(frames); }
+  void Step(int frames = 1) {
+    driver_->Step(frames);
+    if (!started_) {
+      started_ = true;
+      if (!networkOff_) engine::Device::OverrideReachability(std::nullopt);
+    }
+  }
+  // The device reports no network for the whole session.
+  void NetworkOff() { networkOff_ = true; }
   // One picture, as the window loop draws it: only what changed since the last one is redrawn,
   // unless `full` (an exposed window, a first frame).
   void Draw(bool full = false) {
@@ -144,6 +151,8 @@ class BenchSession {
 
  private:
   ScriptedAdSdk ads_;
+  ScriptedLeaderboardService leaderboard_;
+  bool started_ = false, networkOff_ = false;
   std::unique_ptr<engine::Graphics> graphics_;
   engine::View2D view_{look::kDesignWidth, look::kDesignHeight};
   std::unique_ptr<engine::Scene> scene_;

@@ -126,14 +126,11 @@ void BM_Screenshot(benchmark::State& state) {
 // network never answers, so the banner wait goes on all game long, asking for the network every
 // 0.1 s; the network as this machine reports it, or none. The two must cost the same.
 void BotGame(benchmark::State& state, bool networkOff) {
-  if (networkOff) engine::Device::OverrideReachability(false);
   {
     BenchSession s(false);
+    if (networkOff) s.NetworkOff();
     s.ads().SetFill(ScriptedAdSdk::Fill::Pending);
-    if (!s.StartGame()) {
-      engine::Device::OverrideReachability(std::nullopt);
-      return state.SkipWithError("the game did not start");
-    }
+    if (!s.StartGame()) return state.SkipWithError("the game did not start");
     PlayLoop play(s);
     constexpr int kFrames = 100000;
     for (auto _ : state) {
@@ -147,7 +144,6 @@ void BotGame(benchmark::State& state, bool networkOff) {
                                                                              benchmark::Counter::kInvert);
     state.counters["network"] = engine::Device::ConnectedToInternet() ? 1 : 0;
   }
-  engine::Device::OverrideReachability(std::nullopt);
 }
 void BM_BotGame(benchmark::State& state) { BotGame(state, false); }
 void BM_BotGameNetworkOff(benchmark::State& state) { BotGame(state, true); }

@@ -1,7 +1,16 @@
 // The leaderboard under load on loopback: real games played by a bot, submitted and verified,
 // then the boards read many times. Prints the figures docs/PERFORMANCE.md quotes.
 //   stackwell_load [--games N] [--reads N] [--clients N] [--database sqlite|CONNINFO]
+//                  [--processes 1,2,4 [--api build/stackwell-api]]
+// With --processes, each count of real stackwell-api processes in turn over the PostgreSQL given
+// (emptied before each round), the clients spread over them.
+#include <arpa/inet.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -104,18 +113,168 @@ struct Latencies {
   }
 };
 
+// What one round measured.
+struct Round {
+  int ok = 0, readOk = 0;
+};
+
+// Players, then every game submitted once from `clients` kept-alive clients, then `reads` board
+// reads (the three boards in turn, each with the reader's own rank) from twice as many; client
+// w talks to ports[w % ports.size()], as a proxy in front would spread them.
+Round Load(const std::vector<int>& ports, const std::vector<std::string>& replays, int reads, int clients, bool serverHere) {
+  Round round;
+  const int games = static_cast<int>(replays.size());
+  std::vector<std::string> tokens;
+  {
+    httplib::Client c("127.0.0.1", ports[0]);
+    for (int p = 0; p < (games + 9) / 10; ++p) {
+      auto res = c.Post("/v1/players", nlohmann::json{{"name", "Load " + std::to_string(p)}}.dump(), "application/json");
+      if (!res || res->status != 201) {
+        std::fprintf(stderr, "stackwell_load: creating a player failed\n");
+        return round;
+      }
+      tokens.push_back(nlohmann::json::parse(res->body)["token"]);
+    }
+  }
+  std::atomic<int> next{0}, ok{0}, bad{0};
+  std::vector<Latencies> submitLat(static_cast<std::size_t>(clients));
+  const double cpu0 = CpuSeconds();
+  auto t = Clock::now();
+  std::vector<std::thread> pool;
+  for (int w = 0; w < clients; ++w)
+    pool.emplace_back([&, w] {
+      httplib::Client c("127.0.0.1", ports[static_cast<std::size_t>(w) % ports.size()]);
+      c.set_read_timeout(120);
+      c.set_keep_alive(true);
+      for (int i; (i = next++) < games;) {
+        const auto s = Clock::now();
+        auto res = c.Post("/v1/scores", {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(i) / 10]}},
+                          nlohmann::json{{"replay", replays[static_cast<std::size_t>(i)]}}.dump(), "application/json");
+        submitLat[static_cast<std::size_t>(w)].ms.push_back(Since(s) * 1000);
+        (res && res->status == 200 ? ok : bad)++;
+      }
+    });
+  for (auto& th : pool) th.join();
+  pool.clear();
+  const double submitWall = Since(t), submitCpu = CpuSeconds() - cpu0;
+  Latencies all;
+  for (auto& l : submitLat) all.ms.insert(all.ms.end(), l.ms.begin(), l.ms.end());
+  std::printf("submitted %d games from %d clients in %.2f s: %.0f games/s, %d verified and ranked, %d refused; "
+              "latency p50 %.1f ms, p99 %.1f ms",
+              games, clients, submitWall, games / submitWall, ok.load(), bad.load(), all.Percentile(0.5),
+              all.Percentile(0.99));
+  if (serverHere) std::printf("; server CPU %.2f ms per game", submitCpu * 1000 / games);
+  std::printf("\n");
+
+  next = 0;
+  std::atomic<int> readOk{0};
+  std::vector<Latencies> readLat(static_cast<std::size_t>(clients * 2));
+  t = Clock::now();
+  for (int w = 0; w < clients * 2; ++w)
+    pool.emplace_back([&, w] {
+      httplib::Client c("127.0.0.1", ports[static_cast<std::size_t>(w) % ports.size()]);
+      c.set_keep_alive(true);
+      const char* boards[] = {"/v1/boards/all?top=10", "/v1/boards/week?top=10", "/v1/boards/day?top=10"};
+      const httplib::Headers me = {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(w) % tokens.size()]}};
+      for (int i; (i = next++) < reads;) {
+        const auto s = Clock::now();
+        auto res = c.Get(boards[i % 3], me);
+        readLat[static_cast<std::size_t>(w)].ms.push_back(Since(s) * 1000);
+        if (res && res->status == 200) ++readOk;
+      }
+    });
+  for (auto& th : pool) th.join();
+  const double readWall = Since(t);
+  Latencies r;
+  for (auto& l : readLat) r.ms.insert(r.ms.end(), l.ms.begin(), l.ms.end());
+  std::printf("read the boards %d times from %d clients in %.2f s: %.0f reads/s, %d answered 200; latency p50 %.2f ms, "
+              "p99 %.2f ms\n",
+              reads, clients * 2, readWall, reads / readWall, readOk.load(), r.Percentile(0.5), r.Percentile(0.99));
+  round.ok = ok;
+  round.readOk = readOk;
+  return round;
+}
+
+// The schema gone, so the next round starts on an empty board (its migrations run again).
+bool EmptyPostgres(const std::string& conninfo) {
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  PGresult* r = PQstatus(c) == CONNECTION_OK
+                    ? PQexec(c, "SET client_min_messages TO warning;"
+                                "DROP TABLE IF EXISTS rate_limits, best_counts, bests, scores, players, schema_migrations CASCADE")
+                    : nullptr;
+  const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+  if (!ok) std::fprintf(stderr, "stackwell_load: cannot empty the database: %s", PQerrorMessage(c));
+  PQclear(r);
+  PQfinish(c);
+  return ok;
+}
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// `n` stackwell-api processes over one database, each on a port of its own; their pids and ports.
+bool StartProcesses(const std::string& api, const std::string& config, const std::string& database, int n,
+                    std::vector<pid_t>& pids, std::vector<int>& ports) {
+  for (int i = 0; i < n; ++i) {
+    const int port = FreePort();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string p = std::to_string(port);
+      execl(api.c_str(), api.c_str(), "--config", config.c_str(), "--port", p.c_str(), "--database", database.c_str(),
+            "--log-file", "/dev/null", nullptr);
+      _exit(127);
+    }
+    pids.push_back(pid);
+    ports.push_back(port);
+    bool ready = false;  // the first migrates; the others wait for it
+    for (int k = 0; k < 200 && !ready; ++k) {
+      httplib::Client c("127.0.0.1", port);
+      auto res = c.Get("/readyz");
+      ready = res && res->status == 200;
+      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ready) {
+      std::fprintf(stderr, "stackwell_load: %s did not get ready on port %d\n", api.c_str(), port);
+      return false;
+    }
+  }
+  return true;
+}
+
+void StopProcesses(std::vector<pid_t>& pids) {
+  for (pid_t pid : pids) kill(pid, SIGTERM);
+  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+  pids.clear();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int games = 1000, reads = 100000, clients = 8;
-  std::string database = "sqlite";
+  std::string database = "sqlite", processes, api;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
     if (a == "--games") games = std::stoi(v);
     else if (a == "--reads") reads = std::stoi(v);
     else if (a == "--clients") clients = std::stoi(v);
     else if (a == "--database") database = v;
+    else if (a == "--processes") processes = v;
+    else if (a == "--api") api = v;
   }
+  if (!processes.empty() && database == "sqlite") {
+    std::fprintf(stderr, "stackwell_load: --processes needs --database with a PostgreSQL connection string\n");
+    return 2;
+  }
+  if (api.empty()) api = (std::filesystem::absolute(argv[0]).parent_path().parent_path() / "stackwell-api").string();
   engine::Audio::Get().Open(true);
   engine::Device::SetRecordOnly(true);
   engine::Device::OverrideReachability(false);
@@ -135,7 +294,38 @@ int main(int argc, char** argv) {
   std::printf("played %d games headless in %.1f s (replays %.0f bytes on average, Base64)\n", games, Since(t),
               static_cast<double>(bytes) / games);
 
-  // 2. The server, in this process, on a free loopback port.
+  // 2a. Server processes over one PostgreSQL, 1, 2, 4... of them in turn, each round on an
+  // empty board: what a deployment gains by adding processes behind its proxy.
+  if (!processes.empty()) {
+    const std::string config =
+        (std::filesystem::temp_directory_path() / ("stackwell-load-" + std::to_string(getpid()) + ".json")).string();
+    std::FILE* f = std::fopen(config.c_str(), "w");
+    if (!f) return 1;
+    std::fputs(R"({"rate_limits": false, "verify_queue": 10000, "per_ip_connections": 0})", f);
+    std::fclose(f);
+    bool allOk = true;
+    for (std::size_t at = 0; at < processes.size();) {
+      const std::size_t comma = processes.find(',', at);
+      const int n = std::stoi(processes.substr(at, comma - at));
+      at = comma == std::string::npos ? processes.size() : comma + 1;
+      if (!EmptyPostgres(database)) return 1;
+      std::vector<pid_t> pids;
+      std::vector<int> ports;
+      std::printf("-- %d server process%s over one PostgreSQL, %d clients each way per process\n", n, n == 1 ? "" : "es",
+                  clients * n);
+      if (!StartProcesses(api, config, database, n, pids, ports)) {
+        StopProcesses(pids);
+        return 1;
+      }
+      const Round round = Load(ports, replays, reads, clients * n, false);
+      StopProcesses(pids);
+      allOk = allOk && round.ok == games && round.readOk == reads;
+    }
+    std::remove(config.c_str());
+    return allOk ? 0 : 1;
+  }
+
+  // 2b. The server, in this process, on a free loopback port.
   const std::string file = (std::filesystem::temp_directory_path() / ("stackwell-load-" + std::to_string(getpid()) + ".db")).string();
   ServerOptions options;
   options.host = "127.0.0.1";
@@ -153,78 +343,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::thread serving([&] { server.Run(); });
-  const int port = server.port();
-
-  // 3. One player per ten games, each game submitted once.
-  std::vector<std::string> tokens;
-  {
-    httplib::Client c("127.0.0.1", port);
-    for (int p = 0; p < (games + 9) / 10; ++p) {
-      auto res = c.Post("/v1/players", nlohmann::json{{"name", "Load " + std::to_string(p)}}.dump(), "application/json");
-      if (!res || res->status != 201) {
-        std::fprintf(stderr, "stackwell_load: creating a player failed\n");
-        return 1;
-      }
-      tokens.push_back(nlohmann::json::parse(res->body)["token"]);
-    }
-  }
-  std::atomic<int> next{0}, ok{0}, bad{0};
-  std::vector<Latencies> submitLat(static_cast<std::size_t>(clients));
-  const double cpu0 = CpuSeconds();
-  t = Clock::now();
-  std::vector<std::thread> pool;
-  for (int w = 0; w < clients; ++w)
-    pool.emplace_back([&, w] {
-      httplib::Client c("127.0.0.1", port);
-      c.set_read_timeout(120);
-      c.set_keep_alive(true);
-      for (int i; (i = next++) < games;) {
-        const auto s = Clock::now();
-        auto res = c.Post("/v1/scores", {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(i) / 10]}},
-                          nlohmann::json{{"replay", replays[static_cast<std::size_t>(i)]}}.dump(), "application/json");
-        submitLat[static_cast<std::size_t>(w)].ms.push_back(Since(s) * 1000);
-        (res && res->status == 200 ? ok : bad)++;
-      }
-    });
-  for (auto& th : pool) th.join();
-  pool.clear();
-  const double submitWall = Since(t), submitCpu = CpuSeconds() - cpu0;
-  Latencies all;
-  for (auto& l : submitLat) all.ms.insert(all.ms.end(), l.ms.begin(), l.ms.end());
-  std::printf("submitted %d games from %d clients in %.2f s: %.0f games/s, %d verified and ranked, %d refused; "
-              "latency p50 %.1f ms, p99 %.1f ms; server CPU %.2f ms per game\n",
-              games, clients, submitWall, games / submitWall, ok.load(), bad.load(), all.Percentile(0.5),
-              all.Percentile(0.99), submitCpu * 1000 / games);
-
-  // 4. Board reads: the three boards in turn, with the reader's own rank.
-  next = 0;
-  std::atomic<int> readOk{0};
-  std::vector<Latencies> readLat(static_cast<std::size_t>(clients * 2));
-  t = Clock::now();
-  for (int w = 0; w < clients * 2; ++w)
-    pool.emplace_back([&, w] {
-      httplib::Client c("127.0.0.1", port);
-      c.set_keep_alive(true);
-      const char* boards[] = {"/v1/boards/all?top=10", "/v1/boards/week?top=10", "/v1/boards/day?top=10"};
-      const httplib::Headers me = {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(w) % tokens.size()]}};
-      for (int i; (i = next++) < reads;) {
-        const auto s = Clock::now();
-        auto res = c.Get(boards[i % 3], me);
-        readLat[static_cast<std::size_t>(w)].ms.push_back(Since(s) * 1000);
-        if (res && res->status == 200) ++readOk;
-      }
-    });
-  for (auto& th : pool) th.join();
-  const double readWall = Since(t);
-  Latencies r;
-  for (auto& l : readLat) r.ms.insert(r.ms.end(), l.ms.begin(), l.ms.end());
-  std::printf("read the boards %d times from %d clients in %.2f s: %.0f reads/s, %d answered 200; latency p50 %.2f ms, "
-              "p99 %.2f ms\n",
-              reads, clients * 2, readWall, reads / readWall, readOk.load(), r.Percentile(0.5), r.Percentile(0.99));
+  const Round round = Load({server.port()}, replays, reads, clients, true);
   server.Stop();
   serving.join();
   std::filesystem::remove(file);
   std::filesystem::remove(file + "-wal");
   std::filesystem::remove(file + "-shm");
-  return ok == games && readOk == reads ? 0 : 1;
+  return round.ok == games && round.readOk == reads ? 0 : 1;
 }

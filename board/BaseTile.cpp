@@ -8,8 +8,8 @@
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "services/AudioManager.h"
-#include "session/GameManager.h"
-#include "session/ScoreMath.h"
+#include "board/PieceHost.h"
+#include "rules/Well.h"
 
 namespace {
 
@@ -20,17 +20,21 @@ engine::Vec3 At(const Location& l) {
   return {p.x, p.y, 0.f};
 }
 
-// Occupancy of a cell known to be on the logical board.
-bool Filled(int x, int y) { return GameManager::instance()->tileFilled[x][y]; }
+PieceHost& Host() { return *PieceHost::Current(); }
+const rules::Well& Well() { return Host().Well(); }
 
 }  // namespace
 
 // ---------------------------------------------------------------- shape and placement
 
-void BaseTile::SetShape(std::initializer_list<std::initializer_list<Location>> states) {
+void BaseTile::SetShape(rules::PieceKind kind) {
+  const rules::Shape& shape = rules::ShapeOf(kind);
   childRostates.clear();
-  for (const auto& state : states) childRostates.emplace_back(state);
-  childs = childRostates.empty() ? std::vector<Location>{} : childRostates.front();
+  for (int i = 0; i < shape.count; ++i) {
+    std::vector<Location>& state = childRostates.emplace_back();
+    for (const rules::Cell& c : shape.states[static_cast<size_t>(i)]) state.emplace_back(c.x, c.y);
+  }
+  childs = childRostates.front();
 }
 
 void BaseTile::Init(Location at) {
@@ -81,103 +85,45 @@ void BaseTile::Redraw() {
   }
 }
 
-bool BaseTile::IsFree(int x, int y) const { return BoardMamager::IsValidLocationOfTile(x, y) && !Filled(x, y); }
+bool BaseTile::IsFree(int x, int y) const { return rules::IsFree(Well(), x, y); }
 
-int BaseTile::FirstBlocked() const {
-  for (size_t i = 0; i < childs.size(); ++i)
-    if (!IsFreeOffset(childs[i])) return static_cast<int>(i);
-  return -1;
-}
-
-void BaseTile::StepForward() {
-  rostateIndex = rostateIndex == 3 ? 0 : rostateIndex + 1;
-  childs = childRostates[static_cast<size_t>(rostateIndex)];  // same size: no allocation
-}
-
-void BaseTile::StepBack() {
-  rostateIndex = rostateIndex == 0 ? 3 : rostateIndex - 1;
-  childs = childRostates[static_cast<size_t>(rostateIndex)];
-}
-
+// Whether the next state fits where the piece is; turns it when it does.
 bool BaseTile::CanRostate() {
   if (childRostates.size() < 4) return false;  // cell groups do not turn
-  StepForward();
-  if (FirstBlocked() >= 0) {
-    StepBack();
-    return false;
-  }
+  const int next = rostateIndex == 3 ? 0 : rostateIndex + 1;
+  if (!rules::Fits(Well(), location.x, location.y, childRostates[static_cast<size_t>(next)])) return false;
+  rostateIndex = next;
+  childs = childRostates[static_cast<size_t>(next)];  // same size: no allocation
   Redraw();
   return true;
 }
 
 void BaseTile::Rostate() {
-  if (isLockLeftAndRight || childRostates.size() < 4) return;
-  StepForward();
-  int blocked = FirstBlocked();
-  if (blocked < 0) {
-    Redraw();
-    return;
-  }
-  // Only the first blocked cell decides whether a shift away from a wall is worth trying.
-  const Location offset = childs[static_cast<size_t>(blocked)];
-  StepBack();
-  const int x = location.x;
-  const int y = location.y;
-  const int over = x + offset.x - 9;
-  if (over >= 1 && canMoveLeft()) {
-    SetLocation({x - over, y});
-    if (CanRostate()) return;
-    if (type == TileType::I && canMoveLeft()) {
-      SetLocation({x - over - 1, y});
-      if (CanRostate()) return;
-    }
-    SetLocation({x, y});
-  } else if (x + offset.x < 0 && canMoveRight()) {
-    SetLocation({x + 1, y});
-    if (!CanRostate()) SetLocation({x, y});
-  }
+  if (isLockLeftAndRight || childRostates.size() < 4 || !rules::IsPieceKind(static_cast<int>(type))) return;
+  const rules::Turn turn =
+      rules::TurnOf(Well(), static_cast<rules::PieceKind>(type), {location.x, location.y}, rostateIndex);
+  if (!turn.turned) return;
+  if (turn.at.x != location.x || turn.at.y != location.y) SetLocation({turn.at.x, turn.at.y});
+  rostateIndex = turn.state;
+  childs = childRostates[static_cast<size_t>(rostateIndex)];
+  Redraw();
 }
 
 void BaseTile::SetRostate(int k) {
-  if (k < 0 || static_cast<size_t>(k) >= childRostates.size()) return;
-  rostateIndex = k;
-  childs = childRostates[static_cast<size_t>(k)];
-  for (size_t i = 0; i < childs.size(); ++i) {
-    const Location offset = childs[i];
-    if (location.x + offset.x - 9 >= 1 && canMoveLeft()) SetLocation({9 - offset.x, location.y});
-    if (!IsFreeOffset(offset)) {
-      // The previous state's offsets, with the index left at k.
-      childs = childRostates[k == 0 ? childRostates.size() - 1 : static_cast<size_t>(k - 1)];
-      return;
-    }
-  }
-  Refresh();  // shown flags are the fall loop's first step
+  if (k < 0 || static_cast<size_t>(k) >= childRostates.size() || !rules::IsPieceKind(static_cast<int>(type))) return;
+  const rules::SpawnPlacement placed =
+      rules::SpawnStateOf(Well(), static_cast<rules::PieceKind>(type), {location.x, location.y}, k);
+  if (placed.at.x != location.x || placed.at.y != location.y) SetLocation({placed.at.x, placed.at.y});
+  rostateIndex = placed.state;
+  for (size_t i = 0; i < childs.size() && i < placed.cells.size(); ++i) childs[i] = {placed.cells[i].x, placed.cells[i].y};
+  if (placed.complete) Refresh();  // shown flags are the fall loop's first step
 }
 
 // ---------------------------------------------------------------- movement
 
-bool BaseTile::canMoveLeft() const {
-  for (const Location& c : childs)
-    if (!IsFree(location.x + c.x - 1, location.y + c.y)) return false;
-  return true;
-}
-
-bool BaseTile::canMoveRight() const {
-  for (const Location& c : childs) {
-    int x = location.x + c.x + 1, y = location.y + c.y;
-    // Off the board counts as blocked, so the grid is never read outside it.
-    if (x > 9 || !BoardMamager::IsValidLocationOfTile(x, y) || Filled(x, y)) return false;
-  }
-  return true;
-}
-
-bool BaseTile::canMoveDown() const {
-  for (const Location& c : childs) {
-    int x = location.x + c.x, y = location.y + c.y - 1;
-    if (y < 0 || !BoardMamager::IsValidLocationOfTile(x, y) || Filled(x, y)) return false;
-  }
-  return true;
-}
+bool BaseTile::canMoveLeft() const { return rules::Fits(Well(), location.x - 1, location.y, childs); }
+bool BaseTile::canMoveRight() const { return rules::Fits(Well(), location.x + 1, location.y, childs); }
+bool BaseTile::canMoveDown() const { return rules::Fits(Well(), location.x, location.y - 1, childs); }
 
 engine::Routine BaseTile::Sideways(int step, const char* name, double firstDelay, bool BaseTile::*pressed) {
   if (isLockLeftAndRight) co_return;
@@ -198,14 +144,14 @@ engine::Routine BaseTile::Sideways(int step, const char* name, double firstDelay
   if (!isStart) {
     // Held against a wall or a stack: the fall goes on once per press, one interval from now.
     isStart = true;
-    StartCoroutine(StartB(speed * GameManager::instance()->speed));
+    StartCoroutine(StartB(speed * Host().FallSecondsPerRow()));
   }
   // A fresh routine tries again next frame and waits the first delay when it gets through.
   StartCoroutine(name, step < 0 ? Left() : Right());
 }
 
-engine::Routine BaseTile::Left() { return Sideways(-1, kLeft, 0.15, &BaseTile::IsPressBtnLeft); }
-engine::Routine BaseTile::Right() { return Sideways(+1, kRight, 0.2, &BaseTile::IsPressBtnRight); }
+engine::Routine BaseTile::Left() { return Sideways(-1, kLeft, rules::timing::kFirstRepeatLeft, &BaseTile::IsPressBtnLeft); }
+engine::Routine BaseTile::Right() { return Sideways(+1, kRight, rules::timing::kFirstRepeatRight, &BaseTile::IsPressBtnRight); }
 
 void BaseTile::MoveLeft() {
   if (isLockLeftAndRight) return;
@@ -219,7 +165,7 @@ void BaseTile::StopMoveLeft() {
   if (isLockLeftAndRight) return;
   IsPressBtnLeft = false;
   StopAllCoroutines();
-  StartCoroutine(StartB(0.1f));
+  StartCoroutine(StartB(rules::timing::kRelease));
 }
 
 void BaseTile::MoveRight() {
@@ -234,13 +180,13 @@ void BaseTile::StopMoveRight() {
   if (isLockLeftAndRight) return;
   IsPressBtnRight = false;
   StopAllCoroutines();
-  StartCoroutine(StartB(0.1f));
+  StartCoroutine(StartB(rules::timing::kRelease));
 }
 
 void BaseTile::MoveDown() {
   if (isLockLeftAndRight) return;
   StopAllCoroutines();
-  float fall = GameManager::instance()->speed;
+  float fall = Host().FallSecondsPerRow();
   // At 0.04 s a row and faster the soft drop only restarts the fall.
   if (fall > SPEED_FAST) speed = SPEED_FAST / fall;
   PlaySFX(SFXType::Move);
@@ -251,7 +197,7 @@ void BaseTile::StopMoveDown() { speed = SPEED_DEFAULT; }
 
 void BaseTile::FastMoveDown() {
   if (isLockLeftAndRight) return;
-  GameManager::instance()->IsFastMoveDown = true;
+  Host().QuickDropping(true);
   StopAllCoroutines();
   speed = 0.f;
   PlaySFX(SFXType::InGround);
@@ -260,16 +206,16 @@ void BaseTile::FastMoveDown() {
 
 void BaseTile::UpdateFilledFlag() {
   if (childs.empty()) return;
-  GameManager* game = GameManager::instance();
+  PieceHost& game = Host();
   for (const Location& c : childs) {
     int x = location.x + c.x, y = location.y + c.y;
     if (y < 20) {
-      if (x >= 0 && x <= 9 && y >= 0) game->tileFilled[x][y] = true;
+      if (x >= 0 && x <= 9 && y >= 0) game.Well()[x][y] = true;
     } else {
-      game->GameOver();  // ends the game only when row 19 is taken
+      game.GameOver();  // ends the game only when row 19 is taken
     }
   }
-  game->tiles.emplace_back(this);
+  game.LandedPieces().emplace_back(this);
 }
 
 // ---------------------------------------------------------------- the fall loop
@@ -289,24 +235,13 @@ engine::Routine BaseTile::StartB(float timeWait) {
 
 void BaseTile::CalculateRowMatch() {
   rowMatch.clear();
-  const auto& filled = GameManager::instance()->tileFilled;
-  for (int y = 0; y < 20; ++y) {
-    bool full = true;
-    for (int x = 0; x < 10 && full; ++x) full = filled[x][y];
-    if (full) rowMatch.push_back(y);
-  }
-}
-
-int BaseTile::PointsForRows(size_t rows) {
-  static constexpr int kPoints[] = {10, 100, 300, 700, 1500};
-  return rows < std::size(kPoints) ? kPoints[rows] : 0;
+  rules::FindFullRows(Well(), rowMatch);
 }
 
 void BaseTile::TintRows(float alpha) {
-  GameManager* game = GameManager::instance();
   for (size_t r = rowMatch.size(); r-- > 0;) {
     const int row = rowMatch[r];
-    for (const auto& ref : game->tiles) {
+    for (const auto& ref : Host().LandedPieces()) {
       BaseTile* t = ref.get();
       if (!t) continue;
       engine::GameObject* o = t->gameObject();
@@ -323,9 +258,9 @@ void BaseTile::TintRows(float alpha) {
 void BaseTile::RemoveFullRows() {
   for (size_t r = rowMatch.size(); r-- > 0;) {
     const int row = rowMatch[r];
-    GameManager* game = GameManager::instance();
-    for (size_t k = game->tiles.size(); k-- > 0;) {
-      BaseTile* t = game->tiles[k].get();
+    std::vector<engine::Ref<BaseTile>>& landed = Host().LandedPieces();
+    for (size_t k = landed.size(); k-- > 0;) {
+      BaseTile* t = landed[k].get();
       if (!t) continue;
       engine::GameObject* o = t->gameObject();
       for (size_t i = t->childs.size(); i-- > 0;) {
@@ -334,7 +269,7 @@ void BaseTile::RemoveFullRows() {
         t->childs.erase(t->childs.begin() + static_cast<std::ptrdiff_t>(i));  // cell and offset leave together
       }
     }
-    game->DeleteRow(row);
+    Host().DeleteRow(row);
   }
 }
 
@@ -346,9 +281,9 @@ engine::Routine BaseTile::StartA() {
   while (canMoveDown()) {
     SetLocation({location.x, location.y - 1});
     ApplyHiddenRows();
-    if (GameManager::instance()->IsFastMoveDown) continue;  // a quick drop does not wait
+    if (Host().QuickDropping()) continue;  // a quick drop does not wait
     if (!canMoveDown() && !canMoveLeft() && !canMoveRight()) isLockLeftAndRight = true;
-    co_await engine::WaitForSeconds(speed * GameManager::instance()->speed);
+    co_await engine::WaitForSeconds(speed * Host().FallSecondsPerRow());
   }
 
   // Landing.
@@ -359,51 +294,42 @@ engine::Routine BaseTile::StartA() {
   StopCoroutine(kRight);
   UpdateFilledFlag();
   CalculateRowMatch();
-  if (GameManager::instance()->IsGameOver()) {
-    GameManager::instance()->GameOver();
+  if (Host().IsGameOver()) {
+    Host().GameOver();
     co_return;
   }
 
   if (IsMatch()) {
-    GameManager::instance()->isMatch = true;
+    Host().RowsBlinking(true);
     PlaySFX(SFXType::Score);
     for (float alpha : {0.f, 1.f, 0.f, 1.f}) {
       TintRows(alpha);
       co_await engine::WaitForSeconds(EFFECT_TIME);
     }
     RemoveFullRows();
-  } else if (!GameManager::instance()->isQuickDown) {
+  } else if (!Host().QuickDropOption()) {
     PlaySFX(SFXType::Move);
   }
 
   const bool isLevelUp = AddLandingScore();
   co_await engine::WaitForSeconds(EFFECT_TIME);
 
-  for (const auto& ref : GameManager::instance()->tiles)
+  for (const auto& ref : Host().LandedPieces())
     if (BaseTile* t = ref.get()) t->Refresh();
-  co_await engine::WaitForSeconds(0.01);
+  co_await engine::WaitForSeconds(rules::timing::kSettle);
 
   if (isLevelUp) {
     BoardMamager* board = BoardMamager::instance();
-    board->effectCorountine = board->StartCoroutine(board->FullTileEffect(0.005f, nullptr, &BaseTile::SpawnNext));
+    board->effectCorountine = board->StartCoroutine(board->FullTileEffect(rules::timing::kLevelEffectStep, nullptr, &BaseTile::SpawnNext));
   } else {
     SpawnNext();
   }
 }
 
 bool BaseTile::AddLandingScore() {
-  GameManager* game = GameManager::instance();
-  const int points = PointsForRows(rowMatch.size());
-  game->Score(AddScore(game->Score(), points));
-  return game->PlusScoreLevelUp(points);
+  return Host().ScoreLanding(PointsForRows(rowMatch.size()));
 }
 
 void BaseTile::SpawnNext() {
-  GameManager* game = GameManager::instance();
-  if (!game || game->gameState != GameState::Playing) return;
-  game->LoadNextTile();
-  game->RandomNextTile();
-  game->RemoveEmptyTile();
-  game->isMatch = false;
-  game->IsFastMoveDown = false;
+  if (PieceHost* game = PieceHost::Current()) game->NextPiece();
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <initializer_list>
 #include <vector>
 
 #include "board/Location.h"
@@ -8,6 +7,9 @@
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
+#include "rules/Pieces.h"
+#include "rules/Scoring.h"
+#include "rules/Timing.h"
 
 // A piece: an origin cell and one child block cell per offset in `childs`, in the same order.
 // Falling pieces, landed pieces and pre-filled cell groups are all BaseTiles.
@@ -23,9 +25,9 @@ class BaseTile : public engine::Component {
   engine::Ref<engine::GameObject> tileTransform;  // the cell Init made last
   float speed = 1.0f;
   static constexpr float SPEED_DEFAULT = 1.0f;
-  static constexpr float SPEED_FAST = 0.04f;
-  float speedMoveLeftRight = 0.1f;
-  static constexpr float EFFECT_TIME = 0.1f;
+  static constexpr float SPEED_FAST = rules::timing::kSoftDropSecondsPerRow;
+  float speedMoveLeftRight = rules::timing::kRepeat;
+  static constexpr float EFFECT_TIME = rules::timing::kBlink;
   std::vector<int> rowMatch;
   bool IsPressBtnLeft = false;
   bool IsPressBtnRight = false;
@@ -74,23 +76,20 @@ class BaseTile : public engine::Component {
   bool IsMatch() const { return !rowMatch.empty(); }
   void CalculateRowMatch();
 
-  // Points for the rows one landing completed: 10, 100, 300, 700, 1500; 0 beyond four.
-  static int PointsForRows(size_t rows);
+  // Points for the rows one landing completed (the rules' table).
+  static int PointsForRows(size_t rows) { return rules::PointsForRows(rows); }
   // What follows a landing once the board is settled: the next piece, a fresh preview, the
   // emptied pieces dropped. Shared by every piece; skipped once no game is being played, so a
   // level-up effect that outlives a reset cannot put a piece on the wiped board.
   static void SpawnNext();
 
  protected:
-  // Sets childs to a copy of the first state and childRostates to all of them.
-  void SetShape(std::initializer_list<std::initializer_list<Location>> states);
+  // Sets childRostates to the kind's states and childs to a copy of the first.
+  void SetShape(rules::PieceKind kind);
 
  private:
   bool IsFree(int x, int y) const;
   bool IsFreeOffset(const Location& offset) const { return IsFree(location.x + offset.x, location.y + offset.y); }
-  int FirstBlocked() const;  // index of the first offset whose cell is not free, or -1
-  void StepForward();
-  void StepBack();
   void ApplyHiddenRow(size_t i);
   void ApplyHiddenRows();
   void Redraw();

@@ -5,7 +5,6 @@
 
 #include "board/BoardMamager.h"
 #include "engine/Scene.h"
-#include "screen/GUIManager.h"
 
 void BoardMamager::FillFullTileEffect(float timeWait, Action OnFillFull, Action OnComplete) {
   effectCorountine = StartCoroutine(FullTileEffect(timeWait, std::move(OnFillFull), std::move(OnComplete)));
@@ -38,8 +37,7 @@ engine::Routine BoardMamager::FullTileEffect(float timeWait, Action OnFillFull, 
 }
 
 void BoardMamager::StopFullFillEffect() {
-  if (GUIManager* gui = GUIManager::instance(); gui && gui->effectShowMainView)
-    gui->StopCoroutine(gui->effectShowMainView);
+  if (alsoStop) alsoStop();
   if (effectCorountine) StopCoroutine(effectCorountine);
   // Cells of every effect still running go, not only those of the one just stopped.
   if (gridLoading)

@@ -45,5 +45,7 @@ class BoardMamager : public SingletonMono<BoardMamager> {
   using Action = std::function<void()>;
   void FillFullTileEffect(float timeWait, Action OnFillFull, Action OnComplete);
   engine::Routine FullTileEffect(float timeWait, Action OnFillFull, Action OnComplete);
+  // Stops the running effect (and whatever alsoStop stops with it) and removes every effect's cells.
   void StopFullFillEffect();
+  Action alsoStop;  // the scene sets it: the title animation that follows an effect
 };

@@ -3,24 +3,14 @@
 #include <utility>
 
 #include "board/BoardMamager.h"
-#include "session/GameManager.h"
-#include "engine/Random.h"
+#include "board/PieceHost.h"
+#include "rules/Prefill.h"
+#include "rules/Random.h"
+#include "rules/Scoring.h"
 #include "services/Util.h"
 
-int SaveTile::RowsForLevel(int level) {
-  if (level <= 0) return 0;
-  if (level <= 10) return level;
-  if (level >= 19) return 15;
-  return 11 + (level - 11) / 2;  // 11-12: 11, 13-14: 12, 15-16: 13, 17-18: 14
-}
-
-int SaveTile::HolesForDraw(int r) {
-  if (r <= 14) return 1;
-  if (r <= 19) return 2;
-  if (r <= 49) return 3;
-  if (r <= 89) return 4;
-  return 5;
-}
+int SaveTile::RowsForLevel(int level) { return rules::PrefilledRows(level); }
+int SaveTile::HolesForDraw(int r) { return rules::HolesForDraw(r); }
 
 void SaveTile::Init(std::vector<Location> cells) {
   SetLocation({0, 0});
@@ -30,15 +20,8 @@ void SaveTile::Init(std::vector<Location> cells) {
 
 void SaveTile::Init(int level) {
   SetLocation({0, 0});
-  const int rows = RowsForLevel(level);
-  for (int y = 0; y < rows; ++y) {
-    // The game's own generator: a replay brings the same rows back.
-    engine::RandomStream& random = GameManager::instance()->GameRandom();
-    const int holes = HolesForDraw(random.Range(1, 100));
-    std::vector<int> columns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    for (size_t n = columns.size(); n > 1; --n) std::swap(columns[static_cast<size_t>(random.Range(0, static_cast<int>(n)))], columns[n - 1]);
-    for (size_t i = static_cast<size_t>(holes); i < columns.size(); ++i) childs.emplace_back(columns[i], y);
-  }
+  // The game's own generator: a replay brings the same rows back.
+  rules::PrefilledCells(PieceHost::Current()->GameRandom(), level, childs);
   CreateCells();
 }
 

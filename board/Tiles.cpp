@@ -1,4 +1,5 @@
-// The shape tables. The order of the offsets in a state fixes which child cell each belongs to.
+// The shapes come from the rules' tables; the order of the offsets in a state fixes which child
+// cell each belongs to.
 #include "board/TileI.h"
 #include "board/TileL.h"
 #include "board/TileLL.h"
@@ -7,66 +8,10 @@
 #include "board/TileZ.h"
 #include "board/TileZZ.h"
 
-void TileL::InitShape() {
-  SetShape({
-      {{0, 0}, {0, 1}, {0, -1}, {-1, -1}},
-      {{0, 0}, {1, 0}, {-1, 0}, {1, -1}},
-      {{-1, -1}, {-1, -2}, {-1, 0}, {0, 0}},
-      {{0, -1}, {-1, -1}, {1, -1}, {-1, 0}},
-  });
-}
-
-void TileLL::InitShape() {
-  SetShape({
-      {{0, 0}, {0, 1}, {0, -1}, {1, -1}},
-      {{1, 0}, {0, 0}, {2, 0}, {2, 1}},
-      {{1, 0}, {1, -1}, {1, 1}, {0, 1}},
-      {{1, 1}, {2, 1}, {0, 1}, {0, 0}},
-  });
-}
-
-void TileT::InitShape() {
-  SetShape({
-      {{0, 0}, {0, 1}, {1, 0}, {-1, 0}},
-      {{0, 0}, {-1, 0}, {0, -1}, {0, 1}},
-      {{0, 0}, {0, -1}, {-1, 0}, {1, 0}},
-      {{0, 0}, {1, 0}, {0, -1}, {0, 1}},
-  });
-}
-
-void TileZ::InitShape() {
-  SetShape({
-      {{0, 0}, {-1, 0}, {0, -1}, {1, -1}},
-      {{-1, 0}, {-1, -1}, {0, 0}, {0, 1}},
-      {{0, 0}, {-1, 0}, {0, -1}, {1, -1}},
-      {{-1, 0}, {-1, -1}, {0, 0}, {0, 1}},
-  });
-}
-
-void TileZZ::InitShape() {
-  SetShape({
-      {{0, 0}, {1, 0}, {0, -1}, {-1, -1}},
-      {{-1, 0}, {-1, -1}, {0, -1}, {0, -2}},
-      {{0, 0}, {1, 0}, {0, -1}, {-1, -1}},
-      {{-1, 0}, {-1, -1}, {0, -1}, {0, -2}},
-  });
-}
-
-void TileI::InitShape() {
-  SetShape({
-      {{0, 0}, {0, -1}, {0, -2}, {0, -3}},
-      {{0, 0}, {-1, 0}, {1, 0}, {2, 0}},
-      {{0, 0}, {0, -1}, {0, -2}, {0, -3}},
-      {{0, 0}, {-1, 0}, {1, 0}, {2, 0}},
-  });
-}
-
-void TileSquare::InitShape() {
-  SetShape({
-      {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
-      {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
-      {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
-      {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
-      {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
-  });
-}
+void TileL::InitShape() { SetShape(rules::PieceKind::L); }
+void TileLL::InitShape() { SetShape(rules::PieceKind::LL); }
+void TileT::InitShape() { SetShape(rules::PieceKind::T); }
+void TileZ::InitShape() { SetShape(rules::PieceKind::Z); }
+void TileZZ::InitShape() { SetShape(rules::PieceKind::ZZ); }
+void TileI::InitShape() { SetShape(rules::PieceKind::I); }
+void TileSquare::InitShape() { SetShape(rules::PieceKind::Square); }

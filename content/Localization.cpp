@@ -14,11 +14,7 @@
 #include "services/ConfigManager.h"
 #include "services/LocalizationIndexes.h"
 
-#ifndef STACKWELL_ASSET_DIR
-#define STACKWELL_ASSET_DIR "assets"
-#endif
-
-std::string AssetFolder() { return engine::FindAssetFolder(STACKWELL_ASSET_DIR); }
+std::string AssetFolder() { return engine::FindAssetFolder(); }
 
 // Far above the table's size; a file beyond it is not a table.
 constexpr std::size_t kMaxTableBytes = 16u << 20;

@@ -367,6 +367,10 @@ void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   auto hud = std::make_unique<GameObject>("HUD");
   GameObject* canvas = hud->CreateChild("Canvas");
   auto* gui = controllers->CreateChild("GUIManager")->AddComponent<GUIManager>();
+  // Stopping the board's fill effect stops the title animation that follows it, too.
+  boardManager->alsoStop = [gui = engine::Ref<GUIManager>(gui)] {
+    if (gui && gui->effectShowMainView) gui->StopCoroutine(gui->effectShowMainView);
+  };
   BuildCanvas(canvas, *gui);
   // Localization: the labels' texts come from the table; DataManager loads it and picks the language.
   LocalizeLabels(canvas);
@@ -381,6 +385,9 @@ void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   world->localScale({look::kBoardScale, look::kBoardScale, 1.f});
   GameObject* board = world->CreateChild("Board");
   auto* game = board->AddComponent<GameManager>();
+  audio->storedSoundSwitch = [game = engine::Ref<GameManager>(game)](bool on) {
+    if (game) game->IsSound(on);
+  };
   game->SkinMaterial(skin);
   BuildBoard(board, *boardManager, *game);
   BuildShareCard(canvas, *game);

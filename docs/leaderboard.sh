@@ -4,9 +4,9 @@
 # game over. The first is offered the name box after the game and signs in there; the others sign
 # in from the about page first. Then the all-time board as the last of them sees it, and its
 # CHANGE NAME box.
-#   docs/leaderboard.sh build/stackwell build/stackwell-api
+#   docs/leaderboard.sh build/stackwell build/stackwell-api [OUT_FOLDER]   (docs/ unless given)
 set -euo pipefail
-GAME="$1"; API="$2"; DOCS="$(cd "$(dirname "$0")" && pwd)"
+GAME="$1"; API="$2"; DOCS="$(cd "$(dirname "$0")" && pwd)"; OUT="${3:-$DOCS}"
 WORK="$(mktemp -d)"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$API" --port "$port" --database "$WORK/lb.db" > "$WORK/api.log" 2>&1 &
@@ -23,7 +23,7 @@ for name in 千代 Ånna Борис สมชาย 민준; do
     echo "wait 8"
     if [ $n = 1 ]; then
       game; echo "wait 2"  # the box comes once the idle screen is back
-      echo "widget leaderboardName value $name"; echo "screenshot $DOCS/leaderboard-name.png"
+      echo "widget leaderboardName value $name"; echo "screenshot $OUT/leaderboard-name.png"
       echo "widget leaderboardOk click"; settle; echo "widget leaderboardClose click"; echo "frames 2"
     else
       about; echo "frames 5"; echo "widget leaderboardName value $name"
@@ -32,8 +32,8 @@ for name in 千代 Ånna Борис สมชาย 민준; do
       game
     fi
     if [ "$name" = 민준 ]; then
-      about; settle; echo "widget leaderboardAll click"; echo "frames 2"; echo "screenshot $DOCS/leaderboard.png"
-      echo "widget leaderboardRename click"; echo "frames 2"; echo "screenshot $DOCS/leaderboard-rename.png"
+      about; settle; echo "widget leaderboardAll click"; echo "frames 2"; echo "screenshot $OUT/leaderboard.png"
+      echo "widget leaderboardRename click"; echo "frames 2"; echo "screenshot $OUT/leaderboard-rename.png"
     fi
   } > "$WORK/p$n.script"
   "$GAME" --headless --data-dir "$WORK/d$n" --seed "$((n * 7))" --set QuickDown=1 --set Level=$((n % 4)) \

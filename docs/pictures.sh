@@ -2,9 +2,11 @@
 # Redraws the screen-shape and language pictures in docs/ from the game itself: build/stackwell
 # --headless, seed 3. The README's first pictures and the options panel's come from the real window
 # (PICTURES_DOCS=docs tests/window/pictures.py).
-# Usage: docs/pictures.sh [path/to/stackwell]   (run from the source tree)
+# Usage: docs/pictures.sh [path/to/stackwell [OUT_FOLDER]]   (run from the source tree; OUT_FOLDER
+# is docs/ unless given: tests/docs/pictures.sh draws them elsewhere and compares them with docs/)
 set -euo pipefail
 game=${1:-build/stackwell}
+out=${2:-docs}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Pictures of the console itself: ads off, so no banner room is kept.
@@ -14,7 +16,8 @@ shot() {  # name size script [--set ...]
   local data="$work/$name"
   mkdir -p "$data"
   printf '[ads]\nenabled = false\n' > "$data/settings.ini"
-  "$game" --headless --seed 3 --size "$size" --data-dir "$data" --script "$script" --screenshot "docs/$name.png" "$@" >/dev/null
+  "$game" --headless --seed 3 --clock 11:13 --size "$size" --data-dir "$data" --script "$script" \
+    --screenshot "$out/$name.png" "$@" >/dev/null 2>&1
 }
 shot screen-1280x720 1280x720 docs/idle.script
 shot screen-844x390 844x390 docs/idle.script

@@ -51,6 +51,8 @@ spdlog::logger& Logger() {
         "stackwell", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
     logger->set_pattern("[%T.%e] %^%l%$: %v");
     logger->flush_on(spdlog::level::err);
+    // A level the program chose before the first line stays (the API server: off).
+    logger->set_level(spdlog::get_level());
     spdlog::set_default_logger(std::move(logger));
     return true;
   }();

@@ -8,7 +8,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 OUT="${STACKWELL_FUZZ_BUILD:-$ROOT/build-fuzz}"
 CXX="${FUZZ_CXX:-clang++}"
 JOBS="${JOBS:-$(nproc)}"
-HARNESSES=(table_data ranking_data respond_checker localization_table script prefs replay)
+HARNESSES=(table_data ranking_data respond_checker localization_table script prefs replay verify)
 [ $# -gt 0 ] && HARNESSES=("$@")
 
 command -v "$CXX" >/dev/null || { echo "fuzz/build.sh: $CXX is not installed (apt-get install clang)" >&2; exit 1; }
@@ -17,7 +17,8 @@ command -v "$CXX" >/dev/null || { echo "fuzz/build.sh: $CXX is not installed (ap
 SOURCES=(
   app/Script.cpp
   board/Location.cpp board/TileType.cpp
-  session/TableData.cpp session/RankingData.cpp session/GameReplay.cpp
+  session/TableData.cpp session/RankingData.cpp replay/GameReplay.cpp replay/ReplayVerifier.cpp
+  rules/Game.cpp rules/Pieces.cpp rules/Random.cpp rules/Scoring.cpp
   services/RespondChecker.cpp services/URLRequest.cpp services/URLBuilder.cpp services/HTTPRequest.cpp
   services/LocalizationTable.cpp services/ZRDataTable.cpp
   engine/Log.cpp engine/Prefs.cpp engine/GameObject.cpp engine/Component.cpp engine/Scene.cpp

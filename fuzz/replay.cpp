@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzCommon.h"
-#include "session/GameReplay.h"
+#include "replay/GameReplay.h"
 
 namespace {
 bool Same(const GameReplay& a, const GameReplay& b) {

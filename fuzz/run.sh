@@ -11,12 +11,12 @@ OUT="${STACKWELL_FUZZ_BUILD:-$ROOT/build-fuzz}"
 SECONDS_EACH="${FUZZ_SECONDS:-45}"
 CORES=$(nproc)
 JOBS="${FUZZ_JOBS:-$(( CORES < 3 ? CORES : 3 ))}"
-HARNESSES=(table_data ranking_data respond_checker localization_table script prefs replay)
+HARNESSES=(table_data ranking_data respond_checker localization_table script prefs replay verify)
 [ $# -gt 0 ] && HARNESSES=("$@")
 
 "$ROOT/fuzz/build.sh" "${HARNESSES[@]}" || exit 1
 
-max_len() { case "$1" in prefs) echo 65536 ;; localization_table) echo 16384 ;; *) echo 4096 ;; esac; }
+max_len() { case "$1" in prefs) echo 65536 ;; localization_table) echo 16384 ;; verify) echo 32768 ;; *) echo 4096 ;; esac; }
 
 run_one() {
   local h="$1" corpus="$OUT/corpus/$1" artifacts="$OUT/artifacts/$1"

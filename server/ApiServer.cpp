@@ -1,13 +1,12 @@
 #include "server/ApiServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -16,20 +15,41 @@ namespace {
 
 constexpr const char* kPath = "/stackwell";
 
-// One write per line and no lock: lines are far below PIPE_BUF and Linux serialises writes to
-// a file's offset, so lines from several loops never interleave, and the loops never queue on a
-// lock to log.
-void StdoutSink(const std::string& line) {
-  thread_local std::string buffer;
-  buffer.assign(line);
-  buffer += '\n';
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t n = write(STDOUT_FILENO, buffer.data() + done, buffer.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed or full log must not stop serving
-    done += static_cast<std::size_t>(n);
+// How many single-character edits turn `a` into `b` (a mistyped setting's likely meaning).
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
   }
+  return row[b.size()];
+}
+
+// Every member a config file may have.
+const char* const kSettings[] = {
+    "host", "port", "rate_prompt", "threads", "request_timeout_ms", "keep_alive_timeout_ms", "max_connections",
+    "per_ip_connections", "connection_memory_bytes", "database", "cors_origin", "rate_limits", "verify_queue",
+    "trusted_proxies", "log_file", "log_json", "db_connections", "db_timeout_ms", "db_connect_timeout_ms",
+    "db_pool_wait_ms", "store_threads",
+};
+
+bool KnownSettings(const nlohmann::json& config, std::string& why) {
+  for (const auto& [name, value] : config.items()) {
+    if (std::find(std::begin(kSettings), std::end(kSettings), name) != std::end(kSettings)) continue;
+    const char* nearest = nullptr;
+    std::size_t best = 3;  // a suggestion only for a close spelling
+    for (const char* known : kSettings)
+      if (const std::size_t d = EditDistance(name, known); d < best) best = d, nearest = known;
+    why = "unknown setting \"" + name + "\"" + (nearest ? std::string(" (did you mean \"") + nearest + "\"?)" : std::string());
+    return false;
+  }
+  return true;
 }
 
 bool ReadInt(const nlohmann::json& object, const char* name, int lo, int hi, int& out, std::string& why) {
@@ -70,6 +90,10 @@ bool LoadServerConfig(const std::string& path, ServerOptions& options, std::stri
   const nlohmann::json config = nlohmann::json::parse(text.str(), nullptr, false);
   if (config.is_discarded() || !config.is_object()) {
     why = path + " is not a JSON object";
+    return false;
+  }
+  if (!KnownSettings(config, why)) {
+    why = path + ": " + why;
     return false;
   }
   ServerOptions read = options;
@@ -119,8 +143,42 @@ bool LoadServerConfig(const std::string& path, ServerOptions& options, std::stri
     }
     read.ratePrompt = it->get<bool>();
   }
+  if (auto it = config.find("trusted_proxies"); it != config.end()) {
+    std::vector<std::string> blocks;
+    bool ok = it->is_array();
+    for (const auto& e : ok ? *it : nlohmann::json::array()) {
+      if (!e.is_string()) ok = false;
+      else blocks.push_back(e.get<std::string>());
+    }
+    TrustedProxies check;
+    std::string bad;
+    if (!ok || !check.Parse(blocks, bad)) {
+      why = path + ": \"trusted_proxies\" must be a list of addresses or CIDR blocks" + (bad.empty() ? "" : ": " + bad);
+      return false;
+    }
+    read.trustedProxies = blocks;
+  }
+  if (auto it = config.find("log_file"); it != config.end()) {
+    if (!it->is_string()) {
+      why = path + ": \"log_file\" must be a string (a file, or empty for stderr)";
+      return false;
+    }
+    read.logFile = it->get<std::string>();
+  }
+  if (auto it = config.find("log_json"); it != config.end()) {
+    if (!it->is_boolean()) {
+      why = path + ": \"log_json\" must be true or false";
+      return false;
+    }
+    read.jsonLog = it->get<bool>();
+  }
   std::string bad;
-  if (!ReadInt(config, "port", 0, 65535, read.port, bad) || !ReadInt(config, "threads", 1, 256, read.threads, bad) ||
+  if (!ReadInt(config, "db_connections", 1, 256, read.store.connections, bad) ||
+      !ReadInt(config, "db_timeout_ms", 50, 600000, read.store.statementMs, bad) ||
+      !ReadInt(config, "db_connect_timeout_ms", 50, 600000, read.store.connectMs, bad) ||
+      !ReadInt(config, "db_pool_wait_ms", 1, 600000, read.store.poolWaitMs, bad) ||
+      !ReadInt(config, "store_threads", 1, 256, read.storeThreads, bad) ||
+      !ReadInt(config, "port", 0, 65535, read.port, bad) || !ReadInt(config, "threads", 1, 256, read.threads, bad) ||
       !ReadInt(config, "request_timeout_ms", 1, 3600000, read.requestTimeoutMs, bad) ||
       !ReadInt(config, "keep_alive_timeout_ms", 1, 3600000, read.keepAliveTimeoutMs, bad) ||
       !ReadInt(config, "max_connections", 1, 1000000, read.maxConnections, bad) ||
@@ -140,13 +198,26 @@ std::string ApiServer::AnswerBody(bool ratePrompt) {
   return body.dump();
 }
 
-Router ApiServer::Routes(const ServerOptions& options, Leaderboard* leaderboard) {
+Router ApiServer::Routes(const ServerOptions& options, Leaderboard* leaderboard, StoreWorkers* workers) {
   Router router(options.maxBodyBytes);
   HttpResponse answer;
   answer.body = AnswerBody(options.ratePrompt);
   answer.headers.emplace_back("Cache-Control", "no-store");
   router.Add({kPath, {"GET"}, options.maxBodyBytes, [answer](const HttpRequest&) { return answer; }, nullptr});
-  if (leaderboard) leaderboard->AddRoutes(router);
+  HttpResponse alive;
+  alive.body = R"({"code":0,"status":"alive"})";
+  alive.headers.emplace_back("Cache-Control", "no-store");
+  router.Add({"/healthz", {"GET"}, 0, [alive](const HttpRequest&) { return alive; }, nullptr});
+  Route ready{"/readyz", {"GET"}, 0, [leaderboard](const HttpRequest&) {
+                std::string why;
+                if (leaderboard && !leaderboard->Ready(why)) return StoreUnavailable(why);
+                HttpResponse res;
+                res.body = R"({"code":0,"status":"ready"})";
+                res.headers.emplace_back("Cache-Control", "no-store");
+                return res;
+              }, nullptr};
+  router.Add(workers && leaderboard ? workers->Offload(std::move(ready)) : std::move(ready));
+  if (leaderboard) leaderboard->AddRoutes(router, workers);
   return router;
 }
 
@@ -162,20 +233,36 @@ ApiServer::ApiServer(ServerOptions options, LogSink accessLog) : options_(std::m
   limits.maxHeaderLines = options_.maxHeaderLines;
   limits.corsOrigin = options_.corsOrigin;
   limits.connectionMemoryBytes = static_cast<std::size_t>(options_.connectionMemoryBytes);
-  LogSink sink = accessLog ? std::move(accessLog) : LogSink(&StdoutSink);
-  if (!options_.database.empty()) {
-    if (auto store = OpenLeaderboardStore(options_.database, storeError_))
-      leaderboard_ = std::make_unique<Leaderboard>(std::move(store), options_.leaderboard, sink);
+  limits.jsonLog = options_.jsonLog;
+  if (!limits.trustedProxies.Parse(options_.trustedProxies, storeError_)) storeError_ = "trusted_proxies: " + storeError_;
+  if (accessLog) sink_ = std::move(accessLog);
+  else if (log_.Open(options_.logFile, options_.jsonLog, logError_)) sink_ = log_.Sink();
+  else sink_ = [](const std::string&) {};
+  if (!options_.database.empty() && storeError_.empty()) {
+    if (auto store = OpenLeaderboardStore(options_.database, storeError_, options_.store)) {
+      workers_ = std::make_unique<StoreWorkers>(options_.storeThreads, options_.storeQueue,
+                                                options_.store.poolWaitMs + options_.store.statementMs);
+      leaderboard_ = std::make_unique<Leaderboard>(std::move(store), options_.leaderboard, sink_);
+    } else {
+      storeError_ = "the leaderboard store: " + storeError_;
+    }
   }
-  http_ = std::make_unique<HttpServer>(limits, Routes(options_, leaderboard_.get()), sink);
+  http_ = std::make_unique<HttpServer>(limits, Routes(options_, leaderboard_.get(), workers_.get()), sink_);
 }
 
-ApiServer::~ApiServer() { Stop(); }
+ApiServer::~ApiServer() {
+  Stop();
+  if (workers_) workers_->Stop();
+}
 
 bool ApiServer::Bind(std::string& why) {
   if (!CheckServerOptions(options_, why)) return false;
+  if (!logError_.empty()) {
+    why = logError_;
+    return false;
+  }
   if (!storeError_.empty()) {
-    why = "the leaderboard store: " + storeError_;
+    why = storeError_;
     return false;
   }
   if (!http_->Listen(options_.host, options_.port, why)) return false;
@@ -189,13 +276,14 @@ bool ApiServer::Run() {
   if (stopRequested_) return true;
   std::string why;
   if (!http_->Start(why)) {
-    std::fprintf(stderr, "stackwell-api: %s\n", why.c_str());
+    sink_(why);
     return false;
   }
   inRun_ = true;
   changed_.wait(lock, [this] { return stopRequested_; });
-  // Submissions waiting on the verifier are answered first: a suspended connection must be
-  // back with the library before it stops.
+  // Requests waiting on the store or the verifier are answered first: a suspended connection
+  // must be back with the library before it stops.
+  if (workers_) workers_->Stop();
   if (leaderboard_) leaderboard_->Stop();
   http_->Shutdown();
   inRun_ = false;

@@ -6,9 +6,13 @@
 #include <mutex>
 #include <string>
 
+#include <vector>
+
 #include "server/HttpServer.h"
 #include "server/Leaderboard.h"
 #include "server/Router.h"
+#include "server/ServerLog.h"
+#include "server/StoreWorkers.h"
 
 // What the API server is told at start. It keeps no other state: every answer follows from these.
 struct ServerOptions {
@@ -30,12 +34,20 @@ struct ServerOptions {
   std::string database;
   std::string corsOrigin = "*";  // see HttpLimits::corsOrigin
   LeaderboardLimits leaderboard;
+  StoreTimeouts store;
+  int storeThreads = 8;          // threads for the routes that wait on the store
+  std::size_t storeQueue = 1024; // requests waiting for them; beyond, 503
+  // Proxies (CIDR blocks) whose X-Forwarded-For names the client; none: every peer is a client.
+  std::vector<std::string> trustedProxies;
+  std::string logFile;   // empty: stderr; reopened on SIGHUP (ApiServer::ReopenLog)
+  bool jsonLog = false;  // one JSON object a line
 };
 
 // Reads a JSON config file ({"host": "...", "port": 9004, "rate_prompt": true, "threads": 8,
 // "request_timeout_ms": 10000, "keep_alive_timeout_ms": 2000, "max_connections": 16384,
-// "per_ip_connections": 64}); absent members keep their values. False, with the reason, for an
-// unreadable file or a member of the wrong type or out of range.
+// "per_ip_connections": 64, ...: README}); absent members keep their values. False, with the
+// reason, for an unreadable file, a member of the wrong type or out of range, or one this server
+// does not know (a mistyped name is named, with the one it was likely meant to be).
 bool LoadServerConfig(const std::string& path, ServerOptions& options, std::string& why);
 // Ranges every option must be in; false with the reason.
 bool CheckServerOptions(const ServerOptions& options, std::string& why);
@@ -47,13 +59,18 @@ class ApiServer {
   // Receives one access-log line (no newline); may be called from several threads at once.
   using LogSink = std::function<void(const std::string&)>;
 
-  explicit ApiServer(ServerOptions options, LogSink accessLog = nullptr);  // null: stdout
+  explicit ApiServer(ServerOptions options, LogSink accessLog = nullptr);  // null: the log of the options
   ~ApiServer();
   ApiServer(const ApiServer&) = delete;
   ApiServer& operator=(const ApiServer&) = delete;
 
-  // Opens the listening socket; false with the reason.
+  // Opens the listening socket; false with the reason (the store or the log could not be
+  // opened, or the port).
   bool Bind(std::string& why);
+  // Opens the log file again by its name (after logrotate moved it); false with the reason.
+  bool ReopenLog(std::string& why) { return log_.Reopen(why); }
+  // Writes one line to the server's log.
+  void Log(const std::string& line) { sink_(line); }
   int port() const { return port_; }
   // Serves until Stop(); false when serving could not start.
   bool Run();
@@ -63,12 +80,18 @@ class ApiServer {
 
   static std::string AnswerBody(bool ratePrompt);
   // The API's routes; more are added here. The leaderboard's with one.
-  static Router Routes(const ServerOptions& options, Leaderboard* leaderboard = nullptr);
+  // GET /healthz: the process serves. GET /readyz: the store answers with this server's schema
+  // (through `workers`, off the event loops, when given).
+  static Router Routes(const ServerOptions& options, Leaderboard* leaderboard = nullptr, StoreWorkers* workers = nullptr);
 
  private:
   ServerOptions options_;
+  ServerLog log_;
+  LogSink sink_;
+  std::unique_ptr<StoreWorkers> workers_;
   std::unique_ptr<Leaderboard> leaderboard_;
   std::string storeError_;
+  std::string logError_;
   std::unique_ptr<HttpServer> http_;
   int port_ = 0;
   std::mutex mutex_;

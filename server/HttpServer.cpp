@@ -11,15 +11,22 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <mutex>
+#include <strings.h>
 #include <thread>
 #include <unordered_set>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -46,11 +53,10 @@ std::string Printable(const char* text, std::size_t limit = 256) {
   return out;
 }
 
-std::string Timestamp() {
-  const auto now = std::chrono::system_clock::now();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03d}Z", fmt::gmtime(std::chrono::system_clock::to_time_t(now)),
-                     static_cast<int>(ms));
+std::string Bounded(const char* text, std::size_t limit) {
+  std::string out = text ? std::string(text).substr(0, limit) : std::string();
+  if (text && std::strlen(text) > limit) out += "...";
+  return out;
 }
 
 std::string RemoteAddress(MHD_Connection* c) {
@@ -65,10 +71,39 @@ std::string RemoteAddress(MHD_Connection* c) {
   return text;
 }
 
-std::optional<std::string> Lookup(MHD_Connection* c, MHD_ValueKind kind, const std::string& name) {
-  const char* value = MHD_lookup_connection_value(c, kind, name.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
+std::string Lower(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return s;
+}
+
+// A request's headers or query arguments, copied out of the library's connection, so a route may
+// read them on any thread. Names of headers are case-insensitive; repeated ones are joined with
+// ", " as the field's list form.
+using Values = std::map<std::string, std::string>;
+
+Values Collect(MHD_Connection* c, MHD_ValueKind kind) {
+  Values out;
+  auto each = [](void* cls, MHD_ValueKind k, const char* key, const char* value) -> MHD_Result {
+    auto& values = *static_cast<Values*>(cls);
+    std::string name = k == MHD_HEADER_KIND ? Lower(key) : std::string(key);
+    auto [it, fresh] = values.try_emplace(std::move(name), value ? value : "");
+    if (!fresh && k == MHD_HEADER_KIND) it->second += ", " + std::string(value ? value : "");
+    return MHD_YES;
+  };
+  MHD_get_connection_values(c, kind, each, &out);
+  return out;
+}
+
+// The Content-Length headers (each as sent) of a request.
+std::vector<std::string> ContentLengths(MHD_Connection* c) {
+  std::vector<std::string> out;
+  auto each = [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+    if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) static_cast<std::vector<std::string>*>(cls)->push_back(value ? value : "");
+    return MHD_YES;
+  };
+  MHD_get_connection_values(c, MHD_HEADER_KIND, each, &out);
+  return out;
 }
 
 // One open connection, known from accept to close. The deadline (steady ms, 0: none) is when
@@ -80,9 +115,11 @@ struct Peer {
 
 // One request on its way in.
 struct Exchange {
+  Clock::time_point began = Clock::now();  // the request line was in
   std::size_t uriBytes = 0;  // as sent, query included
   bool started = false;      // the headers are in
   const Route* route = nullptr;
+  std::string client;  // the client's address, once the headers are in
   std::string body;
   bool answered = false;
   // A deferred route's answer, set by another thread before it resumes the connection.
@@ -109,6 +146,14 @@ struct HttpServer::Impl {
   std::condition_variable watchWake;
   bool watchStop = false;
 
+  // The client's address, through a trusted proxy's X-Forwarded-For.
+  std::string ClientOf(MHD_Connection* c) const {
+    const std::string peer = RemoteAddress(c);
+    if (limits.trustedProxies.empty()) return peer;
+    const char* forwarded = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "X-Forwarded-For");
+    return limits.trustedProxies.ClientAddress(peer, forwarded ? std::optional<std::string>(forwarded) : std::nullopt);
+  }
+
   static Peer* PeerOf(MHD_Connection* c) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     return info != nullptr ? static_cast<Peer*>(info->socket_context) : nullptr;
@@ -129,9 +174,21 @@ struct HttpServer::Impl {
     }
     const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(res.status), response);
     MHD_destroy_response(response);
-    if (queued == MHD_YES)
-      log(fmt::format("{} {} \"{} {}\" {} {}", Timestamp(), RemoteAddress(c), Printable(method, 16), Printable(url),
-                    res.status, res.body.size()));
+    if (queued == MHD_YES) {
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - ex.began).count();
+      const std::string client = ex.client.empty() ? ClientOf(c) : ex.client;
+      if (limits.jsonLog)  // JSON's own escaping; the text is bounded as in the text form
+        log(nlohmann::ordered_json{{"remote", client},
+                                   {"method", Bounded(method, 16)},
+                                   {"path", Bounded(url, 256)},
+                                   {"status", res.status},
+                                   {"bytes", res.body.size()},
+                                   {"ms", std::round(ms * 1000) / 1000}}
+                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+      else
+        log(fmt::format("{} \"{} {}\" {} {} {:.3f}ms", client, Printable(method, 16), Printable(url), res.status,
+                        res.body.size(), ms));
+    }
     return queued;
   }
 
@@ -148,16 +205,24 @@ struct HttpServer::Impl {
       const int lines = MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr);
       if (lines > limits.maxHeaderLines || (head != nullptr && head->header_size > limits.maxHeaderBytes))
         return Answer(c, *ex, method, url, Router::Error(431), true);
+      ex->client = ClientOf(c);
       const Router::Match match = router.Find(method, url);
+      // One length or the other, once: anything else may be read another way by a proxy.
+      const std::vector<std::string> lengths = ContentLengths(c);
+      const bool chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
+      for (const std::string& l : lengths)
+        if (l != lengths.front() || chunked) return Answer(c, *ex, method, url, Router::Error(400), true);
       // A declared body over the limit is refused before any of it is read; a request no route
       // takes is held to the router's own limit.
       const std::size_t maxBody = match.route != nullptr ? match.route->maxBodyBytes : router.maxBodyBytes();
-      if (const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+      if (!lengths.empty()) {
         uint64_t declared = 0;
-        const auto end = length + std::strlen(length);
+        const char* length = lengths.front().c_str();
+        const auto end = length + lengths.front().size();
         const auto parsed = std::from_chars(length, end, declared);
-        if (parsed.ec != std::errc() || parsed.ptr != end || declared > maxBody)
-          return Answer(c, *ex, method, url, Router::Error(413), true);
+        if (parsed.ec != std::errc() || parsed.ptr != end || lengths.front().empty())
+          return Answer(c, *ex, method, url, Router::Error(400), true);
+        if (declared > maxBody) return Answer(c, *ex, method, url, Router::Error(413), true);
       }
       if (match.route == nullptr && match.status == 405 && !limits.corsOrigin.empty() &&
           std::strcmp(method, "OPTIONS") == 0 &&
@@ -203,10 +268,20 @@ struct HttpServer::Impl {
     HttpRequest req;
     req.method = method;
     req.path = url;
-    req.remoteAddress = RemoteAddress(c);
+    req.remoteAddress = ex->client;
     req.body = std::move(ex->body);
-    req.header = [c](const std::string& name) { return Lookup(c, MHD_HEADER_KIND, name); };
-    req.query = [c](const std::string& name) { return Lookup(c, MHD_GET_ARGUMENT_KIND, name); };
+    auto headers = std::make_shared<const Values>(Collect(c, MHD_HEADER_KIND));
+    auto args = std::make_shared<const Values>(Collect(c, MHD_GET_ARGUMENT_KIND));
+    req.header = [headers](const std::string& name) -> std::optional<std::string> {
+      auto it = headers->find(Lower(name));
+      if (it == headers->end()) return std::nullopt;
+      return it->second;
+    };
+    req.query = [args](const std::string& name) -> std::optional<std::string> {
+      auto it = args->find(name);
+      if (it == args->end()) return std::nullopt;
+      return it->second;
+    };
     if (ex->route->deferred) {
       ex->waiting = true;
       MHD_suspend_connection(c);

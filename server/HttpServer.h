@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/Router.h"
+#include "server/TrustedProxies.h"
 
 // What one server holds against hostile clients. Times the library keeps in whole seconds are
 // rounded up.
@@ -28,10 +29,18 @@ struct HttpLimits {
   // Access-Control-Allow-Origin, and a preflight (OPTIONS with Access-Control-Request-Method) on a known path is answered.
   // Safe as "*": the API takes no cookies, only a bearer token the page holds. Empty: none.
   std::string corsOrigin = "*";
+  // Peers whose X-Forwarded-For names the client (the proxy in front); none by default.
+  TrustedProxies trustedProxies;
+  // Access lines as JSON objects (see ServerLog) rather than text.
+  bool jsonLog = false;
 };
 
 // An HTTP/1.1 server on GNU libmicrohttpd: epoll loops on a few threads, the limits above, a
-// Router for the answers and one access-log line per answered request.
+// Router for the answers and one access-log line per answered request (client address, request,
+// status, body bytes, milliseconds from the request line to the answer; the log adds the time).
+// A request whose length is ambiguous (Content-Length twice with different values, or with
+// Transfer-Encoding) is refused 400 and its connection closed: a proxy in front may read it
+// otherwise and see a second request in its body.
 class HttpServer {
  public:
   using LogSink = std::function<void(const std::string&)>;

@@ -1,12 +1,13 @@
 #include "server/Leaderboard.h"
 
+#include <cctype>
 #include <charconv>
 #include <chrono>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "content/ReplayVerifier.h"
+#include "replay/ReplayVerifier.h"
 #include "server/Secrets.h"
 
 namespace {
@@ -123,13 +124,9 @@ bool Leaderboard::CheckName(const std::string& name, std::string& why) {
   return true;
 }
 
-int64_t Leaderboard::DayStart(int64_t now) { return now - ((now % 86400) + 86400) % 86400; }
+int64_t Leaderboard::DayStart(int64_t now) { return BoardDayStart(now); }
 
-int64_t Leaderboard::WeekStart(int64_t now) {
-  const int64_t day = DayStart(now) / 86400;  // 1970-01-01 was a Thursday
-  const int64_t sinceMonday = ((day + 3) % 7 + 7) % 7;
-  return (day - sinceMonday) * 86400;
-}
+int64_t Leaderboard::WeekStart(int64_t now) { return BoardWeekStart(now); }
 
 Leaderboard::Leaderboard(std::unique_ptr<LeaderboardStore> store, LeaderboardLimits limits, LogSink log, Verify verify)
     : store_(std::move(store)),
@@ -140,6 +137,13 @@ Leaderboard::Leaderboard(std::unique_ptr<LeaderboardStore> store, LeaderboardLim
       submitsByPlayer_(limits.submitsPerMinutePerPlayer, limits.submitBurst),
       submitsByAddress_(limits.submitsPerMinutePerAddress, limits.submitAddressBurst),
       reads_(limits.readsPerMinutePerAddress, limits.readBurst) {
+  // Over a shared database every process counts against the same buckets.
+  if (auto* shared = dynamic_cast<SqlLeaderboardStore*>(store_.get()); shared && std::string(store_->Kind()) == "postgresql") {
+    creates_.Share(shared, "creates");
+    submitsByPlayer_.Share(shared, "submits-player");
+    submitsByAddress_.Share(shared, "submits-address");
+    reads_.Share(shared, "reads");
+  }
   if (!verify_) {
     verify_ = [](const GameReplay& replay, int64_t& frames, std::string& why) {
       const ReplayVerdict verdict = VerifyReplay(replay);
@@ -166,31 +170,58 @@ void Leaderboard::Stop() {
   if (worker_.joinable()) worker_.join();
 }
 
-void Leaderboard::AddRoutes(Router& router) {
-  router.Add({"/v1/players", {"POST"}, 1024, [this](const HttpRequest& r) { return CreatePlayer(r); }, nullptr});
-  router.Add({"/v1/me", {"GET"}, 0, [this](const HttpRequest& r) { return Me(r); }, nullptr});
-  router.Add({"/v1/me/name", {"PUT"}, 1024, [this](const HttpRequest& r) { return RenamePlayer(r); }, nullptr});
+void Leaderboard::AddRoutes(Router& router, StoreWorkers* workers) {
+  auto add = [&router, workers](Route route) { router.Add(workers ? workers->Offload(std::move(route)) : std::move(route)); };
+  add({"/v1/players", {"POST"}, 1024, [this](const HttpRequest& r) { return CreatePlayer(r); }, nullptr});
+  add({"/v1/me", {"GET"}, 0, [this](const HttpRequest& r) { return Me(r); }, nullptr});
+  add({"/v1/me/name", {"PUT"}, 1024, [this](const HttpRequest& r) { return RenamePlayer(r); }, nullptr});
   // Base64 of the largest replay, and the JSON around it.
   const std::size_t submitBytes = (limits_.maxReplayBytes + 2) / 3 * 4 + 256;
-  router.Add({"/v1/scores", {"POST"}, submitBytes, nullptr,
-              [this](HttpRequest r, std::function<void(HttpResponse)> a) { Submit(std::move(r), std::move(a)); }});
+  add({"/v1/scores", {"POST"}, submitBytes, nullptr,
+       [this](HttpRequest r, std::function<void(HttpResponse)> a) { Submit(std::move(r), std::move(a)); }});
   for (const char* board : {"all", "week", "day"}) {
     const std::string name = board;
-    router.Add({"/v1/boards/" + name, {"GET"}, 0, [this, name](const HttpRequest& r) { return Board(r, name); }, nullptr});
+    add({"/v1/boards/" + name, {"GET"}, 0, [this, name](const HttpRequest& r) { return Board(r, name); }, nullptr});
   }
+}
+
+bool Leaderboard::Ready(std::string& why) {
+  const int version = store_->SchemaVersion();
+  if (version < 0) {
+    why = "the store does not answer: " + LeaderboardStore::LastFailure();
+    return false;
+  }
+  if (version != SqlLeaderboardStore::Migrations().back().version) {
+    why = "the store's schema is version " + std::to_string(version);
+    return false;
+  }
+  return true;
+}
+
+HttpResponse Leaderboard::Unavailable(const std::string& what) {
+  trouble_.Note(log_, what, LeaderboardStore::LastFailure());
+  return StoreUnavailable();
 }
 
 std::optional<PlayerRow> Leaderboard::Bearer(const HttpRequest& req, HttpResponse& refusal) {
   auto header = req.header ? req.header("Authorization") : std::nullopt;
-  constexpr std::string_view kScheme = "Bearer ";
-  if (!header || header->size() != kScheme.size() + 64 || header->compare(0, kScheme.size(), kScheme) != 0) {
+  constexpr std::string_view kScheme = "bearer ";
+  // The scheme's name is case-insensitive.
+  auto isScheme = [&kScheme](const std::string& h) {
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(h[i])) != kScheme[i]) return false;
+    return true;
+  };
+  if (!header || header->size() != kScheme.size() + 64 || !isScheme(*header)) {
     refusal = Refuse(401, "a player token is needed (Authorization: Bearer ...)");
     refusal.headers.emplace_back("WWW-Authenticate", "Bearer");
     return std::nullopt;
   }
   // Only the hash is stored: a copy of the database signs nobody in.
   auto player = store_->PlayerByTokenHash(Sha256Hex(header->substr(kScheme.size())));
-  if (!player) {
+  if (!player && LeaderboardStore::LastCallFailed()) {
+    refusal = Unavailable("looking up a player token");  // not the player's fault: keep the token
+  } else if (!player) {
     refusal = Refuse(401, "unknown player token");
     refusal.headers.emplace_back("WWW-Authenticate", "Bearer error=\"invalid_token\"");
   }
@@ -211,7 +242,7 @@ HttpResponse Leaderboard::CreatePlayer(const HttpRequest& req) {
   const std::string token = RandomHex(32);
   if (token.size() != 64) return Refuse(500, "no randomness for a token");
   auto id = store_->CreatePlayer(*name, Sha256Hex(token), UnixNow());
-  if (!id) return Refuse(500, "the player could not be stored");
+  if (!id) return Unavailable("creating a player");
   if (log_) log_(fmt::format("leaderboard: player {} created from {}", *id, req.remoteAddress));
   return Json(201, {{"code", 0}, {"id", *id}, {"name", *name}, {"token", token}});
 }
@@ -231,7 +262,7 @@ HttpResponse Leaderboard::RenamePlayer(const HttpRequest& req) {
   auto name = NameIn(req, refusal);
   if (!name) return refusal;
   if (!submitsByPlayer_.Allow("rename:" + std::to_string(player->id))) return TooMany(submitsByPlayer_.RetryAfterSeconds());
-  if (!store_->Rename(player->id, *name)) return Refuse(500, "the name could not be stored");
+  if (!store_->Rename(player->id, *name)) return Unavailable("renaming a player");
   {
     std::lock_guard lock(cacheMutex_);
     cache_.clear();  // the boards this process keeps show the new name at once
@@ -304,7 +335,7 @@ void Leaderboard::Finish(Job& job) {
   const int64_t now = UnixNow();
   switch (store_->AddScore({job.playerId, job.replay.score, frames, now, job.hash})) {
     case LeaderboardStore::Added::Duplicate: return job.answer(Refuse(409, "this game was already submitted"));
-    case LeaderboardStore::Added::Failed: return job.answer(Refuse(500, "the score could not be stored"));
+    case LeaderboardStore::Added::Failed: return job.answer(Unavailable("storing a verified score"));
     case LeaderboardStore::Added::Ok: break;
   }
   {
@@ -356,19 +387,18 @@ HttpResponse Leaderboard::Board(const HttpRequest& req, const std::string& board
   const int64_t now = UnixNow();
   const int64_t since = board == "day" ? DayStart(now) : board == "week" ? WeekStart(now) : 0;
   auto rows = Top(board, since, top);
-  if (!rows) return Refuse(500, "the board could not be read");
+  if (!rows) return Unavailable("reading a board");
   json body = {{"code", 0}, {"board", board}, {"since", since}, {"top", json::array()}};
   for (const BoardRow& r : *rows) body["top"].push_back(Row(r));
   if (around) {
     body["around"] = json::array();
-    if (auto row = store_->RankOf(since, *around)) {
-      auto near = store_->Range(since, std::max<int64_t>(0, row->rank - 1 - radius), static_cast<int>(2 * radius + 1));
-      if (near)
-        for (const BoardRow& r : *near) body["around"].push_back(Row(r));
-    }
+    auto near = store_->Around(since, *around, static_cast<int>(radius));
+    if (!near) return Unavailable("reading a rank");
+    for (const BoardRow& r : *near) body["around"].push_back(Row(r));
   }
   if (me) {
     auto row = store_->RankOf(since, me->id);
+    if (!row && LeaderboardStore::LastCallFailed()) return Unavailable("reading a rank");
     body["me"] = row ? Row(*row) : json{{"rank", nullptr}, {"id", me->id}, {"name", me->name}, {"score", nullptr}};
   }
   return Json(200, body);

@@ -15,7 +15,8 @@
 #include "server/LeaderboardStore.h"
 #include "server/RateLimiter.h"
 #include "server/Router.h"
-#include "session/GameReplay.h"
+#include "replay/GameReplay.h"
+#include "server/StoreWorkers.h"
 
 // What the leaderboard holds against abuse. A rate of 0 is no limit.
 struct LeaderboardLimits {
@@ -47,7 +48,10 @@ class Leaderboard {
   Leaderboard(const Leaderboard&) = delete;
   Leaderboard& operator=(const Leaderboard&) = delete;
 
-  void AddRoutes(Router& router);
+  // With workers, the routes that read or write the store run there, off the event loops.
+  void AddRoutes(Router& router, StoreWorkers* workers = nullptr);
+  // The store answers and its schema is this server's; false with the reason.
+  bool Ready(std::string& why);
   // Answers what waits with 503 and ends the worker; the routes answer 503 from then on.
   void Stop();
 
@@ -76,6 +80,8 @@ class Leaderboard {
   void Finish(Job& job);
   std::optional<PlayerRow> Bearer(const HttpRequest& req, HttpResponse& refusal);
   bool ReadLimited(const HttpRequest& req, HttpResponse& refusal);
+  // 503 for a store call that failed on the database, logged (at most once a second).
+  HttpResponse Unavailable(const std::string& what);
 
   std::unique_ptr<LeaderboardStore> store_;
   LeaderboardLimits limits_;
@@ -94,6 +100,7 @@ class Leaderboard {
   std::optional<std::vector<BoardRow>> Top(const std::string& board, int64_t since, int64_t top);
   std::mutex cacheMutex_;
   std::map<std::string, CachedTop> cache_;
+  TroubleLog trouble_;
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -1,11 +1,15 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "server/SharedLimits.h"
 
 // One row of a board: the player's best score since the board's start, ranked.
 struct BoardRow {
@@ -28,8 +32,19 @@ struct NewScore {
   std::string replayHash;  // SHA-256 of the replay: the same game counts once
 };
 
+// How long the store may take. A database that is down or hung fails a call within about
+// statementMs (a wait for a free connection and a connection attempt included), never longer.
+struct StoreTimeouts {
+  int connections = 8;     // PostgreSQL connections of this process
+  int poolWaitMs = 500;    // the longest wait for a free connection
+  int connectMs = 1500;    // one connection attempt, TLS and sign-in included
+  int statementMs = 1000;  // one statement, sent to answered (also the server's statement_timeout)
+  int downForMs = 1000;    // after a timeout or a lost connection, calls fail at once this long
+};
+
 // Where players and verified scores are kept. Safe to call from several threads; every call
-// says false or nothing on a failure, with the reason logged by the caller. Ranks: higher score
+// says false or nothing on a failure, and then LastCallFailed() tells a failure of the database
+// (down, too slow, an error) from a row that is not there, with the reason for the caller's log. Ranks: higher score
 // first; on a tie the older account first.
 class LeaderboardStore {
  public:
@@ -49,20 +64,40 @@ class LeaderboardStore {
   virtual std::optional<std::vector<BoardRow>> Range(int64_t since, int64_t offset, int limit) = 0;
   // A player's row on that board; nothing when they have no score there (or on a failure).
   virtual std::optional<BoardRow> RankOf(int64_t since, int64_t playerId) = 0;
+  // The player's row and up to `radius` rows either side; empty when they have no score there.
+  virtual std::optional<std::vector<BoardRow>> Around(int64_t since, int64_t playerId, int radius) = 0;
+
+  // Of the calling thread's last call: whether it failed on the database itself (errno-like, so
+  // the calls keep their simple results), and why, on one line.
+  static bool LastCallFailed();
+  static const std::string& LastFailure();
+
+ protected:
+  static void NoteCall(bool failed, std::string why = {});
 };
+
+// Where the day's and the week's boards begin for `t` (Unix seconds, UTC): midnight, Monday.
+int64_t BoardDayStart(int64_t t);
+int64_t BoardWeekStart(int64_t t);
 
 // "postgresql://...", "postgres://..." or a libpq "key=value" string: PostgreSQL; anything else is
 // an SQLite file (created if missing). Null with the reason when it cannot be opened.
-std::unique_ptr<LeaderboardStore> OpenLeaderboardStore(const std::string& where, std::string& why);
+std::unique_ptr<LeaderboardStore> OpenLeaderboardStore(const std::string& where, std::string& why,
+                                                       const StoreTimeouts& timeouts = {});
+// Whether `where` names a PostgreSQL database rather than an SQLite file.
+bool IsPostgresConninfo(const std::string& where);
 
 // ---- the SQL both stores run
 
 using SqlValue = std::variant<std::monostate, int64_t, std::string>;
 using SqlRow = std::vector<SqlValue>;
 
-// A store over SQL: the same statements on each database, parameters as $1, $2...
-class SqlLeaderboardStore : public LeaderboardStore {
+// A store over SQL: the same statements on each database, parameters as $1, $2... On
+// PostgreSQL it also keeps the rate limits all server processes share.
+class SqlLeaderboardStore : public LeaderboardStore, public SharedLimits {
  public:
+  // Nothing on SQLite: one process, its limits in memory.
+  std::optional<bool> TakeToken(const std::string& key, double perSecond, double burst) override;
   bool Open(std::string& why) override;
   int SchemaVersion() override;
   std::optional<int64_t> CreatePlayer(const std::string& name, const std::string& tokenHash, int64_t now) override;
@@ -71,6 +106,10 @@ class SqlLeaderboardStore : public LeaderboardStore {
   Added AddScore(const NewScore& score) override;
   std::optional<std::vector<BoardRow>> Range(int64_t since, int64_t offset, int limit) override;
   std::optional<BoardRow> RankOf(int64_t since, int64_t playerId) override;
+  std::optional<std::vector<BoardRow>> Around(int64_t since, int64_t playerId, int radius) override;
+  // Counts every board's bests again (after rows were written around the store: the board
+  // generator of the benchmarks).
+  bool RebuildRankCounts(std::string& why);
 
   struct Migration {
     int version;
@@ -85,7 +124,22 @@ class SqlLeaderboardStore : public LeaderboardStore {
   // Runs one statement with parameters; rows (integers as int64, text as string, NULL as
   // monostate) when asked for. Unique: a uniqueness constraint refused it.
   virtual Outcome Query(std::string_view sql, const std::vector<SqlValue>& params, std::vector<SqlRow>* rows) = 0;
+  // Runs `work` as one transaction on one connection (its Query calls go there); committed when
+  // it returns Ok, rolled back otherwise, and its outcome returned (Failed when the commit was).
+  virtual Outcome Transaction(const std::function<Outcome()>& work) = 0;
   // Runs statements without parameters (a migration, in its own transaction).
   virtual bool Script(std::string_view sql, std::string& why) = 0;
   virtual bool IsPostgres() const = 0;
+
+ private:
+  std::optional<int64_t> RankOfScore(int64_t since, int64_t score, int64_t playerId);
+  std::atomic<uint64_t> takes_{0};
+
+ protected:
+  // Held from before the first statement of Open to its end, across every process on the store.
+  virtual bool LockMigrations(std::string& /*why*/) { return true; }
+  virtual void UnlockMigrations() {}
+  // False with the reason when this server could read but not write (a read-only file, a
+  // role without the rights, a standby): said at start rather than on every write.
+  virtual bool CheckWritable(std::string& why) = 0;
 };

@@ -10,7 +10,7 @@
 struct HttpRequest {
   std::string method;
   std::string path;  // decoded, without the query
-  std::string remoteAddress;
+  std::string remoteAddress;  // the client's: the peer's, or X-Forwarded-For's from a trusted proxy
   std::string body;
   // Header and query lookups, filled in by the server (absent: not sent).
   std::function<std::optional<std::string>(const std::string&)> header;

@@ -4,8 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Prefs.h"
-#include "session/GameManager.h"
-#include "session/StoreKeys.h"
+#include "services/StoreKeys.h"
 
 const char* SFXTypeName(SFXType type) {
   switch (type) {
@@ -44,7 +43,7 @@ void AudioManager::SFXVolume(float value) {
 void AudioManager::Init() {
   // The stored music volume is only ever 0.7 or 0, so it carries the switch across runs.
   const float stored = engine::Prefs::Current().GetFloat(store_keys::BGMVolume.name, MAX_BGM_VOLUME);
-  GameManager::instance()->IsSound(stored == MAX_BGM_VOLUME);
+  if (storedSoundSwitch) storedSoundSwitch(stored == MAX_BGM_VOLUME);
 }
 
 void AudioManager::PlayBGM(BGMType type) {

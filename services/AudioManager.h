@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -53,6 +54,8 @@ class AudioManager : public SingletonMono<AudioManager> {
 
   // Restores the sound switch from the stored music volume.
   void Init();
+  // Told the sound switch as the store carries it across runs (the scene sets who shows it).
+  std::function<void(bool)> storedSoundSwitch;
 
   // A type with no clip in the table plays nothing and logs nothing.
   void PlayBGM(BGMType type);

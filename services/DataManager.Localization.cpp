@@ -6,7 +6,7 @@
 #include "services/ConfigManager.h"
 #include "services/DataManager.h"
 #include "services/ZRLocale.h"
-#include "session/StoreKeys.h"
+#include "services/StoreKeys.h"
 
 int32_t DataManager::languageID() const { return ReadInt(store_keys::LanguageId); }
 

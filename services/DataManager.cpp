@@ -1,7 +1,7 @@
 #include "services/DataManager.h"
 
 #include "engine/Prefs.h"
-#include "session/StoreKeys.h"
+#include "services/StoreKeys.h"
 
 // ---- Remote configuration ----
 

@@ -4,7 +4,7 @@
 
 #include "engine/Log.h"
 #include "services/Client.h"
-#include "session/GameConfig.h"
+#include "services/GameConfig.h"
 
 namespace {
 

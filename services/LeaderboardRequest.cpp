@@ -4,7 +4,7 @@
 #include "engine/Log.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
-#include "session/GameConfig.h"
+#include "services/GameConfig.h"
 
 bool LeaderboardRequest::Send(std::string method, std::string path, std::string body, std::string bearer, Done done,
                               double delaySeconds) {

@@ -7,7 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "services/LeaderboardRequest.h"
-#include "session/GameConfig.h"
+#include "services/GameConfig.h"
 
 namespace {
 LeaderboardService*& Override() {
@@ -79,7 +79,8 @@ std::string RefusalOf(long status) {
     case 422: return "NAME NOT ALLOWED";
     case 401: return "UNKNOWN PLAYER";
     case 409: return "NAME TAKEN";
-    case 429: return "TRY LATER";
+    case 429:
+    case 503: return "TRY LATER";  // busy, or its database is: nothing wrong with the name
     default: return "SERVER ERROR";
   }
 }
@@ -131,7 +132,8 @@ void DesktopLeaderboardService::Flush(double delaySeconds) {
       [this, replay](long status, const std::string& body) {
         sending_ = false;
         if (status == 0 || status == 429 || status >= 500) {
-          // Not answered, or not now: the game stays queued for the next try.
+          // Not answered, or not now (503: the server's database is in trouble): the game and the
+          // sign-in stay for the next try.
           Flush(kRetrySeconds);
           return;
         }

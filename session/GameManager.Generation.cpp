@@ -4,38 +4,14 @@
 
 #include "board/BaseTile.h"
 #include "board/BoardMamager.h"
-#include "board/TileI.h"
-#include "board/TileL.h"
-#include "board/TileLL.h"
-#include "board/TileSquare.h"
-#include "board/TileT.h"
-#include "board/TileZ.h"
-#include "board/TileZZ.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
+#include "rules/Pieces.h"
 #include "session/GameConfig.h"
 #include "session/GameManager.h"
 
 namespace {
-
-struct Placement {
-  Location spawn;
-  int spawnRostate;  // -1: the shape's first state as it stands
-  int previewRostate;
-  Location previewOffset;
-};
-
-// By TileType value 0..6. The preview shows each kind in the state it spawns in.
-const Placement kPlacements[7] = {
-    {{4, 20}, 1, 1, {1, 1}},   // L
-    {{4, 19}, 3, 3, {0, 0}},   // LL
-    {{4, 20}, -1, 0, {1, 1}},  // Z
-    {{4, 20}, -1, 0, {1, 1}},  // ZZ
-    {{4, 20}, 2, 2, {1, 1}},   // T
-    {{4, 19}, -1, 0, {1, 0}},  // Square
-    {{4, 20}, 1, 1, {1, 1}},   // I
-};
 
 bool IsPieceKind(TileType type) {
   const int v = static_cast<int>(type);
@@ -51,23 +27,7 @@ TileType ValidKind(TileType type, const char* where) {
   return TileType::L;
 }
 
-// The rotation state `rostate` of a kind, read from its shape data.
-std::vector<Location> StateOf(TileType type, int rostate) {
-  auto read = [rostate](auto&& shape) {
-    shape.InitShape();
-    return shape.childRostates[static_cast<size_t>(rostate)];
-  };
-  switch (type) {
-    case TileType::L: return read(TileL{});
-    case TileType::LL: return read(TileLL{});
-    case TileType::Z: return read(TileZ{});
-    case TileType::ZZ: return read(TileZZ{});
-    case TileType::T: return read(TileT{});
-    case TileType::Square: return read(TileSquare{});
-    case TileType::I: return read(TileI{});
-    default: return {};
-  }
-}
+const rules::Placement& PlacementOf(TileType type) { return rules::PlacementOf(static_cast<rules::PieceKind>(type)); }
 
 }  // namespace
 
@@ -84,6 +44,15 @@ void GameManager::ReloadNextTile(TileType tileType) {
 void GameManager::LoadNextTile() {
   nextTileType = ValidKind(nextTileType, "LoadNextTile");
   currentTile = SpawnTile(nextTileType);
+}
+
+void GameManager::NextPiece() {
+  if (gameState != GameState::Playing) return;
+  LoadNextTile();
+  RandomNextTile();
+  RemoveEmptyTile();
+  isMatch = false;
+  IsFastMoveDown = false;
 }
 
 void GameManager::GenerateTile() { currentTile = RandomTile(); }
@@ -108,17 +77,17 @@ BaseTile* GameManager::SpawnTile(TileType type) {
     engine::DestroyImmediate(o);  // a piece without cells would fall through the floor
     return nullptr;
   }
-  const Placement& rule = kPlacements[static_cast<int>(piece->type)];
-  piece->Init(rule.spawn);
-  if (rule.spawnRostate >= 0) piece->SetRostate(rule.spawnRostate);
+  const rules::Placement& rule = PlacementOf(piece->type);
+  piece->Init({rule.spawn.x, rule.spawn.y});
+  if (rule.spawnState >= 0) piece->SetRostate(rule.spawnState);
   return piece;
 }
 
 void GameManager::DrawPreview(TileType type) {
   if (!IsPieceKind(type)) return;
-  const Placement& rule = kPlacements[static_cast<int>(type)];
-  directionIndex = rule.previewRostate;
-  const std::vector<Location> cells = StateOf(type, directionIndex);
+  const rules::Placement& rule = PlacementOf(type);
+  directionIndex = rule.previewState;
+  const rules::PieceState& cells = rules::ShapeOf(static_cast<rules::PieceKind>(type)).states[static_cast<size_t>(directionIndex)];
   for (size_t i = 0; i < cells.size() && i < tileNext.size(); ++i) {
     engine::GameObject* cell = tileNext[i].get();
     if (!cell) continue;

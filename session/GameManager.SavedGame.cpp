@@ -12,6 +12,7 @@
 #include "session/GameManager.h"
 #include "session/GameRecorder.h"
 #include "session/TableData.h"
+#include "rules/Scoring.h"
 
 namespace {
 engine::Prefs& Store() { return engine::Prefs::Current(); }
@@ -84,7 +85,7 @@ bool GameManager::ReloadDataSave() {
   gui->RefreshUI();
   if (AutoLevelUp() == 1) {
     LevelSpeed(data->speedLevel);
-    scoreToLevelUp = LevelSpeed() * 1000 + 2000;
+    scoreToLevelUp = rules::PointsToNextSpeed(LevelSpeed());
     curScoreLevelUp = data->curScoreLevelUp;
     UpdateLevelUpPercent();
   }

@@ -14,25 +14,18 @@
 #include "session/GameConfig.h"
 #include "session/GameManager.h"
 #include "session/ScoreMath.h"
+#include "rules/Scoring.h"
 #include "session/StoreKeys.h"
 
 namespace {
 engine::Prefs& Store() { return engine::Prefs::Current(); }
-
-// Seconds per row by speed level 1..20, as 32-bit floats.
-constexpr std::array<float, GameConfig::MAX_SPEED_LEVEL> kSpeedTable = {
-    1.0f,  0.8f,  0.5f,  0.4f,  0.35f, 0.3f,  0.25f, 0.2f,  0.18f, 0.16f,
-    0.14f, 0.12f, 0.1f,  0.09f, 0.08f, 0.07f, 0.06f, 0.05f, 0.04f, 0.03f,
-};
 
 int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 void SetInt(const StoreKey& key, int value) { Store().SetInt(key.name, value); }
 }  // namespace
 
-float GameManager::SpeedOfLevel(int levelSpeed) {
-  return kSpeedTable[static_cast<size_t>(std::clamp(levelSpeed, 1, GameConfig::MAX_SPEED_LEVEL) - 1)];
-}
+float GameManager::SpeedOfLevel(int levelSpeed) { return rules::SecondsPerRow(levelSpeed); }
 
 void GameManager::Score(int value) {
   _score = value;
@@ -76,6 +69,11 @@ void GameManager::Gesture(int value) {
   isGesture = value == 1;
 }
 
+bool GameManager::ScoreLanding(int points) {
+  Score(rules::AddScore(Score(), points));
+  return PlusScoreLevelUp(points);
+}
+
 bool GameManager::PlusScoreLevelUp(int value) {
   if (AutoLevelUp() != 1) return false;
   curScoreLevelUp = AddScore(curScoreLevelUp, value);
@@ -86,7 +84,7 @@ bool GameManager::PlusScoreLevelUp(int value) {
   // One rise per landing: a surplus beyond the next threshold completes it at a later landing.
   LevelSpeed(LevelSpeed() + 1);
   curScoreLevelUp -= scoreToLevelUp;
-  scoreToLevelUp = LevelSpeed() * 1000 + 2000;
+  scoreToLevelUp = rules::PointsToNextSpeed(LevelSpeed());
   UpdateLevelUpPercent();
   return true;
 }
@@ -110,7 +108,7 @@ void GameManager::UpdateLevelUpPercent() {
 
 void GameManager::ChangeLevelSpeed(int levelSpeed) {
   LevelSpeed(levelSpeed);
-  scoreToLevelUp = LevelSpeed() * 1000 + 2000;
+  scoreToLevelUp = rules::PointsToNextSpeed(LevelSpeed());
   curScoreLevelUp = 0;
   UpdateLevelUpPercent();
 }

@@ -92,11 +92,7 @@ void GameManager::IsSound(bool value) {
   audio->SFXVolume(value ? 1.0f : 0.0f);
 }
 
-bool GameManager::IsGameOver() const {
-  for (int x = 0; x < 10; ++x)
-    if (tileFilled[x][19]) return true;
-  return false;
-}
+bool GameManager::IsGameOver() const { return rules::TopRowTaken(tileFilled); }
 
 void GameManager::Play() {
   if (!seedFresh) PrepareNextGame(engine::Random::NewSeed());
@@ -115,7 +111,7 @@ void GameManager::Play() {
     }
   }
   if (AutoLevelUp() == 1) {
-    scoreToLevelUp = LevelSpeed() * 1000 + 2000;
+    scoreToLevelUp = rules::PointsToNextSpeed(LevelSpeed());
     curScoreLevelUp = 0;
     UpdateLevelUpPercent();  // "0%"
   }
@@ -242,10 +238,7 @@ void GameManager::RemoveEmptyTile() {
 }
 
 void GameManager::DeleteRow(int RowIndex) {
-  if (RowIndex <= 24) {
-    for (int i = std::max(RowIndex, 0); i <= 24; ++i)
-      for (int j = 0; j < 10; ++j) tileFilled[j][i] = i < 24 ? tileFilled[j][i + 1] : false;
-  }
+  rules::DeleteRow(tileFilled, RowIndex);
   for (auto& ref : tiles) {
     BaseTile* t = ref.get();
     if (!t) continue;

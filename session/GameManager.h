@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "board/PieceHost.h"
 #include "board/TileType.h"
 #include <memory>
 #include <optional>
@@ -12,6 +13,8 @@
 #include "engine/GameObject.h"
 #include "engine/Material.h"
 #include "engine/Random.h"
+#include "rules/Random.h"
+#include "rules/Well.h"
 #include "engine/Ref.h"
 #include "engine/Resources.h"
 #include "engine/Routine.h"
@@ -25,7 +28,7 @@ struct GameManagerProbe;
 
 // The game's central controller: the state machine, the board's bookkeeping, the falling piece,
 // the numbers of a game. Split by concern over GameManager.*.cpp.
-class GameManager : public SingletonMono<GameManager> {
+class GameManager : public SingletonMono<GameManager>, public PieceHost {
  public:
   // ---- lifecycle (GameManager.cpp)
   GameState gameState = GameState::Ready;
@@ -37,7 +40,7 @@ class GameManager : public SingletonMono<GameManager> {
 
  public:
   // Occupancy of the logical board, [x][y]; rows 20..24 stay false.
-  std::array<std::array<bool, 25>, 10> tileFilled{};
+  rules::Well tileFilled{};
   engine::Ref<BaseTile> currentTile;
   std::vector<engine::Ref<BaseTile>> tiles;  // landed pieces and pre-filled groups, in order of addition
 
@@ -75,13 +78,24 @@ class GameManager : public SingletonMono<GameManager> {
   void IsPause(bool value);
   bool IsSound() const { return _isSound; }
   void IsSound(bool value);
-  bool IsGameOver() const;
+  bool IsGameOver() const override;
 
-  void GameOver();
+  void GameOver() override;
   void Reset();
   void Resume();
   void RemoveEmptyTile();
-  void DeleteRow(int RowIndex);
+  void DeleteRow(int RowIndex) override;
+
+  // ---- what the falling piece asks of the game (PieceHost)
+  rules::Well& Well() override { return tileFilled; }
+  std::vector<engine::Ref<BaseTile>>& LandedPieces() override { return tiles; }
+  float FallSecondsPerRow() const override { return speed; }
+  bool QuickDropping() const override { return IsFastMoveDown; }
+  void QuickDropping(bool value) override { IsFastMoveDown = value; }
+  void RowsBlinking(bool value) override { isMatch = value; }
+  bool QuickDropOption() const override { return isQuickDown; }
+  bool ScoreLanding(int points) override;
+  void NextPiece() override;
 
   TileType NextTileType() const { return nextTileType; }
   int DirectionIndex() const { return directionIndex; }
@@ -92,7 +106,7 @@ class GameManager : public SingletonMono<GameManager> {
   // Every draw of a game (its pieces, its pre-filled rows) comes from this generator, seeded as
   // the game before it ends (or at the first start): its seed alone brings the game back, and
   // the shared generator stays for everything else.
-  engine::RandomStream& GameRandom() { return gameRandom; }
+  rules::RandomStream& GameRandom() override { return gameRandom; }
   // Seeds the next game and draws its first piece into the preview.
   void PrepareNextGame(uint64_t seed);
   uint64_t NextGameSeed() const { return gameSeed; }
@@ -203,7 +217,7 @@ class GameManager : public SingletonMono<GameManager> {
   void UpdateLevelUpPercent();
   void BeginRecording();
   void ReportFinishedGame();
-  engine::RandomStream gameRandom;
+  rules::RandomStream gameRandom;
   uint64_t gameSeed = 0;
   bool seedFresh = false;
   void SaveTableData();

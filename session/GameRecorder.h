@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "session/GameReplay.h"
+#include "replay/GameReplay.h"
 
 // Records the game in play as a replay: the frame times from the clock, the console commands as
 // the controller receives them. One game at a time; the controller begins and ends it.

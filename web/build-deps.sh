@@ -177,4 +177,4 @@ for h in nlohmann spdlog fmt; do
 done
 
 cat "$0" "$here/deps/"* >"$stamp"
-echo "build-deps: libraries ready in $prefix"
+echo "build-deps: libraries ready in $prefix after $SECONDS s (the README's figure for a first build)"

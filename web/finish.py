@@ -6,7 +6,7 @@ serves, holding the page's files and nothing else.
   bytes (stackwell.1a2b3c4d5e.wasm), so a server may let browsers keep them for a year;
 - stackwell.html with those names, their byte sizes (for its progress bar) and the API server;
 - sw.js written with this build's version (a hash of the files) and its list of files;
-- the manifest and the icons;
+- the manifest, the icons and the licences (the game's, and each face's in fonts/);
 - a .gz and a .br copy of every text and binary file, for a server to send as they are.
 """
 import argparse
@@ -68,6 +68,12 @@ def main():
         put(fonts["fonts/" + name]["url"], data)
     for name in PLAIN:
         shutil.copyfile(os.path.join(a.web, name), os.path.join(page, name))
+    # The licences: the game's, and each face's beside the faces.
+    if os.path.isfile(os.path.join(out, "LICENSE.txt")):
+        shutil.copyfile(os.path.join(out, "LICENSE.txt"), os.path.join(page, "LICENSE.txt"))
+    for name in sorted(os.listdir(a.fonts)):
+        if name.startswith("LICENSE") and name.endswith(".txt"):
+            shutil.copyfile(os.path.join(a.fonts, name), os.path.join(page, "fonts", name))
 
     with open(os.path.join(out, "stackwell.html"), encoding="utf-8") as f:
         html = f.read()

@@ -16,6 +16,7 @@
 #include "content/Look.h"
 #include "content/MainScene.h"
 #include "content/SceneBuilder.h"
+#include "engine/AssetFolder.h"
 #include "engine/Frame.h"
 #include "engine/FrameClock.h"
 #include "engine/Audio.h"
@@ -268,6 +269,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* stackwell_record() {
 int main() {
   EM_ASM(performance.mark("stackwell:main"));
   engine::Device::SetAppVersion("0.1.0");
+  engine::SetFallbackAssetFolder(STACKWELL_ASSET_DIR);  // the page's packed data files
   Options options;
   options.dataDir = kDataFolder;
   // The page's address stands in for the desktop's command line where a server is chosen,

@@ -27,21 +27,53 @@ void Graphics::Impl::EmitGeometry(const SDL_Vertex* v, int n, const int* idx, in
   if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
+namespace {
+// SDL blends a copy tinted or faded through its generic blitter, an untinted one through others
+// that round otherwise.
+bool Tinted(SDL_Color c) { return c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255; }
+}  // namespace
+
+SDL_Surface* Graphics::Impl::Canvas() const {
+  if (!snapVertices || SDL_GetRenderTarget(renderer) != nullptr) return nullptr;
+  if (surface) return surface;
+#ifdef __EMSCRIPTEN__
+  return nullptr;
+#else
+  return window ? SDL_GetWindowSurface(window) : nullptr;
+#endif
+}
+
+bool Graphics::Impl::BlendOnCanvas(const graphics::KeptPixels& pixels, int x, int y, SDL_Color c) {
+  if (!shapeCacheOn || pixels.empty()) return false;
+  SDL_Surface* canvas = Canvas();
+  if (!canvas) return false;
+  SDL_RenderFlush(renderer);  // what SDL holds back must land first
+  SDL_Rect clip{0, 0, canvas->w, canvas->h};
+  if (SDL_RenderIsClipEnabled(renderer)) SDL_RenderGetClipRect(renderer, &clip);
+  return graphics::BlendTinted(canvas, clip, pixels, x, y, c);
+}
+
 void Graphics::Impl::EmitCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c) {
   SDL_Texture* shown = tex;
   const SDL_Rect* part = &src;
   // Untinted, SDL blends an unscaled copy with another blitter than a scaled one, rounding
   // otherwise: only tinted or faded copies are scaled once.
-  const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+  const bool tinted = Tinted(c);
   if (snapVertices && shapeCacheOn && tinted)
-    if (SDL_Texture* pre = scaled.Find(renderer, tex, src, dst, screenW, screenH, alive ? *alive : 0))
-      shown = pre, part = nullptr;
+    if (const graphics::ScaledCopyCache::Scaled* pre =
+            scaled.Find(renderer, tex, src, dst, screenW, screenH, alive ? *alive : 0)) {
+      // SDL copies it to where its corner truncates to.
+      if (BlendOnCanvas(pre->pixels, int(dst.x), int(dst.y), c)) return;
+      shown = pre->texture, part = nullptr;
+    }
   SDL_SetTextureColorMod(shown, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(shown, c.a);
   SDL_RenderCopyF(renderer, shown, part, &dst);
 }
 
 void Graphics::Impl::EmitText(const graphics::TextLine& e, const SDL_FRect& d, SDL_Color c) {
+  // Lines are drawn at whole pixels.
+  if (Tinted(c) && BlendOnCanvas(e.pixels, int(d.x), int(d.y), c)) return;
   SDL_SetTextureColorMod(e.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(e.texture, c.a);
   SDL_RenderCopyF(renderer, e.texture, nullptr, &d);

@@ -88,6 +88,11 @@ struct Graphics::Impl {
   void EmitCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c);
   void EmitText(const graphics::TextLine& e, const SDL_FRect& d, SDL_Color c);
   void Emit(const graphics::DrawCommand& c, const graphics::FrameRecord& rec);
+  // The picture SDL's software renderer draws into, while drawing goes to the screen; else null.
+  SDL_Surface* Canvas() const;
+  // A tinted copy of `pixels` at (x, y) blended straight onto the canvas, within the clip, as
+  // SDL's blitter would; false when it cannot be, and SDL must draw it.
+  bool BlendOnCanvas(const graphics::KeptPixels& pixels, int x, int y, SDL_Color c);
 
   // Shapes built vertex by vertex (Primitives.cpp).
   void SetColor(Color c);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "engine/Graphics.h"
 #include "engine/graphics/FrameDiff.h"
@@ -47,11 +48,53 @@ DrawCommand& Graphics::Impl::Record(DrawCommand::Kind kind, SDL_Color c) {
   return cmd;
 }
 
+namespace {
+
+// The pixels an opaque fill writes when replayed over `area`, as SDL's software renderer makes
+// whole pixels of its rect (corner and size truncated, the size at least one); false for none.
+bool FilledPixels(const DrawCommand& c, const SDL_Rect& area, SDL_Rect& out) {
+  const SDL_Rect pixels{int(c.rect.x), int(c.rect.y), std::max(int(c.rect.w), 1), std::max(int(c.rect.h), 1)};
+  SDL_Rect clip = area;
+  if (c.clipped && !Intersect(c.clip, area, clip)) return false;
+  return Intersect(pixels, clip, out);
+}
+
+// An opaque fill that the opaque fills right after it cover again, row after row, before anything
+// else draws: none of its pixels would show. The console's clear under the body's gradient rows
+// is a whole picture written for nothing.
+bool Overdrawn(const std::vector<DrawCommand>& commands, std::size_t i, const SDL_Rect& area) {
+  constexpr std::size_t kLookAhead = 64;  // fills that cover only part of its width, passed over
+  SDL_Rect mine;
+  if (!FilledPixels(commands[i], area, mine)) return false;
+  int covered = mine.y;  // its rows above this one are filled again
+  for (std::size_t j = i + 1, passed = 0; j < commands.size() && passed <= kLookAhead; ++j) {
+    const DrawCommand& c = commands[j];
+    if (c.kind != DrawCommand::Kind::Fill || !c.opaque) return false;
+    SDL_Rect theirs;
+    if (!FilledPixels(c, area, theirs)) continue;
+    if (theirs.x > mine.x || theirs.x + theirs.w < mine.x + mine.w) {
+      ++passed;
+      continue;
+    }
+    if (theirs.y > covered) return false;  // a gap left, in the order they come
+    covered = std::max(covered, theirs.y + theirs.h);
+    if (covered >= mine.y + mine.h) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void Graphics::Impl::Replay(const SDL_Rect& area) {
   SDL_Rect last{0, 0, -1, -1};
-  for (const DrawCommand& c : current.commands) {
+  const std::vector<DrawCommand>& commands = current.commands;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const DrawCommand& c = commands[i];
     SDL_Rect overlap;
     if (!Intersect(c.bounds, area, overlap)) continue;
+    // Where the pixels a call makes are known exactly (software), a fill drawn over at once is left out.
+    if (snapVertices && shapeCacheOn && c.kind == DrawCommand::Kind::Fill && c.opaque && Overdrawn(commands, i, area))
+      continue;
     SDL_Rect clip = area;
     if (c.clipped && !Intersect(c.clip, area, clip)) continue;
     if (!graphics::SameRect(clip, last)) {

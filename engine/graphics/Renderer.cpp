@@ -83,6 +83,7 @@ void Graphics::Impl::AfterRendererCreated() {
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info;
   snapVertices = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  text.KeepPixels(snapVertices);
   UpdateScreenSize();
 }
 

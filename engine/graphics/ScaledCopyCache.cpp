@@ -5,7 +5,7 @@
 
 namespace engine::graphics {
 
-SDL_Texture* ScaledCopyCache::Find(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst,
+const ScaledCopyCache::Scaled* ScaledCopyCache::Find(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst,
                                    int screenW, int screenH, int epoch) {
   const int w = int(dst.w), h = int(dst.h), x = int(dst.x), y = int(dst.y);  // as SDL truncates
   if (w <= 0 || h <= 0 || (w == src.w && h == src.h) || w * h > kLargestCachedTexture) return nullptr;
@@ -28,15 +28,17 @@ SDL_Texture* ScaledCopyCache::Find(SDL_Renderer* renderer, SDL_Texture* tex, con
   }
   if (!entry) {
     entry = &FreeSlot(entries_, kCapacity);
-    *entry = Entry{tex, src, w, h, epoch, nullptr, 0};
+    *entry = Entry{tex, src, w, h, epoch, nullptr, {}, 0};
   }
-  if (!entry->texture && !(entry->texture = Scale(renderer, tex, src, w, h))) return nullptr;
+  if (!entry->texture && !(entry->texture = Scale(renderer, tex, src, w, h, entry->scaled.pixels))) return nullptr;
+  entry->scaled.texture = entry->texture;
   entry->epoch = epoch;
   entry->used = ++clock_;
-  return entry->texture;
+  return &entry->scaled;
 }
 
-SDL_Texture* ScaledCopyCache::Scale(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_Rect& src, int w, int h) {
+SDL_Texture* ScaledCopyCache::Scale(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_Rect& src, int w, int h,
+                                    KeptPixels& pixels) {
   SDL_Texture* out = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!out) return nullptr;
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
@@ -49,6 +51,13 @@ SDL_Texture* ScaledCopyCache::Scale(SDL_Renderer* renderer, SDL_Texture* tex, co
     const SDL_Rect whole{0, 0, w, h};
     SDL_RenderCopy(renderer, tex, &src, &whole);
     SDL_SetTextureBlendMode(tex, mode);
+    pixels.clear();
+    pixels.pixels.resize(std::size_t(w) * std::size_t(h));
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, pixels.pixels.data(), w * 4) == 0) {
+      pixels.width = w, pixels.height = h, pixels.format = SDL_PIXELFORMAT_ABGR8888;
+    } else {
+      pixels.clear();  // copied by SDL alone
+    }
   }
   SDL_SetTextureBlendMode(out, mode);
   return out;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/graphics/TintedBlend.h"
+
 namespace engine::graphics {
 
 // SDL's software renderer scales a copy by nearest texel each time it is drawn. Scaled once,
@@ -12,11 +14,16 @@ namespace engine::graphics {
 // plain stretcher) and then copied as it is, the pixels are the same for a copy SDL draws whole.
 class ScaledCopyCache {
  public:
+  // A part of a texture at the size it is shown at, and its pixels to blend it ourselves.
+  struct Scaled {
+    SDL_Texture* texture = nullptr;
+    KeptPixels pixels;  // empty when they could not be read
+  };
   // The part `src` of `texture` scaled to the size of `dst`, made on first use; null when the
   // copy is not one that gives the same pixels so (unscaled, too large, cut by the screen's edge
   // or the clip) or a texture could not be made. `epoch` counts the textures made, filled and
   // freed: an entry made under another may show an old fill.
-  SDL_Texture* Find(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst,
+  const Scaled* Find(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst,
                     int screenW, int screenH, int epoch);
   // Frees every texture; the renderer is about to go.
   void Clear();
@@ -28,11 +35,13 @@ class ScaledCopyCache {
     int width = 0, height = 0;
     int epoch = -1;  // the textures' count when it was made: a texture filled since may differ
     SDL_Texture* texture = nullptr;
+    Scaled scaled;
     std::uint64_t used = 0;
   };
   static constexpr std::size_t kCapacity = 32;
 
-  static SDL_Texture* Scale(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& src, int w, int h);
+  static SDL_Texture* Scale(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& src, int w, int h,
+                            KeptPixels& pixels);
 
   std::vector<Entry> entries_;
   std::uint64_t clock_ = 0;

@@ -21,15 +21,21 @@ bool ShapeCache::Draw(SDL_Renderer* renderer, const SDL_Vertex* v, int n, const 
   if (w > kLargestShape || h > kLargestShape) return false;
   if (v[0].color.a != 255 && w * h > kLargestCachedTexture) return false;  // kept as a texture
   shape_.assign(v, v + n);
-  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the relative shape
+  // A hash of the relative shape, eight bytes at a time (a bytewise one cost more than the fill).
+  std::uint64_t hash = 1469598103934665603ull;
   auto mix = [&](const void* data, std::size_t size) {
     const auto* b = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, b + i, 8);
+      hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+      hash ^= hash >> 29;
+    }
+    for (; i < size; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
   };
-  for (SDL_Vertex& p : shape_) {
-    p.position.x -= float(left), p.position.y -= float(top);
-    mix(&p, sizeof p);
-  }
+  for (SDL_Vertex& p : shape_) p.position.x -= float(left), p.position.y -= float(top);
+  mix(shape_.data(), shape_.size() * sizeof(SDL_Vertex));
   mix(idx, std::size_t(m) * sizeof(int));
   Entry* entry = nullptr;
   for (Entry& e : entries_)

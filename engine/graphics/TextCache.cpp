@@ -58,6 +58,11 @@ const TextLine* TextCache::FindOrRender(SDL_Renderer* renderer, TTF_Font* ttf, s
     entry.texture = SDL_CreateTextureFromSurface(renderer, rendered);
     entry.width = rendered->w;
     entry.height = rendered->h;
+    // The texture holds the very pixels of the surface when it took its format.
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+    if (keepPixels_ && entry.texture && SDL_QueryTexture(entry.texture, &format, nullptr, nullptr, nullptr) == 0 &&
+        format == rendered->format->format)
+      graphics::KeepPixels(rendered, entry.pixels);
     SDL_FreeSurface(rendered);
     if (!entry.texture) {
       LogSdlError("Graphics: cannot upload text", SDL_GetError());

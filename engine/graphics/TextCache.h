@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Graphics.h"
+#include "engine/graphics/TintedBlend.h"
 
 namespace engine::graphics {
 
@@ -21,6 +22,7 @@ struct TextLine {
   std::string text;
   SDL_Texture* texture = nullptr;  // null when the line could not be rendered: not retried
   int width = 0, height = 0;
+  KeptPixels pixels;  // the texture's, to blend it ourselves; empty when of another format
 };
 
 // The rendered lines most recently drawn, so steady frames render no text. Fonts are known by
@@ -39,6 +41,9 @@ class TextCache {
   const char* Shaped(TTF_Font* ttf, std::string_view text);
   // Frees every texture; the renderer is about to go.
   void Clear();
+  // Lines rendered from now on keep their pixels beside their texture (a software renderer,
+  // where they are blended by our own loop).
+  void KeepPixels(bool on) { keepPixels_ = on; }
   std::size_t size() const { return lru_.size(); }
   std::size_t TexturesCreated() const { return texturesCreated_; }
 
@@ -57,6 +62,7 @@ class TextCache {
   std::list<TextLine> lru_;
   std::unordered_map<Key, std::list<TextLine>::iterator, KeyHash> index_;
   std::size_t texturesCreated_ = 0;
+  bool keepPixels_ = false;
   // Scratch kept between calls so steady frames do not allocate.
   std::string shaped_;
   std::vector<char32_t> shapingScratch_;

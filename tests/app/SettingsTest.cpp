@@ -425,3 +425,22 @@ TEST(SettingsTest, BadTextIsQuotedEscapedAndCutAndTheLinesAreFew) {
   EXPECT_NE(many.log[19].find("s.ini:21: [window] width"), std::string::npos) << many.log[19];
   EXPECT_EQ(many.log[20], "error: s.ini: 980 more problems are not listed (only the first 20 are)");
 }
+
+TEST(SettingsTest, TheConfigurationFolderFollowsTheXdgRules) {
+  struct Case {
+    const char* xdgConfigHome;
+    const char* home;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"/x/config", "/home/p", "/x/config/stackwell"},
+      {nullptr, "/home/p", "/home/p/.config/stackwell"},
+      {"", "/home/p", "/home/p/.config/stackwell"},
+      {"relative/config", "/home/p", "/home/p/.config/stackwell"},  // only an absolute one counts
+      {nullptr, nullptr, ""},
+      {nullptr, "relative", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DefaultSettingsFolder(c.xdgConfigHome, c.home), c.folder)
+        << (c.xdgConfigHome ? c.xdgConfigHome : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+}

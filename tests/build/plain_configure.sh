@@ -26,6 +26,21 @@ for flag in -O3 -Wall -Wextra; do
 done
 echo "plain Release configure: $total compile lines, -Wall -Wextra on every one, no -Werror"
 
+# A packager's build knows no path of its source tree for the game's data.
+if grep -- 'CMakeFiles/stackwell.dir/' "$WORK/plain.txt" | grep -m 1 -- '-DSTACKWELL_SOURCE_ASSET_DIR'; then
+  fail "a plain configure gives the game the source tree's data folder"
+fi
+# -DSTACKWELL_TESTS=OFF: the two programs and their libraries, no test or benchmark.
+cmake -S "$SOURCE" -B "$WORK/no-tests" -DCMAKE_BUILD_TYPE=Release -DSTACKWELL_TESTS=OFF > "$WORK/configure.log" 2>&1 ||
+  { cat "$WORK/configure.log" >&2; fail "the configure with STACKWELL_TESTS=OFF failed"; }
+commands "$WORK/no-tests/compile_commands.json" > "$WORK/no-tests.txt"
+if grep -E -- " -c $SOURCE/(tests|bench|fuzz)/" "$WORK/no-tests.txt" | head -n 3 >&2; then
+  fail "STACKWELL_TESTS=OFF still builds tests or benchmarks"
+fi
+targets="$(cmake --build "$WORK/no-tests" --target help | grep -E '^\.\.\. (stackwell|test_|stackwell_)' | sort | tr '\n' ' ')"
+[ "$targets" = "... stackwell ... stackwell-api ... stackwell_api_core " ] || fail "STACKWELL_TESTS=OFF makes: $targets"
+echo "STACKWELL_TESTS=OFF: $targets"
+
 commands "$THIS_BUILD/compile_commands.json" > "$WORK/this.txt"
 with=$(grep -c -- ' -Werror ' "$WORK/this.txt" || true)
 this_total=$(wc -l < "$WORK/this.txt")

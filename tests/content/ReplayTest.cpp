@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "content/ReplayVerifier.h"
+#include "replay/ReplayVerifier.h"
 #include "engine/Random.h"
 #include "session/GameRecorder.h"
 #include "support/BotGame.h"

@@ -51,6 +51,11 @@ ranked=$(python3 -c 'import json,sys; b=json.loads(sys.argv[1]); print(b["top"][
 expect_eq "$name" "千代" "the chosen name on the board"
 expect_eq "$ranked" "$score" "the queued game's score, verified by the server"
 grep -q "leaderboard: player 1 scored $score" "$WORK/api.log"
+# The server's log is its own: the game logic that replayed the game wrote nothing there.
+if grep -q -e "Ads:" -e "\] info:" "$WORK/api.log"; then
+  echo "the game's log reached the server's" >&2
+  exit 1
+fi
 # The token never reaches a log or the state dump.
 token=$(sqlite3 "$WORK/d/store.db" "SELECT value FROM prefs WHERE key='LeaderboardToken'")
 expect_eq "${#token}" "64" "the token is in the store"

@@ -27,19 +27,21 @@ class AssetFolderTest : public ::testing::Test {
   fs::path root;
 };
 
-TEST_F(AssetFolderTest, TheVariableThenTheInstalledFolderThenTheBuiltInOne) {
+TEST_F(AssetFolderTest, TheVariableThenTheInstalledFolderThenTheFallback) {
   const std::string bin = At("prefix/bin") + "/";  // as SDL gives it, with a final slash
-  const std::string builtIn = At("source");
-  EXPECT_EQ(engine::FindAssetFolder(At("mine").c_str(), bin, builtIn), At("mine"));
-  EXPECT_EQ(engine::FindAssetFolder(nullptr, bin, builtIn), At("prefix/share/stackwell"));
-  EXPECT_EQ(engine::FindAssetFolder("", bin, builtIn), At("prefix/share/stackwell"));
+  const std::string fallback = At("source");
+  EXPECT_EQ(engine::FindAssetFolder(At("mine").c_str(), bin, fallback), At("mine"));
+  EXPECT_EQ(engine::FindAssetFolder(nullptr, bin, fallback), At("prefix/share/stackwell"));
+  EXPECT_EQ(engine::FindAssetFolder("", bin, fallback), At("prefix/share/stackwell"));
   // Run from the build folder: there is no ../share/stackwell beside it.
-  EXPECT_EQ(engine::FindAssetFolder(nullptr, At("source") + "/", builtIn), builtIn);
-  EXPECT_EQ(engine::FindAssetFolder(nullptr, "", builtIn), builtIn);
+  EXPECT_EQ(engine::FindAssetFolder(nullptr, At("source") + "/", fallback), fallback);
+  EXPECT_EQ(engine::FindAssetFolder(nullptr, "", fallback), fallback);
 
   engine::LogCapture log;
-  EXPECT_EQ(engine::FindAssetFolder(At("missing").c_str(), bin, builtIn), At("prefix/share/stackwell"));
+  EXPECT_EQ(engine::FindAssetFolder(At("missing").c_str(), bin, fallback), At("prefix/share/stackwell"));
   EXPECT_TRUE(log.Contains("STACKWELL_ASSET_DIR is \"" + At("missing") + "\", which is not a folder"));
+  // An installed game has no fallback: nothing found is an empty answer, never a guess.
+  EXPECT_EQ(engine::FindAssetFolder(nullptr, At("source") + "/", ""), "");
 }
 
 }  // namespace

@@ -113,9 +113,12 @@ TEST_F(Offscreen, ShapesAndScaledCopiesMadeOnceDrawTheSamePixelsAsDrawnEachTime)
     gfx.FillRect({2, 2, 12, 12}, ink);
     gfx.FillCircle(8, 8, 5, FromRGBA8(255, 255, 255, 128));
   };
+  const Font sans = gfx.LoadFont(Graphics::FindFont("DejaVuSans"), 14);
+  ASSERT_TRUE(sans.Valid());
   // Opaque and translucent shapes over each other, the same shape at other places (drawn from
   // the cache), at half pixels, and cut by a clip; the sprite scaled, tinted and faded, also
-  // across the screen's edge and the clip.
+  // across the screen's edge and the clip, and the same faded copy over other colours; tinted
+  // and faded text, also across the edge and the clip (both blended by our own loop).
   auto scene = [&] {
     gfx.Clear(FromRGBA8(40, 90, 160));
     for (int i = 0; i < 3; ++i) {
@@ -127,13 +130,19 @@ TEST_F(Offscreen, ShapesAndScaledCopiesMadeOnceDrawTheSamePixelsAsDrawnEachTime)
       gfx.DrawTexture(sprite, {8.6f + dx, 90.3f, 11.3f, 11.3f}, Color{1, 1, 1, 1});
       gfx.DrawTexture(sprite, {22.2f + dx, 90.3f, 11.3f, 11.3f}, FromRGBA8(255, 255, 255, 41));
       gfx.DrawTexture(sprite, {8.6f + dx, 104.7f, 27.f, 13.f}, FromRGBA8(90, 255, 120, 200));
+      gfx.DrawTexture(sprite, {10.2f + dx, 20.3f + dy, 11.3f, 11.3f}, FromRGBA8(255, 255, 255, 41));
+      gfx.DrawText(sans, "Ag 42", 2 + dx, 40 + dy, FromRGBA8(230, 240, 30, 140 + 50 * i));
     }
+    gfx.DrawText(sans, "edge", -9, 100, FromRGBA8(20, 20, 20));
     gfx.DrawTexture(sprite, {-5.5f, 20, 11.3f, 11.3f}, Color{1, 1, 1, 1});
     const RectF clip{120, 10, 30, 40};
     gfx.SetClip(&clip);
     gfx.FillCircle(130, 30, 25, FromRGBA8(200, 60, 60));
     gfx.FillRoundedRect({110, 20, 50, 50}, 12, FromRGBA8(255, 255, 255, 120));
     gfx.DrawTexture(sprite, {140.4f, 40.4f, 20.f, 20.f}, Color{1, 1, 1, 1});
+    gfx.DrawTexture(sprite, {125.f, 12.f, 11.3f, 11.3f}, FromRGBA8(255, 255, 255, 41));
+    gfx.DrawTexture(sprite, {113.f, 30.f, 11.3f, 11.3f}, FromRGBA8(255, 255, 255, 41));
+    gfx.DrawText(sans, "clipped", 112, 44, FromRGBA8(10, 30, 200, 220));
     gfx.SetClip(nullptr);
   };
   auto drawnBothWays = [&](const char* what) {
@@ -157,6 +166,46 @@ TEST_F(Offscreen, ShapesAndScaledCopiesMadeOnceDrawTheSamePixelsAsDrawnEachTime)
   drawnBothWays("the sprite painted");
   paint(kBlue);
   drawnBothWays("the sprite painted again");  // its scaled copies must follow
+}
+
+// A clear that rows of opaque fills cover again is left out of a kept-picture frame; one row
+// missing, one row only half as wide, or a translucent row in between, and it shows there.
+TEST_F(Offscreen, FillsCoveredAtOnceAreLeftOutWithoutChangingAPixel) {
+  struct Case {
+    const char* what;
+    int gap;          // a row not filled again, or -1
+    int halfRow;      // a row filled only on its left half, or -1
+    bool translucent;  // a translucent row half way, which sees the clear
+  };
+  const Case cases[] = {
+      {"covered whole", -1, -1, false},
+      {"a row missing", 57, -1, false},
+      {"a row half as wide", -1, 30, false},
+      {"a translucent row between", -1, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto frame = [&] {
+      gfx.Clear(kBlue);  // what a fill wrongly left out would show
+      gfx.BeginFrame();
+      gfx.Clear(kRed);
+      for (int y = 0; y < outH; ++y) {
+        if (y == c.gap) continue;
+        const float width = y == c.halfRow ? float(outW) / 2 : float(outW);
+        gfx.FillRect({0, float(y) + 0.25f, width, 1}, FromRGBA8(0, 2 * y % 256, 90));
+        if (c.translucent && y == outH / 2) gfx.FillRect({4, 4, 20, 20}, FromRGBA8(255, 255, 255, 100));
+      }
+      gfx.EndFrame();
+      Read();
+      return pixels;
+    };
+    gfx.UseShapeCache(false);
+    const std::vector<std::uint8_t> asSdlDrawsIt = frame();
+    gfx.UseShapeCache(true);
+    EXPECT_EQ(frame(), asSdlDrawsIt);
+    if (c.gap >= 0) ExpectNear(At(3, c.gap), {255, 0, 0}, 0, "the row left out shows the clear");
+    if (c.halfRow >= 0) ExpectNear(At(outW - 3, c.halfRow), {255, 0, 0}, 0, "so does the half not filled");
+  }
 }
 
 TEST_F(Offscreen, GradientRunsFromTopColourToBottomColour) {

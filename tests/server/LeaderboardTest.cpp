@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -139,6 +140,83 @@ TEST_P(Store, RanksBestScoresByWindowWithTiesToTheOlderAccount) {
   ASSERT_TRUE(store->Rename(b, "Boris"));
   EXPECT_EQ(store->RankOf(0, b)->name, "Boris");
   EXPECT_FALSE(store->PlayerByTokenHash(Sha256Hex("nobody")));
+}
+
+// The kept boards (bests and their counts) against the ranks computed from every score: many
+// ties, scores today, earlier this week and before it, improved and not; then counted again
+// from scratch, as after the migration that starts keeping them.
+TEST_P(Store, KeptBoardsRankAsEveryScoreSays) {
+  const std::string where = Where();
+  std::string why;
+  auto store = OpenLeaderboardStore(where, why);
+  ASSERT_TRUE(store) << why;
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const int64_t day = Leaderboard::DayStart(now), week = Leaderboard::WeekStart(now);
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 40; ++i) ids.push_back(*store->CreatePlayer("p" + std::to_string(i), Sha256Hex("k" + std::to_string(i)), i));
+  struct Played {
+    int64_t player, score, at;
+  };
+  std::vector<Played> played;
+  uint64_t seed = 12345;
+  auto next = [&seed](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  const int64_t times[] = {now - 10, day, week, week - 1, day - 1, 5};
+  for (int i = 0; i < 160; ++i) {
+    const Played p{ids[next(ids.size())], static_cast<int64_t>(next(12) * 100), times[next(6)]};
+    ASSERT_EQ(store->AddScore({p.player, p.score, 1, p.at, Sha256Hex("g" + std::to_string(i))}), LeaderboardStore::Added::Ok);
+    played.push_back(p);
+  }
+  auto check = [&](const char* when) {
+    for (const int64_t since : {int64_t{0}, day, week}) {
+      SCOPED_TRACE(std::string(when) + ", since " + std::to_string(since));
+      std::map<int64_t, int64_t> best;
+      for (const Played& p : played)
+        if (p.at >= since) best[p.player] = std::max(best.count(p.player) ? best[p.player] : -1, p.score);
+      std::vector<std::pair<int64_t, int64_t>> order(best.begin(), best.end());  // (player, best)
+      std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+      auto top = store->Range(since, 0, 100);
+      ASSERT_TRUE(top);
+      ASSERT_EQ(top->size(), order.size());
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ((*top)[i].playerId, order[i].first) << i;
+        auto row = store->RankOf(since, order[i].first);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->rank, static_cast<int64_t>(i) + 1);
+        EXPECT_EQ(row->score, order[i].second);
+        auto near = store->Around(since, order[i].first, 2);
+        ASSERT_TRUE(near);
+        const std::size_t from = i >= 2 ? i - 2 : 0, to = std::min(order.size(), i + 3);
+        ASSERT_EQ(near->size(), to - from);
+        for (std::size_t k = from; k < to; ++k) {
+          EXPECT_EQ((*near)[k - from].playerId, order[k].first);
+          EXPECT_EQ((*near)[k - from].rank, static_cast<int64_t>(k) + 1);
+        }
+      }
+      for (int64_t id : ids)
+        if (!best.count(id)) {
+          EXPECT_FALSE(store->RankOf(since, id));
+          EXPECT_TRUE(store->Around(since, id, 2)->empty());
+        }
+    }
+  };
+  check("kept as scored");
+  auto* sql = dynamic_cast<SqlLeaderboardStore*>(store.get());
+  ASSERT_TRUE(sql);
+  ASSERT_TRUE(sql->RebuildRankCounts(why)) << why;
+  check("counted again");
+  // A store from before the kept boards: the migration fills them from the scores.
+  store.reset();
+  const char* undo = "DROP TABLE best_counts; DROP TABLE bests; DROP TABLE IF EXISTS rate_limits; DELETE FROM schema_migrations WHERE version >= 2;";
+  ASSERT_EQ(std::system((std::string(GetParam().kind) == "sqlite" ? "sqlite3 " + where + " '" + undo + "'"
+                                                                  : "psql \"" + where + "\" -q -c '" + undo + "' > /dev/null")
+                            .c_str()),
+            0);
+  store = OpenLeaderboardStore(where, why);
+  ASSERT_TRUE(store) << why;
+  check("migrated");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Store, ::testing::Values(StoreCase{"sqlite"}, StoreCase{"postgresql"}),

@@ -25,6 +25,7 @@
 #include "server/Served.h"
 #include "server/HttpServer.h"
 #include "server/Router.h"
+#include "server/ServerLog.h"
 
 namespace {
 
@@ -278,6 +279,53 @@ TEST(HttpServer, EachRouteHoldsItsOwnMethodsAndBodyLimit) {
   EXPECT_NE(log[0].find("\"POST /echo\" 200 68"), std::string::npos) << log[0];
 }
 
+// A body's length said two ways is refused and the connection closed: a proxy in front that
+// read it the other way would take the rest for a second request.
+TEST(ApiServer, RefusesAmbiguousBodyLengthsWith400AndCloses) {
+  Served served;
+  struct Case {
+    const char* what;
+    const char* headers;
+    int status;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"two different lengths", "Content-Length: 4\r\nContent-Length: 40\r\n", 400, true},
+      {"a length and chunked", "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n", 400, true},
+      {"a length that is a list", "Content-Length: 4, 40\r\n", 400, true},
+      {"a length that is not a number", "Content-Length: +4\r\n", 400, true},
+      // Read as usual: the route's own answer (this path takes no POST).
+      {"the same length twice", "Content-Length: 4\r\nContent-Length: 4\r\n", 405, false},
+      {"one length", "Content-Length: 4\r\n", 405, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RawConnection raw(served.port());
+    raw.TrySend(std::string("POST /stackwell HTTP/1.1\r\nHost: x\r\n") + k.headers + "\r\nabcd");
+    bool closed = false;
+    const std::string answer = raw.ReadUntilClosed(std::chrono::milliseconds(k.closed ? 3000 : 500), closed);
+    EXPECT_EQ(StatusOf(answer), k.status) << answer;
+    if (k.closed) {
+      EXPECT_TRUE(closed);
+    }
+  }
+}
+
+// Probes for a load balancer and for systemd: alive needs nothing; ready needs the store.
+TEST(ApiServer, AnswersHealthAndReadiness) {
+  ServerOptions options;
+  options.database = ::testing::TempDir() + "stackwell_ready_" + std::to_string(getpid()) + ".db";
+  Served served(options);
+  auto c = served.Client();
+  for (const char* path : {"/healthz", "/readyz"}) {
+    auto res = c.Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 200) << path;
+    EXPECT_EQ(nlohmann::json::parse(res->body)["code"], 0) << path;
+  }
+  std::remove(options.database.c_str());
+}
+
 TEST(ApiServer, RefusesTooManyOrTooLargeHeadersWith431AndCloses) {
   struct Case {
     int lines;
@@ -367,6 +415,48 @@ TEST(ApiServer, WritesOneEscapedAccessLinePerRequest) {
   for (const auto& line : log) EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 
+// The log as JSON lines: every line an object with its time; an access line with its fields.
+TEST(ServerLog, WritesJsonLinesWithTimesAndTheAccessFields) {
+  ServerOptions options;
+  options.jsonLog = true;
+  Served served(options);
+  ASSERT_TRUE(served.Client().Get("/stackwell"));
+  ASSERT_TRUE(served.Client().Get("/no%0Ahere\"x\\"));  // still one valid line
+  served.Stop();
+  ASSERT_EQ(served.Log().size(), 2u);
+  const std::string access = served.Log()[0];
+  const auto odd = nlohmann::json::parse(served.Log()[1], nullptr, false);
+  ASSERT_TRUE(odd.is_object()) << served.Log()[1];
+  EXPECT_EQ(odd["path"], "/no\nhere\"x\\");
+  EXPECT_EQ(served.Log()[1].find('\n'), std::string::npos);
+  const std::string path = ::testing::TempDir() + "stackwell_json_" + std::to_string(getpid()) + ".log";
+  std::remove(path.c_str());
+  {
+    ServerLog log;
+    std::string why;
+    ASSERT_TRUE(log.Open(path, true, why)) << why;
+    log.Write("a \"quoted\" line\twith a tab");
+    log.Write(access);
+  }
+  std::ifstream in(path);
+  std::string line;
+  std::vector<nlohmann::json> lines;
+  while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+  ASSERT_EQ(lines.size(), 2u);
+  for (const auto& l : lines) {
+    ASSERT_TRUE(l.is_object());
+    EXPECT_TRUE(l["time"].is_string());
+  }
+  EXPECT_EQ(lines[0]["msg"], "a \"quoted\" line\twith a tab");
+  EXPECT_EQ(lines[1]["remote"], "127.0.0.1");
+  EXPECT_EQ(lines[1]["method"], "GET");
+  EXPECT_EQ(lines[1]["path"], "/stackwell");
+  EXPECT_EQ(lines[1]["status"], 200);
+  EXPECT_EQ(lines[1]["bytes"], 23);
+  EXPECT_TRUE(lines[1]["ms"].is_number());
+  std::remove(path.c_str());
+}
+
 TEST(ApiServer, StopEndsServingEvenRightAfterBindAndWithAClientConnected) {
   for (int i = 0; i < 3; ++i) {  // the stop may land before the accept loop is up
     Served served;
@@ -408,6 +498,9 @@ TEST(ApiServer, ConfigFileIsReadAndCheckedMemberByMember) {
       {R"({"host":""})", false},
       {R"([1,2])", false},
       {R"({"port":)", false},
+      {R"({"trusted_proxies":["10.0.0.0/8","::1","fd00::/8"],"log_json":true,"db_timeout_ms":800})", true},
+      {R"({"trusted_proxies":["10.0.0.0/33"]})", false},
+      {R"({"trusted_proxies":"10.0.0.1"})", false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
@@ -428,6 +521,21 @@ TEST(ApiServer, ConfigFileIsReadAndCheckedMemberByMember) {
   EXPECT_EQ(options.port, 9100);
   EXPECT_TRUE(options.ratePrompt);
   EXPECT_EQ(options.threads, 4);
+  // A setting this server does not know stops the start, named, with what it likely meant.
+  const struct {
+    const char* text;
+    const char* named;
+  } unknown[] = {
+      {R"({"prot": 1})", "unknown setting \"prot\" (did you mean \"port\"?)"},
+      {R"({"port": 9004, "rate_promt": true})", "\"rate_promt\" (did you mean \"rate_prompt\"?)"},
+      {R"({"colour": "red"})", "unknown setting \"colour\""},
+  };
+  for (const auto& k : unknown) {
+    std::ofstream(path) << k.text;
+    ServerOptions o;
+    EXPECT_FALSE(LoadServerConfig(path, o, why)) << k.text;
+    EXPECT_NE(why.find(k.named), std::string::npos) << why;
+  }
   std::remove(path.c_str());
   EXPECT_FALSE(LoadServerConfig(path, options, why));
 }
@@ -504,6 +612,65 @@ TEST(ApiServerProgram, ServesItsCommandLineFlagAndStopsCleanlyOnEachSignal) {
     EXPECT_EQ(WaitExit(child.pid, std::chrono::milliseconds(8000)), 0);
     close(child.err);
   }
+}
+
+TEST(ApiServerProgram, TellsItsVersionAndNamesAnUnknownSettingWhenRefusingToStart) {
+  Child version = Spawn({"--version"});
+  ASSERT_GT(version.pid, 0);
+  EXPECT_EQ(WaitExit(version.pid, std::chrono::milliseconds(5000)), 0);
+  close(version.err);
+
+  const std::string path = ::testing::TempDir() + "stackwell_api_prot_" + std::to_string(getpid()) + ".json";
+  std::ofstream(path) << R"({"prot": 9100})";
+  Child child = Spawn({"--config", path});
+  ASSERT_GT(child.pid, 0);
+  const std::string err = ReadLineWith(child.err, "prot", std::chrono::milliseconds(5000));
+  EXPECT_EQ(WaitExit(child.pid, std::chrono::milliseconds(5000)), 2);
+  EXPECT_NE(err.find("unknown setting \"prot\""), std::string::npos) << err;
+  close(child.err);
+  std::remove(path.c_str());
+}
+
+// logrotate moves the file and sends SIGHUP: the server lives on and writes to a new file by
+// the old name; the moved one keeps what came before.
+TEST(ApiServerProgram, ReopensItsLogFileOnSighup) {
+  const std::string log = ::testing::TempDir() + "stackwell_api_" + std::to_string(getpid()) + ".log";
+  std::remove(log.c_str());
+  std::remove((log + ".1").c_str());
+  Child child = Spawn({"--port", "0", "--log-file", log});
+  ASSERT_GT(child.pid, 0);
+  int port = 0;
+  for (int i = 0; i < 100 && port == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const auto at = text.find("127.0.0.1:"); at != std::string::npos) port = std::stoi(text.substr(at + 10));
+  }
+  ASSERT_GT(port, 0);
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(3);
+  ASSERT_TRUE(c.Get("/before"));
+  ASSERT_EQ(std::rename(log.c_str(), (log + ".1").c_str()), 0);
+  kill(child.pid, SIGHUP);
+  std::string fresh;
+  for (int i = 0; i < 100 && fresh.find("/after") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (fresh.find("reopened") != std::string::npos) {
+      ASSERT_TRUE(c.Get("/after"));
+    }
+    std::ifstream in(log);
+    fresh.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(fresh.find("\"GET /after\" 404"), std::string::npos) << fresh;
+  std::ifstream old(log + ".1");
+  const std::string moved((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+  EXPECT_NE(moved.find("/before"), std::string::npos) << moved;
+  EXPECT_EQ(moved.find("/after"), std::string::npos) << moved;
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(child.pid, std::chrono::milliseconds(8000)), 0);
+  close(child.err);
+  std::remove(log.c_str());
+  std::remove((log + ".1").c_str());
 }
 
 TEST(ApiServerProgram, RefusesBadArgumentsAndABusyPort) {

@@ -29,13 +29,14 @@ REQUEST = b"GET /stackwell HTTP/1.1\r\nHost: probe\r\n\r\n"
 
 
 class Server:
-    """One stackwell-api process on a free loopback port, its access log thrown away."""
+    """One stackwell-api process on a free loopback port, its access log thrown away (a server
+    without log_file writes it to stdout, a later one takes the file)."""
 
     def __init__(self, exe, config):
         self.dir = tempfile.TemporaryDirectory()
         path = os.path.join(self.dir.name, "config.json")
         with open(path, "w") as f:
-            json.dump(dict(config, host="127.0.0.1", port=0), f)
+            json.dump(dict(config, host="127.0.0.1", port=0, log_file="/dev/null"), f)
         self.proc = subprocess.Popen([exe, "--config", path], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE, text=True)
         deadline = time.monotonic() + 10

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "board/BoardMamager.h"
+#include "content/HeadlessWorld.h"
 #include "content/MainScene.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
@@ -29,26 +30,14 @@
 class GameFixture : public ::testing::Test {
  protected:
   GameFixture() {
-    engine::Screen::Set(720, 1280);
-    engine::Time::Reset();
-    engine::Scheduler::Get().Clear();
-    engine::Prefs::Current().Open(":memory:");
-    engine::Audio::Get().Open(true);
-    engine::Device::SetRecordOnly(true);
-    engine::Device::ClearRecords();
+    headless_world::Open();
     // The default ad network is the house one, which would put ads up on a machine with a
     // network: ads off keeps every flow going on at once. Tests of ads set a network or turn it on.
     AdSettings::adsEnabled = false;
   }
   ~GameFixture() override {
     Unbuild();
-    engine::RenderTexture::active(nullptr);
-    engine::RenderContext::Set(nullptr, {});
-    graphics.reset();
-    engine::Scheduler::Get().Clear();
-    engine::Resources::Clear();
-    engine::Prefs::Current().Close();
-    engine::Time::Reset();
+    headless_world::Close(graphics);
     AdSettings::adsEnabled = true;
   }
 

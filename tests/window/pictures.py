@@ -317,6 +317,16 @@ def main():
         for moment, name in DOCS.items():
             shutil.copy(os.path.join(OUT, moment + ".window.png"), os.path.join(docs, name))
         print("pictures: %d window pictures written to %s" % (len(DOCS), docs))
+    elif not ACCELERATED:
+        # The README's pictures are the window's of today, as closely as window and runner agree.
+        for moment, name in DOCS.items():
+            committed = os.path.join(ROOT, "docs", name)
+            share = compare_pictures(os.path.join(OUT, moment + ".window.png"), committed,
+                                     os.path.join(OUT, "docs-" + name), SHARE_TOLERANCE)
+            if share > SHARE_TOLERANCE:
+                print("pictures: docs/%s is not what the window draws (%.3f %% of pixels differ): "
+                      "PICTURES_DOCS=docs tests/window/pictures.py writes it anew" % (name, 100 * share))
+                failed += 1
     shutil.rmtree(work, ignore_errors=True)
     sys.exit(1 if failed else 0)
 

@@ -1,4 +1,4 @@
-#include "session/GameConfig.h"
+#include "services/GameConfig.h"
 
 std::string& GameConfig::API_BASE_URL() {
   static std::string value = "http://127.0.0.1:9004/";

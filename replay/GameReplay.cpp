@@ -1,4 +1,4 @@
-#include "session/GameReplay.h"
+#include "replay/GameReplay.h"
 
 #include <bit>
 

@@ -1,0 +1,99 @@
+// What the server spends verifying games: the recorded corpus (tests/rules/corpus/games.txt, a
+// few hundred games of every kind) replayed through the rules, as CPU per ten minutes of play.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "replay/ReplayVerifier.h"
+
+namespace {
+
+std::vector<GameReplay> LoadCorpus() {
+  std::vector<GameReplay> games;
+  std::ifstream file(STACKWELL_CORPUS);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string score, frames, ok, well, base64, why;
+    in >> score >> frames >> ok >> well >> base64;
+    auto bytes = Base64Decode(base64);
+    if (!bytes) continue;
+    if (auto replay = DecodeReplay(*bytes, ReplayLimits{}, why)) games.push_back(std::move(*replay));
+  }
+  return games;
+}
+
+const std::vector<GameReplay>& Corpus() {
+  static const std::vector<GameReplay> games = LoadCorpus();
+  return games;
+}
+
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// The whole corpus once per iteration; the counter is CPU milliseconds per ten minutes of play.
+void BM_VerifyCorpus(benchmark::State& state) {
+  const auto& games = Corpus();
+  if (games.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  double played = 0, cpu = 0;
+  for (auto _ : state) {
+    const double start = CpuSeconds();
+    for (const GameReplay& g : games) {
+      ReplayVerdict v = VerifyReplay(g);
+      benchmark::DoNotOptimize(v.score);
+      played += v.seconds;
+    }
+    cpu += CpuSeconds() - start;
+  }
+  state.counters["games"] = static_cast<double>(games.size());
+  state.counters["ms_per_10min"] = cpu * 1000 * 600 / played;
+}
+BENCHMARK(BM_VerifyCorpus)->Unit(benchmark::kMillisecond);
+
+// The longest game of the corpus alone: the fixed cost per game is part of the figure.
+void BM_VerifyLongestGame(benchmark::State& state) {
+  const auto& games = Corpus();
+  if (games.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  const GameReplay* longest = &games.front();
+  for (const GameReplay& g : games)
+    if (g.FrameCount() > longest->FrameCount()) longest = &g;
+  for (auto _ : state) {
+    ReplayVerdict v = VerifyReplay(*longest);
+    benchmark::DoNotOptimize(v.score);
+  }
+  state.counters["frames"] = static_cast<double>(longest->FrameCount());
+  state.counters["seconds_of_play"] = longest->Seconds();
+}
+BENCHMARK(BM_VerifyLongestGame)->Unit(benchmark::kMicrosecond);
+
+// Several threads verifying the corpus at once, as the server's workers do.
+void BM_VerifyCorpusOnThreads(benchmark::State& state) {
+  const auto& games = Corpus();
+  const int threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+      workers.emplace_back([&games, t, threads] {
+        for (size_t i = static_cast<size_t>(t); i < games.size(); i += static_cast<size_t>(threads))
+          benchmark::DoNotOptimize(VerifyReplay(games[i]).score);
+      });
+    for (std::thread& w : workers) w.join();
+  }
+  state.counters["games_per_s"] = benchmark::Counter(static_cast<double>(games.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_VerifyCorpusOnThreads)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
