@@ -38,6 +38,6 @@ std::string FrameStats::Summary() const {
 
 bool FrameStats::WriteTo(const std::string& path, const std::string& renderer) const {
   std::string why;
-  return engine::WriteWholeFile(path, "renderer " + (renderer.empty() ? std::string("?") : renderer) + " " + Summary() + "\n",
-                                why);
+  return engine::WriteWholeFile(
+      path, "renderer " + (renderer.empty() ? std::string("?") : renderer) + " " + Summary() + "\n", why);
 }

@@ -389,23 +389,24 @@ std::string SettingsExample() {
   Settings d = Settings::Defaults();
   std::string out =
       "# Stackwell settings.\n"
-         "#\n"
-         "# The game wrote this file at its first start with every setting at its default, commented\n"
-         "# out. To change a setting, remove the # in front of it and edit the value. The game never\n"
-         "# writes over this file; it only keeps `fullscreen` under [window] up to date when you press\n"
-         "# F11. Delete the file to get a fresh copy. The command line beats this file (--api-base-url,\n"
-         "# --size). A value the game cannot use is reported in its log with this file's name, the line\n"
-         "# and the key, and the default is used instead.\n";
+      "#\n"
+      "# The game wrote this file at its first start with every setting at its default, commented\n"
+      "# out. To change a setting, remove the # in front of it and edit the value. The game never\n"
+      "# writes over this file; it only keeps `fullscreen` under [window] up to date when you press\n"
+      "# F11. Delete the file to get a fresh copy. The command line beats this file (--api-base-url,\n"
+      "# --size). A value the game cannot use is reported in its log with this file's name, the line\n"
+      "# and the key, and the default is used instead.\n";
   for (std::string_view section : kSections) {
     out.append("\n[").append(section).append("]\n");
     if (section == "keys") {
-      out += "# The keys that press each on-screen button, by their place on the keyboard: SDL scancode\n"
-             "# names such as Left, Space, X, F1, Return, Keypad 4, Left Shift (the comma key is Comma).\n"
-             "# Separate several keys with commas; none means no key; default gives the button its\n"
-             "# default keys. The line\n"
-             "#   all = default\n"
-             "# puts every button back to its default keys (lines below it still count). Escape always\n"
-             "# works as back, and F11 or Alt+Enter always switches fullscreen.\n";
+      out +=
+          "# The keys that press each on-screen button, by their place on the keyboard: SDL scancode\n"
+          "# names such as Left, Space, X, F1, Return, Keypad 4, Left Shift (the comma key is Comma).\n"
+          "# Separate several keys with commas; none means no key; default gives the button its\n"
+          "# default keys. The line\n"
+          "#   all = default\n"
+          "# puts every button back to its default keys (lines below it still count). Escape always\n"
+          "# works as back, and F11 or Alt+Enter always switches fullscreen.\n";
       for (int b = 0; b < KeyBindings::kButtonCount; ++b) {
         auto button = static_cast<KeyBindings::Button>(b);
         out.append("# ").append(KeyBindings::ButtonName(button)).append(" = ");

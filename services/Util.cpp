@@ -1,7 +1,7 @@
 #include "services/Util.h"
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 
 #include "engine/Device.h"

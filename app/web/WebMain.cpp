@@ -17,15 +17,15 @@
 #include "content/MainScene.h"
 #include "content/SceneBuilder.h"
 #include "engine/AssetFolder.h"
-#include "engine/Frame.h"
-#include "engine/FrameClock.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Device.h"
 #include "engine/Drawable.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
 #include "engine/EventSystem.h"
+#include "engine/Frame.h"
+#include "engine/FrameClock.h"
+#include "engine/GameObject.h"
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -37,8 +37,8 @@
 #include "services/DataManager.h"
 #include "services/HouseAdSdk.h"
 #include "session/Announcer.h"
-#include "session/GameManager.h"
 #include "session/GameConfig.h"
+#include "session/GameManager.h"
 
 namespace {
 
@@ -137,15 +137,19 @@ void Draw(WebApp& a) {
 void Announce(WebApp& a) {
   if (DataManager* data = DataManager::instance(); data && data->languageID() != a.language) {
     a.language = data->languageID();
+    // clang-format off
     EM_ASM({ if (Module.stackwellLanguage) Module.stackwellLanguage($0); }, a.language);
+    // clang-format on
   }
   GameManager* game = GameManager::instance();
   if (!game) return;
   const Announcer::Seen seen{game->gameState, game->Score(), game->LevelSpeed(), game->HightScore()};
   static constexpr const char* kKeys[] = {"start", "rows", "speed", "over", "best"};
   for (const Announcer::Event& e : a.announcer.Observe(seen)) {
+    // clang-format off
     EM_ASM({ if (Module.stackwellAnnounce) Module.stackwellAnnounce(UTF8ToString($0), $1, $2); },
            kKeys[static_cast<int>(e.kind)], e.count, e.score);
+    // clang-format on
   }
 }
 
