@@ -16,7 +16,9 @@
 #include "server/RateLimiter.h"
 #include "server/Router.h"
 #include "replay/GameReplay.h"
+#include "replay/ReplayCost.h"
 #include "server/StoreWorkers.h"
+#include "server/VerifyQueue.h"
 
 // What the leaderboard holds against abuse. A rate of 0 is no limit.
 struct LeaderboardLimits {
@@ -26,17 +28,35 @@ struct LeaderboardLimits {
   double readsPerMinutePerAddress = 1200, readBurst = 600;
   std::size_t verifyQueue = 32;  // submissions waiting for the verifier; beyond, 503
   std::size_t maxReplayBytes = 64 * 1024;
+  // Every request that carries a token, counted before the token is looked up.
+  // As many as board reads (the game reads its boards with its token), far below guessing.
+  double tokenChecksPerMinutePerAddress = 1200, tokenCheckBurst = 600;
+  // Tickets: a player gets a few at once (the game keeps three for offline play), each valid a
+  // week; a new one beyond `openTickets` unused ends the oldest.
+  double ticketsPerHourPerPlayer = 60, ticketBurst = 12;
+  int openTickets = 5;
+  int64_t ticketSeconds = 7 * 86400;
+  // A game may last this much longer than its ticket is old: the issue time is in whole seconds
+  // and the first frame comes within one. (Load tests of bots faster than the clock raise it.)
+  double ticketClockSlackSeconds = 2;
+  // Verified game time an hour, in hours; the bursts hold the longest replay (two hours).
+  double gameHoursPerHourPerPlayer = 3, gameHoursBurstPerPlayer = 4;
+  double gameHoursPerHourPerNetwork = 24, gameHoursBurstPerNetwork = 24;
+  int verifyWorkers = 0;  // 0: one per core
+  ReplayCostLimits cost;
 };
 
 // The leaderboard's routes over a store:
 //   POST /v1/players      {"name"}         -> 201 {"id","name","token"} (only the token's hash is kept)
 //   GET  /v1/me           (bearer)         -> {"id","name"}
 //   PUT  /v1/me/name      (bearer) {"name"} -> {"id","name"}
-//   POST /v1/scores       (bearer) {"replay": Base64} -> {"score","frames","ranks":{"day","week","all"}}
-//                                            or 422 with the reason the replay was refused
+//   POST /v1/games        (bearer)          -> 201 {"ticket","seed","issued","expires"}: the next game
+//   POST /v1/scores       (bearer) {"replay": Base64, "ticket"} -> {"score","frames","ranks":{"day","week","all"}}
+//                                            or 422 with the reason the replay was refused, 409 for
+//                                            a ticket already used
 //   GET  /v1/boards/all|week|day ?top=N&around=ID&radius=R (bearer optional: "me")
-// Submissions are verified one at a time on a worker of their own (the game's logic is one per
-// process), in a bounded queue, while the event loops go on serving.
+// Submissions are verified on a pool of workers, each network's and player's in a line of its own taken in
+// turn (server/VerifyQueue.h), in a bounded queue, while the event loops go on serving.
 class Leaderboard {
  public:
   using LogSink = std::function<void(const std::string&)>;
@@ -52,32 +72,35 @@ class Leaderboard {
   void AddRoutes(Router& router, StoreWorkers* workers = nullptr);
   // The store answers and its schema is this server's; false with the reason.
   bool Ready(std::string& why);
-  // Answers what waits with 503 and ends the worker; the routes answer 503 from then on.
+  // Answers what waits with 503 and ends the workers; the routes answer 503 from then on.
   void Stop();
 
-  // Names of 1 to 16 characters of any script, no control or direction-override characters,
-  // not only blanks, valid UTF-8. False with the reason.
+  // A name as server/PlayerNames.h takes it. False with the reason.
   static bool CheckName(const std::string& name, std::string& why);
   // Where the boards begin for `now` (Unix seconds, UTC): the day at midnight, the week on Monday.
   static int64_t DayStart(int64_t now);
   static int64_t WeekStart(int64_t now);
 
  private:
-  struct Job {
+  struct Submission {
     GameReplay replay;
     int64_t playerId;
     std::string hash;
+    std::string ticket;
     std::string address;
     std::function<void(HttpResponse)> answer;
   };
-
   HttpResponse CreatePlayer(const HttpRequest& req);
   HttpResponse Me(const HttpRequest& req);
   HttpResponse RenamePlayer(const HttpRequest& req);
   void Submit(HttpRequest req, std::function<void(HttpResponse)> answer);
   HttpResponse Board(const HttpRequest& req, const std::string& board);
-  void Work();
-  void Finish(Job& job);
+  void Finish(Submission& job);
+  HttpResponse IssueTicket(const HttpRequest& req);
+  // The status and reason that refuse a replay its ticket does not admit (503: the store failed,
+  // with what it was doing); nothing when it does.
+  std::optional<std::pair<int, std::string>> CheckTicket(const std::string& id, int64_t playerId, const GameReplay& replay);
+  void AddNameKeys();
   std::optional<PlayerRow> Bearer(const HttpRequest& req, HttpResponse& refusal);
   bool ReadLimited(const HttpRequest& req, HttpResponse& refusal);
   // 503 for a store call that failed on the database, logged (at most once a second).
@@ -87,7 +110,8 @@ class Leaderboard {
   LeaderboardLimits limits_;
   LogSink log_;
   Verify verify_;
-  RateLimiter creates_, submitsByPlayer_, submitsByAddress_, reads_;
+  RateLimiter creates_, submitsByPlayer_, submitsByAddress_, reads_, tokenChecks_, tickets_;
+  GameTimeBudget playerTime_, networkTime_;
 
   // The top of each board, kept for a second: most reads are of the same few rows. Each server
   // process keeps its own, so a score shows everywhere within that second.
@@ -102,9 +126,5 @@ class Leaderboard {
   std::map<std::string, CachedTop> cache_;
   TroubleLog trouble_;
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> queue_;
-  bool stopping_ = false;
-  std::thread worker_;
+  VerifyQueue queue_;
 };

@@ -94,6 +94,16 @@ const std::string& RanksMigration() {
   return sql;
 }
 
+// Games the server hands out, and names told apart by a key; the same on both databases.
+constexpr const char* kTicketsAndNameKeys =
+    "CREATE TABLE tickets (id TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES players(id),"
+    " seed BIGINT NOT NULL, issued_at BIGINT NOT NULL, expires_at BIGINT NOT NULL, used_at BIGINT);"
+    "CREATE INDEX tickets_by_player ON tickets (player_id, used_at, expires_at);"
+    "ALTER TABLE players ADD COLUMN name_key TEXT;"
+    "CREATE UNIQUE INDEX players_by_name_key ON players (name_key);"
+    "ALTER TABLE scores ADD COLUMN ticket_id TEXT REFERENCES tickets(id);"
+    "CREATE UNIQUE INDEX scores_by_ticket ON scores (ticket_id);";
+
 }  // namespace
 
 int64_t BoardDayStart(int64_t t) { return t - ((t % 86400) + 86400) % 86400; }
@@ -128,6 +138,8 @@ const std::vector<SqlLeaderboardStore::Migration>& SqlLeaderboardStore::Migratio
        "CREATE UNLOGGED TABLE rate_limits (name TEXT PRIMARY KEY, tokens DOUBLE PRECISION NOT NULL,"
        " at DOUBLE PRECISION NOT NULL, full_at DOUBLE PRECISION NOT NULL, allowed BOOLEAN NOT NULL);"
        "CREATE INDEX rate_limits_full ON rate_limits (full_at);"},
+      // Games the server hands out, and names told apart by a key.
+      {4, kTicketsAndNameKeys, kTicketsAndNameKeys},
   };
   return migrations;
 }
@@ -222,13 +234,15 @@ bool SqlLeaderboardStore::Rename(int64_t playerId, const std::string& name) {
 
 LeaderboardStore::Added SqlLeaderboardStore::AddScore(const NewScore& s) {
   Added added = Added::Failed;
+  const SqlValue ticket = s.ticketId.empty() ? SqlValue{} : SqlValue{s.ticketId};
   const Outcome outcome = Transaction([&]() -> Outcome {
     // One player's submissions take turns (their bests are read, then written).
     if (IsPostgres() && Query("SELECT id FROM players WHERE id = $1 FOR UPDATE", {s.playerId}, nullptr) != Outcome::Ok)
       return Outcome::Failed;
     const Outcome inserted =
-        Query("INSERT INTO scores (player_id, score, frames, played_at, replay_hash) VALUES ($1, $2, $3, $4, $5)",
-              {s.playerId, s.score, s.frames, s.playedAt, s.replayHash}, nullptr);
+        Query("INSERT INTO scores (player_id, score, frames, played_at, replay_hash, ticket_id)"
+              " VALUES ($1, $2, $3, $4, $5, $6)",
+              {s.playerId, s.score, s.frames, s.playedAt, s.replayHash, ticket}, nullptr);
     if (inserted != Outcome::Ok) return inserted;
     std::map<std::pair<int64_t, int64_t>, int64_t> deltas;  // (board start, node) -> change
     for (const int64_t start : BoardStarts(s.playedAt)) {
@@ -279,28 +293,41 @@ LeaderboardStore::Added SqlLeaderboardStore::AddScore(const NewScore& s) {
   return added;
 }
 
-std::optional<bool> SqlLeaderboardStore::TakeToken(const std::string& key, double perSecond, double burst) {
+std::optional<bool> SqlLeaderboardStore::TakeToken(const std::string& key, double perSecond, double burst,
+                                                   double amount) {
   if (!IsPostgres()) return std::nullopt;
-  // Refilled by the time since the bucket's last use, by the database's clock, and a token taken
-  // when there is one: read and written in one statement, so processes never both take the last.
+  // Refilled by the time since the bucket's last use, by the database's clock, and the tokens
+  // taken when there are as many: read and written in one statement, so processes never both
+  // take the last.
   static const std::string sql = [] {
     const std::string now = "date_part('epoch', clock_timestamp())";
     const std::string refilled = "LEAST($3::float8, r.tokens + (" + now + " - r.at) * $2::float8)";
-    return "INSERT INTO rate_limits AS r (name, tokens, at, full_at, allowed) VALUES ($1, $3::float8 - 1, " + now + ", " +
-           now + " + 1 / $2::float8, true) ON CONFLICT (name) DO UPDATE SET"
-           " tokens = CASE WHEN " + refilled + " >= 1 THEN " + refilled + " - 1 ELSE " + refilled + " END,"
-           " allowed = " + refilled + " >= 1, at = " + now + ","
-           " full_at = " + now + " + ($3::float8 - CASE WHEN " + refilled + " >= 1 THEN " + refilled + " - 1 ELSE " +
-           refilled + " END) / $2::float8 RETURNING CASE WHEN allowed THEN 1 ELSE 0 END";
+    const std::string left = "CASE WHEN " + refilled + " >= $4::float8 THEN " + refilled + " - $4::float8 ELSE " +
+                             refilled + " END";
+    const std::string fresh = "CASE WHEN $3::float8 >= $4::float8 THEN $3::float8 - $4::float8 ELSE $3::float8 END";
+    return "INSERT INTO rate_limits AS r (name, tokens, at, full_at, allowed) VALUES ($1, " + fresh + ", " + now + ", " +
+           now + " + ($3::float8 - " + fresh + ") / $2::float8, $3::float8 >= $4::float8) ON CONFLICT (name) DO UPDATE SET"
+           " tokens = " + left + ", allowed = " + refilled + " >= $4::float8, at = " + now + ","
+           " full_at = " + now + " + ($3::float8 - " + left + ") / $2::float8 RETURNING CASE WHEN allowed THEN 1 ELSE 0 END";
   }();
   std::vector<SqlRow> rows;
-  if (Query(sql, {key, fmt::format("{}", perSecond), fmt::format("{}", burst)}, &rows) != Outcome::Ok || rows.empty() ||
-      !Int(rows[0][0]))
+  if (Query(sql, {key, fmt::format("{}", perSecond), fmt::format("{}", burst), fmt::format("{}", amount)}, &rows) !=
+          Outcome::Ok ||
+      rows.empty() || !Int(rows[0][0]))
     return std::nullopt;
   // Now and then, the buckets that are full again are forgotten (a full bucket and none are alike).
   if (++takes_ % 1024 == 0)
     Query("DELETE FROM rate_limits WHERE full_at < date_part('epoch', clock_timestamp())", {}, nullptr);
   return *Int(rows[0][0]) == 1;
+}
+
+bool SqlLeaderboardStore::GiveTokens(const std::string& key, double perSecond, double burst, double amount) {
+  if (!IsPostgres()) return false;
+  // A bucket forgotten meanwhile was full: nothing to give back to.
+  return Query("UPDATE rate_limits SET tokens = LEAST($3::float8, tokens + $4::float8),"
+               " full_at = at + ($3::float8 - LEAST($3::float8, tokens + $4::float8)) / $2::float8 WHERE name = $1",
+               {key, fmt::format("{}", perSecond), fmt::format("{}", burst), fmt::format("{}", amount)},
+               nullptr) == Outcome::Ok;
 }
 
 bool SqlLeaderboardStore::RebuildRankCounts(std::string& why) { return Script(std::string("BEGIN;") + kRebuildCounts + "COMMIT;", why); }

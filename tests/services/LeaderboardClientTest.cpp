@@ -112,7 +112,7 @@ TEST_F(LeaderboardClient, KeepsItsSignInAndItsQueueWhileTheServerAnswers503) {
   ASSERT_EQ(sqlite3_open(boardPath_.c_str(), &holder), SQLITE_OK);
   sqlite3_busy_timeout(holder, 2000);
   ASSERT_EQ(sqlite3_exec(holder, "ALTER TABLE players RENAME TO players_away", nullptr, nullptr, nullptr), SQLITE_OK);
-  service.ReportGame("bm90IGEgZ2FtZQ==", 10);
+  service.ReportGame("bm90IGEgZ2FtZQ==", 10, std::string(32, 'a'));
   ASSERT_TRUE(RunUntil([&] { return Logged("\"POST /v1/scores\" 503"); }));
   RunUntil([] { return false; }, 100ms);  // the answer is handled
   EXPECT_TRUE(service.IsSignedIn());
