@@ -1,13 +1,14 @@
 #include "content/Localization.h"
 
 #include <array>
-#include <fstream>
-#include <sstream>
+#include <cstddef>
+#include <string>
 
 #include "engine/AssetFolder.h"
 #include "engine/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/RegularFile.h"
 #include "engine/Resources.h"
 #include "screen/LocalizationUILabel.h"
 #include "services/ConfigManager.h"
@@ -15,18 +16,19 @@
 
 std::string AssetFolder() { return engine::FindAssetFolder(); }
 
+// Far above the table's size; a file beyond it is not a table.
+constexpr std::size_t kMaxTableBytes = 16u << 20;
+
 std::string LocalizationTableFile(const std::string& assetFolder) { return assetFolder + "/LocalizationTable.tsv"; }
 
 bool RegisterLocalizationTable(const std::string& assetFolder) {
   const std::string path = LocalizationTableFile(assetFolder);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    engine::Log::Error("Localization: cannot read " + path + "; every text is empty");
+  std::string text, why;
+  if (engine::ReadRegularFile(path, kMaxTableBytes, text, why) != engine::FileRead::Read) {
+    engine::Log::Error("Localization: cannot read " + path + " (it " + why + "); every text is empty");
     return false;
   }
-  engine::Resources::RegisterText(ConfigManager::kLocalizationTablePath, text.str());
+  engine::Resources::RegisterText(ConfigManager::kLocalizationTablePath, text);
   return true;
 }
 
