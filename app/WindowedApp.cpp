@@ -114,7 +114,16 @@ int RunWindowed(const Options& options) {
     bool altHeld = false;
     bool fullscreen = settings.fullscreen;
     int shots = 0, holdsHandled = 0;
-    if (fullscreen) window.SetFullscreen(true);
+    // The layout follows the drawable size the window really has, whatever the window manager did.
+    auto fitToWindow = [&] {
+      window.SyncSize();
+      engine::Screen::Set(graphics.Width(), graphics.Height());
+      exposed = true;
+    };
+    if (fullscreen) {
+      fullscreen = window.SetFullscreen(true);
+      fitToWindow();
+    }
     window.SetIcon(AssetFolder() + "/stackwell.svg");
 
     while (!loop.quitRequested()) {
@@ -128,9 +137,10 @@ int RunWindowed(const Options& options) {
           // F11 or Alt+Enter: fullscreen, not a game key.
           if (e.key == engine::Key::F11 || (e.key == engine::Key::Return && altHeld)) {
             if (down && !e.repeat) {
-              fullscreen = !fullscreen;
-              window.SetFullscreen(fullscreen);
-              // Remembered for the next start; the rest of the player's file is left alone.
+              fullscreen = window.SetFullscreen(!fullscreen);
+              fitToWindow();
+              // What the window became is remembered for the next start (a fullscreen no window
+              // manager made is not); the rest of the player's file is left alone.
               RememberSetting(SettingsFile(engine::Device::PersistentDataPath()), "window", "fullscreen",
                               fullscreen ? "true" : "false");
             }

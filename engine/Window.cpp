@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/Log.h"
+#include "engine/X11WindowSize.h"
 
 namespace engine {
 
@@ -64,6 +65,27 @@ struct Window::Impl {
 #else
     SDL_GetWindowSize(window, &w, &h);
 #endif
+  }
+
+  // The size the window system really gave the window. SDL takes a fullscreen request as done
+  // at once; with no window manager (or one without fullscreen) the X window keeps its size and
+  // SDL would report, and draw for, the whole screen.
+  void RealPixelSize(int& w, int& h) const {
+    PixelSize(w, h);
+    if (window) X11WindowSize(window, w, h);
+  }
+
+  // Tells SDL the window's real size when it believes another (a fullscreen the window manager
+  // never made); true when it had to.
+  bool SyncSize() {
+    if (!window) return false;
+    int w, h, rw, rh;
+    PixelSize(w, h);
+    RealPixelSize(rw, rh);
+    if (w == rw && h == rh) return false;
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, rw, rh);
+    return true;
   }
 
   int FingerSlot(SDL_FingerID id) const {
@@ -294,6 +316,8 @@ void Window::PollEvents(std::vector<InputEvent>& out) {
           case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // a new pixel density changes the pixel size
 #endif
             ev.type = InputEvent::Type::Resized;
+            // Not while a fullscreen request is being answered: its own wait settles that.
+            if (!(SDL_GetWindowFlags(im.window) & SDL_WINDOW_FULLSCREEN)) im.SyncSize();
             im.PixelSize(ev.width, ev.height);
             out.push_back(ev);
             break;
@@ -326,6 +350,8 @@ void Window::WaitEventUntil(std::chrono::steady_clock::time_point deadline) {
   std::this_thread::sleep_until(deadline);
 }
 
+bool Window::SyncSize() { return impl_->SyncSize(); }
+
 int Window::Width() const {
   int w, h;
   impl_->PixelSize(w, h);
@@ -349,10 +375,32 @@ bool Window::IsMinimized() const {
   return impl_->window && (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
-void Window::SetFullscreen(bool on) {
-  if (!impl_->window) return;
-  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+bool Window::SetFullscreen(bool on) {
+  Impl& im = *impl_;
+  if (!im.window) return false;
+  if (SDL_SetWindowFullscreen(im.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     LogSdlError("Window: cannot change fullscreen");
+    im.SyncSize();
+    return (SDL_GetWindowFlags(im.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  }
+  if (!on) {
+    im.SyncSize();
+    return false;
+  }
+  // A window manager answers within a few frames; none (or one that cannot) never does, and the
+  // window stays a window of its own size.
+  const Uint32 start = SDL_GetTicks();
+  do {
+    SDL_PumpEvents();
+    int w, h, rw, rh;
+    im.PixelSize(w, h);
+    im.RealPixelSize(rw, rh);
+    if (w == rw && h == rh) return true;
+    SDL_Delay(10);
+  } while (SDL_GetTicks() - start < 500);
+  im.SyncSize();
+  Log::Info("Window: the window manager did not make the window fullscreen; it stays a window");
+  return false;
 }
 
 bool Window::SetIcon(const std::string& imagePath) {

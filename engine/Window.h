@@ -38,7 +38,11 @@ class Window {
 
   void SetTitle(std::string_view title);
   bool IsMinimized() const;  // or hidden
-  void SetFullscreen(bool on);
+  // True when the window really is fullscreen afterwards: a window manager may not do it (or
+  // there is none), and the window then stays a window of its size.
+  bool SetFullscreen(bool on);
+  // Makes the drawable size agree with the window's real size; true when it changed.
+  bool SyncSize();
   bool SetIcon(const std::string& imagePath);
   // On-screen keyboard / IME; desktop SDL starts with it on.
   void SetTextInput(bool on);

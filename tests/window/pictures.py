@@ -256,6 +256,10 @@ def first_session(work):
     s.picture("reset-effect")
     time.sleep(3.0)
     s.picture("idle-after-reset")
+    # No window manager here makes a window fullscreen: the game must still fill its window.
+    s.key("F11")
+    time.sleep(0.8)
+    s.picture("f11-no-window-manager")
     s.quit()
     return s
 
