@@ -98,9 +98,10 @@ NumberScore* Digits(GameObject* parent, const char* name, Vec2 rightEdge, int ce
 void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   engine::Color ink = look::kInk;
   gui.scoreLabel = build::Label(canvas, "scoreLabel", At(526.f, 141.f), "HI-SCORE", 22.f, ink);
-  // The game writes SCORE and HI-SCORE; the player reads them in their language.
+  // The game writes SCORE, HI-SCORE and GAME OVER; the player reads them in their language.
   auto* words = gui.scoreLabel->gameObject()->AddComponent<GameWordLabel>();
-  words->words = {{"HI-SCORE", LocalizationIndexes::HI_SCORE_LABEL}, {"SCORE", LocalizationIndexes::SCORE_LABEL}};
+  words->words = {{"HI-SCORE", LocalizationIndexes::HI_SCORE_LABEL}, {"SCORE", LocalizationIndexes::SCORE_LABEL},
+                  {"GAME OVER", LocalizationIndexes::GAME_OVER_LABEL}};
   words->maxWidth = 240.f;
   build::Label(canvas, "NextLabel", At(526.f, 246.f), "NEXT", 22.f, ink);
   build::Label(canvas, "SpeedLabel", At(526.f, 365.f), "SPEED", 22.f, ink);

@@ -87,6 +87,16 @@ class GUIManager : public SingletonMono<GUIManager> {
   int BannerRoomPixels() const;
   // End of advertising.
 
+  // The end of a game on the screen. After a game the player played (`ended`), the LCD shows
+  // GAME OVER over that game's own score for a moment; then `idle` brings the idle screen back.
+  // After a finished game (`finished`) the interstitial follows, then at most one prompt.
+  static constexpr float kGameOverSeconds = 2.5f;
+  void ShowGameEnd(bool ended, bool finished, std::function<void()> idle);
+  bool ShowingGameOver() const { return showingGameOver_; }
+  // One prompt (rate or name) a game end: the name box, once it waits, goes first; the rate
+  // prompt, once shown, has its game end to itself and the box waits for a later one.
+  bool MayPrompt() const { return rateEnd_ != gameEnds_; }
+
   // Puts the pad and the rotate key where the screen's shape wants them (from their resting
   // place, so it may run again when the screen changes).
   void FitControls(const ScreenFit& fit);
@@ -96,6 +106,14 @@ class GUIManager : public SingletonMono<GUIManager> {
   void LoadMainView();
   void SetMainViewActive(bool value);
   void OnBackInOptions();
+  engine::Routine GameEnd(bool ended, bool finished, std::function<void()> idle);
+  bool RateDue() const;
+  void OfferRate();
+
+  engine::RoutineHandle gameEnd_;
+  bool showingGameOver_ = false;
+  int gameEnds_ = 0;
+  int rateEnd_ = -1;  // the game end the rate prompt was shown at
 
   struct Rest {
     engine::Vec3 position{}, scale{1.f, 1.f, 1.f};

@@ -277,11 +277,13 @@ def second_session(work):
     for _ in range(14):
         subprocess.run(["xdotool", "key", "Up"], check=True)
         time.sleep(0.45)
-    s.picture("game-over-interstitial")  # the well topped out; its reset effect has run
+    s.picture("game-over")  # the well topped out: GAME OVER over the game's own score
+    time.sleep(3.0)
+    s.picture("game-over-interstitial")  # then the ad
     time.sleep(1.0)
     s.key("Escape")  # back closes the card once its close key is there
     time.sleep(0.5)
-    s.picture("rate-dialog")  # a finished game, launched often enough
+    s.picture("rate-dialog")  # a finished game, launched often enough: once the ad is closed
     s.key("Tab", "space")
     s.picture("rate-answered")
     s.quit()
