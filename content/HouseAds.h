@@ -70,6 +70,7 @@ class HouseAds : public engine::Component {
   engine::Ref<engine::GameObject> strip;
   engine::Ref<engine::ShapeRenderer> stripBackground;
   engine::Ref<engine::ShapeRenderer> stripRule;
+  engine::Ref<engine::ShapeRenderer> stripShade;  // a dialog's dim over the banner
   engine::Ref<engine::Text> stripText;
   engine::Ref<engine::ShapeRenderer> stripMark;
   engine::Ref<engine::Text> stripMarkText;

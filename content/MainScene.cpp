@@ -253,8 +253,11 @@ class Blocker : public engine::Component, public engine::PointerHandler {};
 
 GameObject* Dialog(GameObject* canvas, const char* name, float height, std::string_view message) {
   GameObject* dialog = build::Child(canvas, name, {0.f, 0.f});
-  auto* dim = build::Shape(build::Child(dialog, "Dim", At(360.f, 640.f)), Kind::Rect, {720.f, 1280.f},
-                           engine::Color{0.f, 0.f, 0.f, 0.55f});
+  // Far past the design, as the panels' dims: the bars beside or below a fitted console are
+  // dimmed and blocked too, whatever the screen's shape.
+  constexpr float kDimReach = 8.f;
+  auto* dim = build::Shape(build::Child(dialog, "Dim", At(360.f, 640.f)), Kind::Rect,
+                           {720.f * kDimReach, 1280.f * kDimReach}, engine::Color{0.f, 0.f, 0.f, 0.55f});
   dim->raycastTarget = true;
   dim->gameObject()->AddComponent<Blocker>();
   GameObject* box = build::Child(dialog, "Box", At(360.f, 560.f));

@@ -199,6 +199,14 @@ engine::Routine GUIManager::GameEnd(bool ended, bool finished, std::function<voi
   AdsManager::instance()->ShowInterstitial(afterAd, afterAd);
 }
 
+bool GUIManager::DialogUp() const {
+  if ((exitGame && exitGame->activeSelf()) || (ratePrompt && ratePrompt->activeSelf()) ||
+      (option && option->activeSelf()))
+    return true;
+  const LeaderboardView* board = LeaderboardView::instance();
+  return board && board->IsOpen();
+}
+
 bool GUIManager::RateDue() const {
   const std::string language = engine::Device::SystemLanguage();
   return Store().GetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0) == 0 && LaughtAppCount() >= 3 && language != "ar" &&

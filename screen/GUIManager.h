@@ -97,6 +97,10 @@ class GUIManager : public SingletonMono<GUIManager> {
   // prompt, once shown, has its game end to itself and the box waits for a later one.
   bool MayPrompt() const { return rateEnd_ != gameEnds_; }
 
+  // A dialog or panel with its dim is up (the exit dialog, the rate prompt, the options or
+  // leaderboard panel): the banner is dimmed with the rest.
+  bool DialogUp() const;
+
   // Puts the pad and the rotate key where the screen's shape wants them (from their resting
   // place, so it may run again when the screen changes).
   void FitControls(const ScreenFit& fit);

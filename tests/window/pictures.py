@@ -39,7 +39,7 @@ GAME = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 
 OUT = os.path.abspath(os.environ.get("PICTURES_OUT", os.path.join(ROOT, "build", "window-pictures")))
 SIZE = (360, 640)
 # The same moment on both: seed, size, clock standing still, network on (the house ads load).
-COMMON = ["--seed", "5", "--size", "%dx%d" % SIZE, "--clock", "10:08", "--network", "on",
+COMMON = ["--seed", "5", "--clock", "10:08", "--network", "on",
           "--set", "QuickDown=1", "--set", "LAUGH_APP_COUNT_KEY_SAVE=5"]
 # A picture matches when at most this share of its pixels differ (picturediff.py). The window
 # on SDL's software renderer (the desktop's default) draws exactly the runner's pixels; on the
@@ -85,7 +85,7 @@ class Display:
             if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
                 break
         self.name = ":%d" % n
-        self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "800x900x24", "-nolisten", "tcp"],
+        self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
                                      stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
         os.environ["DISPLAY"] = self.name
         for _ in range(100):
@@ -103,11 +103,11 @@ class Session:
     """One run of the real window, recording its input."""
     running = []
 
-    def __init__(self, work, name, extra=()):
+    def __init__(self, work, name, extra=(), size=SIZE):
         self.work, self.name = work, name
         self.data = os.path.join(work, name + ".data")
         self.record = os.path.join(work, name + ".script")
-        self.args = COMMON + list(extra)
+        self.args = COMMON + ["--size", "%dx%d" % size] + list(extra)
         self.shots = []  # (moment, number of its screenshot line in the script)
         self.log = open(os.path.join(work, name + ".log"), "w")
         self.proc = subprocess.Popen([GAME, "--data-dir", self.data, "--record-script", self.record] + self.args,
@@ -290,6 +290,16 @@ def second_session(work):
     return s
 
 
+def wide_session(work):
+    s = Session(work, "wide", size=(1280, 720))
+    time.sleep(10.0)
+    s.key("Escape")
+    s.picture("exit-dialog-1280x720")  # the dim covers the bars beside the console and the banner
+    s.click("ExitNo")
+    s.quit()
+    return s
+
+
 def main():
     for tool in ("Xvfb", "xdotool", "xwd"):
         if not shutil.which(tool):
@@ -302,7 +312,7 @@ def main():
     work = tempfile.mkdtemp(prefix="stackwell-pictures-")
     display = Display(work)
     try:
-        sessions = [first_session(work), second_session(work)]
+        sessions = [first_session(work), second_session(work), wide_session(work)]
     finally:
         for s in Session.running:
             if s.proc.poll() is None:
