@@ -57,6 +57,7 @@ engine::Text* Digits(GameObject* parent, std::string name, Vec2 rightEdge, float
 void BuildLeaderboardPanel(GameObject* canvas) {
   // At the screen centre, as the options panel.
   GameObject* panel = build::Child(canvas, "leaderboardPanel", {look::kDesignWidth * 0.5f, look::kDesignHeight * 0.5f});
+  panel->AddComponent<engine::PressGuard>();
   // The controllers sit beside the panel, always active, so they are found while it is hidden.
   GameObject* holder = build::Child(canvas, "[LeaderboardView]", {0.f, 0.f});
   LeaderboardView* view = holder->AddComponent<LeaderboardView>();

@@ -253,6 +253,7 @@ class Blocker : public engine::Component, public engine::PointerHandler {};
 
 GameObject* Dialog(GameObject* canvas, const char* name, float height, std::string_view message) {
   GameObject* dialog = build::Child(canvas, name, {0.f, 0.f});
+  dialog->AddComponent<engine::PressGuard>();
   // Far past the design, as the panels' dims: the bars beside or below a fitted console are
   // dimmed and blocked too, whatever the screen's shape.
   constexpr float kDimReach = 8.f;
