@@ -20,6 +20,7 @@
 #include "engine/Scene.h"
 #include "engine/Tween.h"
 #include "session/TouchController.h"
+#include "screen/CaptionInk.h"
 #include "screen/GameWordLabel.h"
 #include "screen/GUIManager.h"
 #include "screen/LocalizationUILabel.h"
@@ -192,9 +193,15 @@ GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float dia
   auto* feedback = button->AddComponent<QuilloxButton>();
   feedback->normalPosition = {0.f, 0.f, 0.f};
   feedback->pressPosition = {0.f, -3.f, 0.f};
-  if (caption && *caption)
-    build::Label(parent, std::string(name) + "Caption", captionAt, caption, 18.f, look::kButtonLabel,
-                 engine::Align::Center, 160.f);
+  if (caption && *caption) {
+    engine::Text* label = build::Label(parent, std::string(name) + "Caption", captionAt, caption, 18.f,
+                                       look::kButtonLabel, engine::Align::Center, 160.f);
+    auto* ink = label->gameObject()->AddComponent<CaptionInk>();
+    ink->light = look::kButtonLabel;
+    ink->dark = look::kInk;
+    ink->designWidth = look::kDesignWidth;
+    ink->designHeight = look::kDesignHeight;
+  }
   return button;
 }
 
