@@ -85,12 +85,20 @@ NumberScore* Digits(GameObject* parent, const char* name, Vec2 rightEdge, int ce
   auto* display = row->AddComponent<NumberScore>();
   display->extraScore = extraScore;
   for (int i = 0; i < cells; ++i) {
-    engine::Text* cell = build::Segment(row, std::string(name) + std::to_string(i),
-                                        {rightEdge.x - pitch * (static_cast<float>(i) + 0.5f), rightEdge.y}, "8",
-                                        fontSize, NumberScore::HIDE_COLOR, engine::Align::Center);
+    const Vec2 at{rightEdge.x - pitch * (static_cast<float>(i) + 0.5f), rightEdge.y};
+    // The place's unlit segments, always there, under the cell: drawn first.
+    engine::Text* back = build::Segment(row, std::string(name) + "Unlit" + std::to_string(i), at, "8", fontSize,
+                                        NumberScore::HIDE_COLOR, engine::Align::Center);
+    back->size = {pitch, fontSize};
+    display->unlit.emplace_back(back);
+    engine::Text* cell = build::Segment(row, std::string(name) + std::to_string(i), at, "8", fontSize,
+                                        NumberScore::HIDE_COLOR, engine::Align::Center);
     cell->size = {pitch, fontSize};
     display->number.emplace_back(cell);
-    if (extraScore && i >= 6) cell->gameObject()->SetActive(false);
+    if (extraScore && i >= 6) {
+      cell->gameObject()->SetActive(false);
+      back->gameObject()->SetActive(false);
+    }
   }
   return display;
 }
