@@ -60,6 +60,7 @@ constexpr std::array kLabels{
     LocalizedLabel{"rightCaption", L::RIGHT_LABEL, 88.f},
     LocalizedLabel{"downCaption", L::DOWN_LABEL, 176.f},
     LocalizedLabel{"rotateCaption", L::ROTATE_LABEL, 200.f},
+    LocalizedLabel{"quickDropHint", L::QUICK_DROP_OFF_LABEL, 240.f},
     // The exit dialog and the rate prompt.
     LocalizedLabel{"exitGame/Box/Message", L::EXIT_GAME_LABEL, 500.f},
     LocalizedLabel{"ExitYesCaption", L::YES_LABEL, 136.f},

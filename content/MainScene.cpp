@@ -129,6 +129,9 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   GameObject* levelUp = build::Child(canvas, "levelUpIndicator", {0.f, 0.f});
   gui.levelUpIndicator = levelUp;
   build::Label(levelUp, "LevelUpLabel", At(526.f, 553.f), "LEVEL UP", 22.f, ink);
+  // DROP pressed in play with quick drop off: says so for a moment, once a run.
+  gui.quickDropHint = build::Label(canvas, "quickDropHint", At(526.f, 660.f), "QUICK DROP OFF", 20.f, ink)->gameObject();
+  gui.quickDropHint->SetActive(false);
   auto* percent = build::Child(levelUp, "textLevelUp", At(460.f, 582.f))->AddComponent<PercentLabel>();
   percent->fontPath = build::DigitFont();
   percent->suffixFontPath = build::LabelFont(true);

@@ -199,6 +199,18 @@ engine::Routine GUIManager::GameEnd(bool ended, bool finished, std::function<voi
   AdsManager::instance()->ShowInterstitial(afterAd, afterAd);
 }
 
+void GUIManager::HintQuickDropOff() {
+  if (quickDropHinted_ || !quickDropHint) return;
+  quickDropHinted_ = true;
+  StartCoroutine(QuickDropHint());
+}
+
+engine::Routine GUIManager::QuickDropHint() {
+  quickDropHint->SetActive(true);
+  co_await engine::WaitForSecondsRealtime(kQuickDropHintSeconds);
+  if (quickDropHint) quickDropHint->SetActive(false);
+}
+
 bool GUIManager::DialogUp() const {
   if ((exitGame && exitGame->activeSelf()) || (ratePrompt && ratePrompt->activeSelf()) ||
       (option && option->activeSelf()))

@@ -49,6 +49,7 @@ class GUIManager : public SingletonMono<GUIManager> {
   engine::Ref<engine::GameObject> mainView;
   engine::RoutineHandle effectShowMainView;
   engine::Ref<engine::GameObject> exitGame;
+  engine::Ref<engine::GameObject> quickDropHint;  // on the LCD, under LEVEL UP
   float timeScaleExit = 1.f;
 
   void Awake() override;
@@ -97,6 +98,11 @@ class GUIManager : public SingletonMono<GUIManager> {
   // prompt, once shown, has its game end to itself and the box waits for a later one.
   bool MayPrompt() const { return rateEnd_ != gameEnds_; }
 
+  // DROP was pressed in play with quick drop off: the LCD says so for a moment, the first time
+  // of the run, so the player learns where to turn it on.
+  static constexpr float kQuickDropHintSeconds = 2.f;
+  void HintQuickDropOff();
+
   // A dialog or panel with its dim is up (the exit dialog, the rate prompt, the options or
   // leaderboard panel): the banner is dimmed with the rest.
   bool DialogUp() const;
@@ -114,7 +120,9 @@ class GUIManager : public SingletonMono<GUIManager> {
   bool RateDue() const;
   void OfferRate();
 
+  engine::Routine QuickDropHint();
   engine::RoutineHandle gameEnd_;
+  bool quickDropHinted_ = false;
   bool showingGameOver_ = false;
   int gameEnds_ = 0;
   int rateEnd_ = -1;  // the game end the rate prompt was shown at

@@ -7,6 +7,7 @@ struct LocalizationIndexes {
   static constexpr const char* NOT_SAVING_LABEL = "NOT_SAVING_LABEL";
   static constexpr const char* HI_SCORE_LABEL = "HI_SCORE_LABEL";
   static constexpr const char* GAME_OVER_LABEL = "GAME_OVER_LABEL";
+  static constexpr const char* QUICK_DROP_OFF_LABEL = "QUICK_DROP_OFF_LABEL";
   static constexpr const char* OFF_LABEL = "OFF_LABEL";
   static constexpr const char* ON_LABEL = "ON_LABEL";
   static constexpr const char* VERSION_LABEL = "VERSION_LABEL";
