@@ -1,5 +1,6 @@
 #include "app/WindowedApp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -78,7 +79,10 @@ int RunWindowed(const Options& options) {
   const Settings& settings = CurrentSettings();
   int width = options.sizeGiven ? options.width : settings.windowWidth;
   int height = options.sizeGiven ? options.height : settings.windowHeight;
-  if (!window.Open("Stackwell", width, height)) {
+  // Where it was last, unless --size asks for a new window or no place was written yet.
+  const bool placed = !options.sizeGiven && settings.windowX != Settings::kCentred && settings.windowY != Settings::kCentred;
+  if (!(placed ? window.OpenAt("Stackwell", settings.windowX, settings.windowY, width, height)
+               : window.Open("Stackwell", width, height))) {
     engine::Log::Error("The game window could not be opened");
     return 1;
   }
@@ -192,6 +196,15 @@ int RunWindowed(const Options& options) {
       if (due <= after) due += period;
       if (due <= after) due = after;  // fell a period behind (a stall): start the schedule afresh
       else window.WaitEventUntil(due);
+    }
+    // The window's size and place, for the next start (fullscreen keeps the last window's).
+    if (engine::Window::Rect r; window.Placement(r)) {
+      const std::string file = SettingsFile(engine::Device::PersistentDataPath());
+      auto side = [](int v) { return std::clamp(v, kMinWindowSide, kMaxWindowSide); };
+      auto place = [](int v) { return std::clamp(v, -kMaxWindowPlace, kMaxWindowPlace); };
+      const std::pair<const char*, int> values[] = {
+          {"width", side(r.w)}, {"height", side(r.h)}, {"x", place(r.x)}, {"y", place(r.y)}};
+      for (const auto& [key, value] : values) RememberSetting(file, "window", key, std::to_string(value));
     }
     if (statsFile && *statsFile && !stats.WriteTo(statsFile, graphics.RendererName()))
       engine::Log::Error(std::string("Frame times could not be written to ") + statsFile);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,49 @@ bool Window::Open(std::string_view title, int width, int height, bool resizable)
   impl_->background = false;
   impl_->fingerUsed.fill(false);
   return true;
+}
+
+bool Window::FitToScreens(Rect& r, const std::vector<Rect>& screens) {
+  // The screen it overlaps most; none at all and it is not kept.
+  const Rect* best = nullptr;
+  long bestArea = 0;
+  for (const Rect& s : screens) {
+    const long w = std::max(0, std::min(r.x + r.w, s.x + s.w) - std::max(r.x, s.x));
+    const long h = std::max(0, std::min(r.y + r.h, s.y + s.h) - std::max(r.y, s.y));
+    if (w * h > bestArea) bestArea = w * h, best = &s;
+  }
+  if (!best) return false;
+  r.w = std::min(r.w, best->w);
+  r.h = std::min(r.h, best->h);
+  r.x = std::clamp(r.x, best->x, best->x + best->w - r.w);
+  r.y = std::clamp(r.y, best->y, best->y + best->h - r.h);
+  return true;
+}
+
+bool Window::OpenAt(std::string_view title, int x, int y, int width, int height) {
+  if (!Open(title, width, height)) return false;
+  std::vector<Rect> screens;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect b;
+    if (SDL_GetDisplayUsableBounds(i, &b) == 0) screens.push_back({b.x, b.y, b.w, b.h});
+  }
+  Rect r{x, y, width, height};
+  if (!FitToScreens(r, screens)) {
+    Log::Info("Window: its remembered place is on no screen present; it opens centred");
+    return true;
+  }
+  SDL_SetWindowSize(impl_->window, r.w, r.h);
+  SDL_SetWindowPosition(impl_->window, r.x, r.y);
+  return true;
+}
+
+bool Window::Placement(Rect& out) const {
+  if (!impl_->window) return false;
+  const Uint32 flags = SDL_GetWindowFlags(impl_->window);
+  if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return false;
+  SDL_GetWindowPosition(impl_->window, &out.x, &out.y);
+  SDL_GetWindowSize(impl_->window, &out.w, &out.h);
+  return out.w > 0 && out.h > 0;
 }
 
 bool Window::StartVideo(std::string& why) {

@@ -103,14 +103,17 @@ class Session:
     """One run of the real window, recording its input."""
     running = []
 
-    def __init__(self, work, name, extra=(), size=SIZE):
+    def __init__(self, work, name, extra=(), size=SIZE, data=None, remembered=False):
+        """`remembered`: the window takes its size and place from the settings file, not --size
+        (the replay still draws at `size`)."""
         self.work, self.name = work, name
-        self.data = os.path.join(work, name + ".data")
+        self.data = data or os.path.join(work, name + ".data")
         self.record = os.path.join(work, name + ".script")
         self.args = COMMON + ["--size", "%dx%d" % size] + list(extra)
         self.shots = []  # (moment, number of its screenshot line in the script)
         self.log = open(os.path.join(work, name + ".log"), "w")
-        self.proc = subprocess.Popen([GAME, "--data-dir", self.data, "--record-script", self.record] + self.args,
+        window_args = COMMON + list(extra) if remembered else self.args
+        self.proc = subprocess.Popen([GAME, "--data-dir", self.data, "--record-script", self.record] + window_args,
                                      stdout=self.log, stderr=subprocess.STDOUT)
         Session.running.append(self)
         self.wid = None
@@ -300,6 +303,30 @@ def wide_session(work):
     return s
 
 
+def geometry(wid):
+    out = subprocess.run(["xdotool", "getwindowgeometry", wid], capture_output=True, text=True, check=True).stdout
+    x, y = re.search(r"Position: (-?\d+),(-?\d+)", out).groups()
+    w, h = re.search(r"Geometry: (\d+)x(\d+)", out).groups()
+    return int(x), int(y), int(w), int(h)
+
+
+def reopened_session(work):
+    """A window moved and quit opens again where it was, at its size."""
+    data = os.path.join(work, "placed.data")
+    s = Session(work, "placed-first", size=(400, 700), data=data)
+    subprocess.run(["xdotool", "windowmove", "--sync", s.wid, "250", "120"], check=True)
+    time.sleep(0.5)
+    s.quit()
+    s = Session(work, "placed", size=(400, 700), data=data, remembered=True)
+    time.sleep(2.0)
+    where = geometry(s.wid)
+    if where != (250, 120, 400, 700):
+        fail("the reopened window is at %s, not where it was (250, 120, 400 x 700)" % (where,))
+    s.picture("reopened-at-its-place")
+    s.quit()
+    return s
+
+
 def main():
     for tool in ("Xvfb", "xdotool", "xwd"):
         if not shutil.which(tool):
@@ -312,7 +339,7 @@ def main():
     work = tempfile.mkdtemp(prefix="stackwell-pictures-")
     display = Display(work)
     try:
-        sessions = [first_session(work), second_session(work), wide_session(work)]
+        sessions = [first_session(work), second_session(work), wide_session(work), reopened_session(work)]
     finally:
         for s in Session.running:
             if s.proc.poll() is None:
