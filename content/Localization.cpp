@@ -112,6 +112,16 @@ constexpr std::array kLabels{
     LocalizedLabel{"RatingLine2", L::RATING_UNLOCK_LINE2, 520.f},
     LocalizedLabel{"rateCancelButtonCaption", L::LATER_LABEL, 204.f},
     LocalizedLabel{"rateUnlockButtonCaption", L::RATE_LABEL, 204.f},
+    // The leaderboard panel (its name box's captions and statuses change as it goes: the view
+    // writes those).
+    LocalizedLabel{"LeaderboardTitle", L::LEADERBOARD_LABEL, 600.f},
+    LocalizedLabel{"leaderboardDayCaption", L::LB_DAY, 168.f},
+    LocalizedLabel{"leaderboardWeekCaption", L::LB_WEEK, 168.f},
+    LocalizedLabel{"leaderboardAllCaption", L::LB_ALL_TIME, 168.f},
+    LocalizedLabel{"BoardNameHead", L::NAME_LABEL, 300.f},
+    LocalizedLabel{"BoardScoreHead", L::SCORE_LABEL, 200.f},
+    LocalizedLabel{"leaderboardRenameCaption", L::LB_CHANGE_NAME, 288.f},
+    LocalizedLabel{"leaderboardOkCaption", L::OK_LABEL, 288.f},
 };
 
 // True when `o` is named by the last part of `path` and its parents by the parts before it.

@@ -327,6 +327,19 @@ def reopened_session(work):
     return s
 
 
+def leaderboard_session(work, language):
+    """The leaderboard panel's name box, in the player's language."""
+    s = Session(work, "leaderboard-" + language, ["--device-language", language])
+    time.sleep(10.0)
+    s.key("o")
+    s.click("aboutToggle")
+    s.click("leaderboardButton")
+    time.sleep(0.3)
+    s.picture("leaderboard-" + language)
+    s.quit()
+    return s
+
+
 def main():
     for tool in ("Xvfb", "xdotool", "xwd"):
         if not shutil.which(tool):
@@ -339,7 +352,8 @@ def main():
     work = tempfile.mkdtemp(prefix="stackwell-pictures-")
     display = Display(work)
     try:
-        sessions = [first_session(work), second_session(work), wide_session(work), reopened_session(work)]
+        sessions = [first_session(work), second_session(work), wide_session(work), reopened_session(work),
+                    leaderboard_session(work, "ja"), leaderboard_session(work, "ar")]
     finally:
         for s in Session.running:
             if s.proc.poll() is None:
