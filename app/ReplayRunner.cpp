@@ -23,6 +23,7 @@
 #include "content/Look.h"
 #include "content/SceneBuilder.h"
 #include "engine/EventSystem.h"
+#include "engine/Frame.h"
 #include "engine/Tween.h"
 #include "content/MainScene.h"
 #include "engine/Audio.h"

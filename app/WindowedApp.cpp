@@ -18,6 +18,7 @@
 #include "content/Localization.h"
 #include "content/Look.h"
 #include "content/MainScene.h"
+#include "engine/Frame.h"
 #include "engine/FrameClock.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"

@@ -14,6 +14,7 @@
 #include "engine/Device.h"
 #include "engine/Drawable.h"
 #include "engine/Engine.h"
+#include "engine/Frame.h"
 #include "engine/Graphics.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"

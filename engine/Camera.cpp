@@ -1,5 +1,6 @@
 #include "engine/Camera.h"
 
+#include "engine/Frame.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"

@@ -7,7 +7,6 @@
 
 #include "engine/GameObject.h"
 #include "engine/Redraw.h"
-#include "engine/Scene.h"
 #include "engine/Utf8.h"
 
 namespace engine {
@@ -202,33 +201,6 @@ void Text::Draw(const DrawContext& ctx) {
   // Lines are centred on the object as one block.
   const float lines = 1.f + static_cast<float>(std::count(text_.begin(), text_.end(), '\n'));
   ctx.graphics.DrawText(*font, text_, x, c.y - font->LineHeight() * 0.5f * lines, color_, align);
-}
-
-namespace {
-void DrawTree(const GameObject& o, const DrawContext& ctx) {
-  if (!o.activeSelf() || !o.IsAlive()) return;
-  for (const auto& c : o.components())
-    if (c->enabled() && c->IsAlive())
-      if (auto* d = dynamic_cast<Drawable*>(c.get())) d->Draw(ctx);
-  for (size_t i = 0; i < o.childCount(); ++i) DrawTree(*o.GetChild(i), ctx);
-}
-}  // namespace
-
-void RenderTree(const GameObject& root, const DrawContext& ctx) { DrawTree(root, ctx); }
-
-void RenderScene(const Scene& scene, const DrawContext& ctx) {
-  for (size_t i = 0; i < scene.rootCount(); ++i) DrawTree(*scene.GetRoot(i), ctx);
-}
-
-bool DrawFrame(Graphics& graphics, const Scene& scene, View2D& view, Color background) {
-  Graphics::TargetScope screen(graphics, nullptr);
-  view.Fit(graphics.Width(), graphics.Height());
-  graphics.BeginFrame();
-  graphics.Clear(background);
-  RenderScene(scene, DrawContext{graphics, view});
-  if (!graphics.EndFrame()) return false;
-  graphics.Present();
-  return true;
 }
 
 }  // namespace engine

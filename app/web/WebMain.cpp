@@ -16,6 +16,7 @@
 #include "content/Look.h"
 #include "content/MainScene.h"
 #include "content/SceneBuilder.h"
+#include "engine/Frame.h"
 #include "engine/FrameClock.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"

@@ -6,6 +6,7 @@
 #include "EngineFixture.h"
 #include "engine/ColorPicker.h"
 #include "engine/EventSystem.h"
+#include "engine/Frame.h"
 #include "engine/GameObject.h"
 #include "engine/Graphics.h"
 #include "engine/Image.h"

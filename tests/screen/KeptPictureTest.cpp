@@ -7,6 +7,7 @@
 
 #include "content/Look.h"
 #include "engine/Drawable.h"
+#include "engine/Frame.h"
 #include "screen/Option.h"
 #include "support/GameFixture.h"
 

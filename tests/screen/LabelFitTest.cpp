@@ -6,6 +6,7 @@
 
 #include "content/SceneBuilder.h"
 #include "engine/Drawable.h"
+#include "engine/Frame.h"
 #include "engine/GameObject.h"
 #include "engine/Prefs.h"
 #include "engine/Scene.h"

@@ -16,6 +16,7 @@
 #include "engine/Device.h"
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
+#include "engine/Frame.h"
 #include "engine/Log.h"
 #include "engine/Routine.h"
 #include "engine/Scene.h"

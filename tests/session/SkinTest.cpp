@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Drawable.h"
+#include "engine/Frame.h"
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Material.h"
