@@ -7,6 +7,7 @@
 
 #include "engine/Contrast.h"
 #include "engine/Drawable.h"
+#include "engine/Frame.h"
 #include "engine/GameObject.h"
 #include "engine/Graphics.h"
 #include "engine/Scene.h"

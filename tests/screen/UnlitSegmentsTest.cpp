@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "engine/Drawable.h"
+#include "engine/Frame.h"
 #include "engine/GameObject.h"
 #include "engine/Graphics.h"
 #include "engine/Scene.h"
+#include "engine/Time.h"
 #include "screen/GUIManager.h"
 #include "screen/NumberScore.h"
 #include "support/GameFixture.h"
@@ -16,7 +18,12 @@ namespace {
 // Read from the drawn pixels of the LCD's displays: every place shows its unlit segments
 // faintly, a lit one too (a lit "1" has faint segments beside it, a lit "0" a faint middle
 // bar), and SPEED's and the clock's tens places are not blank.
-class UnlitSegments : public GameFixture {};
+class UnlitSegments : public GameFixture {
+ protected:
+  // A clock of no 8 (a lit 8 leaves no segment unlit).
+  UnlitSegments() { engine::Time::SetNowProvider([] { return engine::DateTime{2024, 5, 6, 11, 23, 0}; }); }
+  ~UnlitSegments() override { engine::Time::SetNowProvider(nullptr); }
+};
 
 TEST_F(UnlitSegments, EveryPlaceOfEveryDisplayShowsThem) {
   engine::Prefs::Current().SetInt("HightScore", 10);
@@ -56,7 +63,7 @@ TEST_F(UnlitSegments, EveryPlaceOfEveryDisplayShowsThem) {
       if (!cell.gameObject()->activeInHierarchy()) continue;
       const bool lit = cell.color().a >= 1.f;
       SCOPED_TRACE(std::string(c.display) + " place " + std::to_string(i) + (lit ? " lit " + cell.text() : " unlit"));
-      EXPECT_GT(faintPixels(cell), 40);
+      EXPECT_GT(faintPixels(cell), 20);  // one segment or more
     }
   }
   EXPECT_EQ(g.score->Displayed(), "____10");
