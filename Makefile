@@ -3,7 +3,7 @@
 .PHONY: run test deps configure build asan-test release-test bench fuzz clean install
 
 DEBIAN_PACKAGES := cmake make g++ pkg-config \
-  libsdl2-dev libx11-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
+  libsdl2-dev libx11-dev libfribidi-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
   libsqlite3-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libmicrohttpd-dev wrk \
   libspdlog-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum xvfb xauth python3 \

@@ -103,8 +103,7 @@ void BuildLeaderboardPanel(GameObject* canvas) {
   field->style.fontSize = 34.f;
   field->anyScript = true;
   field->characterLimit = 16;
-  const std::string base = build::LabelFont(true);
-  field->fontFor = [base](const std::string& text) { return LeaderboardView::NameFont(text, base); };
+  field->runByRun = true;  // a name of several scripts, each in its face
   field->onEndEdit = [](const std::string&) {};
   view->nameField = field;
   view->signInStatus = build::Label(signIn, "SignInStatus", P(360.f, 530.f), "", 24.f, look::kInk, engine::Align::Center, 560.f);

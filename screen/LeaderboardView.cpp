@@ -44,19 +44,6 @@ void SayStatus(const engine::Ref<engine::Text>& label, std::string_view english)
 }
 }  // namespace
 
-std::string LeaderboardView::NameFont(const std::string& name, const std::string& latinFont) {
-  size_t latin = 0, all = 0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if ((c & 0xc0) == 0x80) continue;  // inside a character
-    ++all;
-    // ASCII letters and digits, and the Latin letters of two bytes (accents, Latin Extended).
-    if ((c < 0x80 && std::isalnum(c)) || (c >= 0xc3 && c <= 0xc9)) ++latin;
-  }
-  if (latin * 2 > all) return latinFont;
-  return LocalizationUILabel::FontFor(name, latinFont);
-}
-
 void LeaderboardView::Open() {
   if (!panel) return;
   PanelFit::Apply(top.get(), engine::Screen::width(), engine::Screen::height());
@@ -221,8 +208,10 @@ void LeaderboardView::Fill() {
     const LeaderboardEntry* e = board && i < board->top.size() ? &board->top[i] : nullptr;
     if (row.rank) row.rank->text(e ? std::to_string(e->rank) : "");
     if (row.name) {
+      // Run by run, each script in its face, as the local ranking draws names.
+      row.name->fontPerRun = true;
+      row.name->fontPath = nameFont;
       row.name->text(e ? e->name : "---");
-      row.name->fontPath = NameFont(row.name->text(), nameFont);
     }
     if (row.score) row.score->text(e ? std::to_string(e->score) : "");
   }

@@ -103,11 +103,15 @@ class Session:
     """One run of the real window, recording its input."""
     running = []
 
-    def __init__(self, work, name, extra=(), size=SIZE, data=None, remembered=False):
+    def __init__(self, work, name, extra=(), size=SIZE, data=None, remembered=False, store=None):
         """`remembered`: the window takes its size and place from the settings file, not --size
-        (the replay still draws at `size`)."""
+        (the replay still draws at `size`). `store`: text values the store holds at start (the
+        replay's too)."""
         self.work, self.name = work, name
         self.data = data or os.path.join(work, name + ".data")
+        self.store = store
+        if store:
+            write_store(self.data, store)
         self.record = os.path.join(work, name + ".script")
         self.args = COMMON + ["--size", "%dx%d" % size] + list(extra)
         self.shots = []  # (moment, number of its screenshot line in the script)
@@ -165,7 +169,7 @@ class Session:
         lines = [l for l in open(self.record) if not l.startswith("screenshot ")]
         state = os.path.join(self.work, "so-far.json")
         open(script, "w").write("".join(lines) + "state %s\n" % state)
-        replay(self.args, script, os.path.join(self.work, "so-far.data"))
+        replay(self.args, script, os.path.join(self.work, "so-far.data"), self.store)
         self.resume()
         return json.load(open(state))["targets"]
 
@@ -198,8 +202,21 @@ class Session:
             fail("%s: the window exited %d: %s" % (self.name, code, open(self.log.name).read()[-2000:]))
 
 
-def replay(args, script, data):
+def write_store(data, values):
+    """A store.db holding text values, as the game's own store keeps them."""
+    import sqlite3
+    os.makedirs(data, exist_ok=True)
+    with sqlite3.connect(os.path.join(data, "store.db")) as con:
+        con.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
+                    " WITHOUT ROWID")
+        for key, value in values.items():
+            con.execute("INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?, 2, ?)", (key, value))
+
+
+def replay(args, script, data, store=None):
     shutil.rmtree(data, ignore_errors=True)
+    if store:
+        write_store(data, store)
     run = subprocess.run([GAME, "--headless", "--ads", "house", "--data-dir", data, "--script", script] + args,
                          capture_output=True, text=True, cwd=os.path.dirname(script))
     if run.returncode != 0:
@@ -208,7 +225,7 @@ def replay(args, script, data):
 
 def compare(session):
     """Replays the session headless; returns (moment, share of differing pixels, ok)."""
-    replay(session.args, session.record, os.path.join(session.work, session.name + ".replay"))
+    replay(session.args, session.record, os.path.join(session.work, session.name + ".replay"), session.store)
     results = []
     for moment, mark in session.shots:
         headless = os.path.join(session.work, "shot-%d.png" % mark)
@@ -340,6 +357,64 @@ def leaderboard_session(work, language):
     return s
 
 
+# Names of several scripts on the online boards, one of them the player's own; a token is 64
+# characters.
+BOARD_TOKEN = "pictures-token-%d".ljust(65, "x")
+BOARD_NAMES = ["Привет ユキ", "Ali علي", "mega-ユキ", "(علي)", "千代", "Zoë"]
+
+
+def start_api(work):
+    """A leaderboard server of its own, its boards filled straight into its database."""
+    api = os.path.join(os.path.dirname(GAME), "stackwell-api")
+    import socket
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    port = sock.getsockname()[1]
+    sock.close()
+    db = os.path.join(work, "lb.db")
+    proc = subprocess.Popen([api, "--port", str(port), "--database", db], stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(work, "api.log"), "w"))
+    import atexit
+    atexit.register(proc.kill)  # whatever ends the test
+    base = "http://127.0.0.1:%d/" % port
+    import urllib.request
+    for _ in range(100):
+        try:
+            urllib.request.urlopen(base + "stackwell", timeout=1).read()
+            break
+        except OSError:
+            time.sleep(0.1)
+    else:
+        fail("the leaderboard server did not start")
+    import hashlib
+    import sqlite3
+    now = int(time.time())
+    with sqlite3.connect(db) as con:
+        for i, name in enumerate(BOARD_NAMES):
+            token = BOARD_TOKEN % i
+            con.execute("INSERT INTO players (name, token_hash, created_at) VALUES (?, ?, ?)",
+                        (name, hashlib.sha256(token.encode()).hexdigest(), now))
+            con.execute("INSERT INTO scores (player_id, score, frames, played_at, replay_hash) VALUES (?, ?, ?, ?, ?)",
+                        (i + 1, 9000 - 1000 * i, 3600, now, "pictures-%d" % i))
+    return proc, base
+
+
+def online_board_session(work, base):
+    """The online boards with names of several scripts, each run in its script's face."""
+    s = Session(work, "online-board", ["--api-base-url", base],
+                store={"LeaderboardToken": BOARD_TOKEN % 1, "LeaderboardName": BOARD_NAMES[1]})
+    time.sleep(10.0)
+    s.key("o")
+    s.click("aboutToggle")
+    s.click("leaderboardButton")
+    time.sleep(1.0)
+    s.click("leaderboardAll")
+    time.sleep(0.5)
+    s.picture("online-board-names")
+    s.quit()
+    return s
+
+
 def main():
     for tool in ("Xvfb", "xdotool", "xwd"):
         if not shutil.which(tool):
@@ -351,19 +426,25 @@ def main():
     os.environ["SDL_AUDIODRIVER"] = "dummy"
     work = tempfile.mkdtemp(prefix="stackwell-pictures-")
     display = Display(work)
+    api, base = start_api(work)
     try:
         sessions = [first_session(work), second_session(work), wide_session(work), reopened_session(work),
-                    leaderboard_session(work, "ja"), leaderboard_session(work, "ar")]
+                    leaderboard_session(work, "ja"), leaderboard_session(work, "ar"),
+                    online_board_session(work, base)]
     finally:
         for s in Session.running:
             if s.proc.poll() is None:
                 s.proc.kill()
         display.close()
     failed = 0
-    for s in sessions:
-        for moment, share, ok in compare(s):
-            print("pictures: %-18s %6.3f %% of pixels differ %s" % (moment, 100 * share, "" if ok else "  MISMATCH"))
-            failed += not ok
+    try:
+        for s in sessions:
+            for moment, share, ok in compare(s):
+                print("pictures: %-18s %6.3f %% of pixels differ %s" % (moment, 100 * share, "" if ok else "  MISMATCH"))
+                failed += not ok
+    finally:
+        api.terminate()  # the replays read the same boards
+        api.wait()
     for s in sessions:  # what was played, to replay by hand
         shutil.copy(s.record, OUT)
     total = sum(len(s.shots) for s in sessions)
