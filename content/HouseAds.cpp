@@ -262,7 +262,7 @@ void HouseAds::Update() {
   const int stripPixels = shownStrip ? shownStrip->heightPixels : 0;
   if (shownStrip && (!stripUp_ || shownStrip->creative != stripCreative_)) {
     stripCreative_ = shownStrip->creative;
-    Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, 520.f);
+    Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, stripTextWidth_);
   }
   if (shownStrip && (!stripUp_ || stripPixels != stripPixels_ || resized)) PlaceStrip(stripPixels);
   if (static_cast<bool>(shownStrip) != stripUp_) {
@@ -346,9 +346,17 @@ void HouseAds::PlaceStrip(int heightPixels) {
     stripIcon[i]->size = {pitch * 0.92f, pitch * 0.92f};
   }
   stripFontSize_ = std::min(22.f, h * 0.22f);
-  Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, 520.f);
+  // The line keeps a margin from the icon and from the mark at every size: it is centred in the
+  // room between them and smaller when it is wider than that room.
+  const float iconRight = kStripIconX + 1.5f * pitch + pitch * 0.04f;
+  const float markWidth = h * 0.42f;
+  const float markLeft = kStripMarkX - markWidth * 0.5f;
+  const float margin = std::max(12.f, h * 0.15f);
+  stripTextWidth_ = std::max(100.f, markLeft - iconRight - 2.f * margin);
+  if (stripText) stripText->gameObject()->localPosition({(iconRight + markLeft) * 0.5f, 0.f, 0.f});
+  Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, stripTextWidth_);
   if (stripMark) {
-    stripMark->size = {h * 0.42f, h * 0.25f};
+    stripMark->size = {markWidth, h * 0.25f};
     stripMark->thickness = std::max(1.5f, h * 0.02f);
   }
   if (stripMarkText) stripMarkText->fontSize = std::min(16.f, h * 0.14f);

@@ -143,21 +143,22 @@ void LeaderboardView::ShowBoards() {
   if (signIn) signIn->SetActive(false);
   if (boards) boards->SetActive(true);
   Say(closeCaption, L::CLOSE_LABEL, "CLOSE", 28.f, 280.f);
-  Fill();
   if (reading_) {
     readAgain_ = true;
+    Fill();
     return;
   }
   reading_ = true;
   Say(boardStatus, L::LB_LOADING, "LOADING...", 28.f, 580.f);
+  Fill();
   engine::Ref<LeaderboardView> self(this);
   LeaderboardService::Current().ReadBoards([self](bool ok, const std::vector<LeaderboardBoard>& read) {
     if (!self) return;
     self->reading_ = false;
     if (ok) self->read_ = read;
-    self->Fill();
     if (ok) Say(self->boardStatus, nullptr, "", 28.f, 580.f);
     else Say(self->boardStatus, L::LB_STATUS_NO_CONNECTION, "NO CONNECTION", 28.f, 580.f);
+    self->Fill();
     if (self->readAgain_) {
       self->readAgain_ = false;
       if (self->ShowsBoards()) self->ShowBoards();
@@ -203,8 +204,12 @@ void LeaderboardView::Fill() {
   for (size_t i = 0; i < tabShades.size(); ++i)
     if (tabShades[i]) tabShades[i]->SetActive(static_cast<int>(i) != tab_);
   const LeaderboardBoard* board = static_cast<size_t>(tab_) < read_.size() ? &read_[static_cast<size_t>(tab_)] : nullptr;
+  // Nothing read yet and a status to say (LOADING..., NO CONNECTION): it stands alone, not over
+  // the empty rows.
+  const bool rowsShown = board || !boardStatus || boardStatus->text().empty();
   for (size_t i = 0; i < rows.size(); ++i) {
     Row& row = rows[i];
+    if (row.name && row.name->gameObject()->parent()) row.name->gameObject()->parent()->SetActive(rowsShown);
     const LeaderboardEntry* e = board && i < board->top.size() ? &board->top[i] : nullptr;
     if (row.rank) row.rank->text(e ? std::to_string(e->rank) : "");
     if (row.name) {
