@@ -92,6 +92,7 @@ int RunWindowed(const Options& options) {
     engine::Log::Error("No renderer for the game window");
     return 1;
   }
+  window.KeepPlace();
   engine::Screen::Set(graphics.Width(), graphics.Height());
   engine::RenderContext::Set(&graphics, engine::View2D{look::kDesignWidth, look::kDesignHeight});
   engine::Audio::Get().Open(false);

@@ -49,6 +49,8 @@ void LogSdlError(std::string_view what) {
 
 struct Window::Impl {
   SDL_Window* window = nullptr;
+  Rect placed;  // where OpenAt put it
+  bool hasPlace = false;
   bool sdlStarted = false;
   // Minimizing and the phone's two background notifications all mean one pause; the game
   // must see each transition once.
@@ -183,13 +185,23 @@ bool Window::OpenAt(std::string_view title, int x, int y, int width, int height)
     Log::Info("Window: its remembered place is on no screen present; it opens centred");
     return true;
   }
+  impl_->placed = r;
+  impl_->hasPlace = true;
   SDL_SetWindowSize(impl_->window, r.w, r.h);
   SDL_SetWindowPosition(impl_->window, r.x, r.y);
   return true;
 }
 
+void Window::KeepPlace() {
+  if (!impl_->window || !impl_->hasPlace) return;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(impl_->window, &x, &y);
+  if (x != impl_->placed.x || y != impl_->placed.y) SDL_SetWindowPosition(impl_->window, impl_->placed.x, impl_->placed.y);
+}
+
 bool Window::Placement(Rect& out) const {
   if (!impl_->window) return false;
+  SDL_PumpEvents();  // a move just made reaches SDL's idea of the place
   const Uint32 flags = SDL_GetWindowFlags(impl_->window);
   if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return false;
   SDL_GetWindowPosition(impl_->window, &out.x, &out.y);

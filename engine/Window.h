@@ -36,6 +36,8 @@ class Window {
   bool Open(std::string_view title, int width, int height, bool resizable = true);
   // The same at a remembered place (top-left corner in desktop points), kept on the screens.
   bool OpenAt(std::string_view title, int x, int y, int width, int height);
+  // Puts an OpenAt window back at its place when the renderer had it made anew (OpenGL does).
+  void KeepPlace();
   // The window's place and size while it is a window (not fullscreen, not minimized).
   bool Placement(Rect& out) const;
   void Close();

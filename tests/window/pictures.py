@@ -332,7 +332,7 @@ def reopened_session(work):
     data = os.path.join(work, "placed.data")
     s = Session(work, "placed-first", size=(400, 700), data=data)
     subprocess.run(["xdotool", "windowmove", "--sync", s.wid, "250", "120"], check=True)
-    time.sleep(0.5)
+    time.sleep(1.0)
     s.quit()
     s = Session(work, "placed", size=(400, 700), data=data, remembered=True)
     time.sleep(2.0)
