@@ -6,7 +6,7 @@
 # What playing needs: the compiler and the libraries the game and the server are built from, and
 # the fonts the game draws with. Each target below adds what it needs itself.
 PLAY_PACKAGES := cmake make g++ pkg-config \
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
+  libsdl2-dev libx11-dev libfribidi-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
   libsqlite3-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev libmicrohttpd-dev libpq-dev libicu-dev \
   libspdlog-dev libfmt-dev libcli11-dev \
   fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum

@@ -24,7 +24,7 @@ constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
 // A file of junk must not flood the log: the first problems are told, the rest counted.
 constexpr int kMaxReportedProblems = 20;
 
-enum class Kind { Address, BaseAddress, Mail, Id, Flag, WindowSide };
+enum class Kind { Address, BaseAddress, Mail, Id, Flag, WindowSide, WindowPlace };
 
 // One setting outside [keys]: where it lives, what it is, and the field it fills.
 struct Entry {
@@ -68,6 +68,11 @@ const std::vector<Entry>& Entries() {
        nullptr, nullptr, [](Settings& s) -> int& { return s.windowWidth; }},
       {"window", "height", Kind::WindowSide, nullptr, nullptr, nullptr,
        [](Settings& s) -> int& { return s.windowHeight; }},
+      {"window", "x", Kind::WindowPlace,
+       "Where the window's top-left corner was, in desktop pixels (centre: the middle of the screen).\n"
+       "# The game writes the window's size and place here when it ends and keeps them on a screen.",
+       nullptr, nullptr, [](Settings& s) -> int& { return s.windowX; }},
+      {"window", "y", Kind::WindowPlace, nullptr, nullptr, nullptr, [](Settings& s) -> int& { return s.windowY; }},
       {"window", "fullscreen", Kind::Flag, "Start in fullscreen; F11 or Alt+Enter switches it and the game writes the choice here.",
        nullptr, [](Settings& s) -> bool& { return s.fullscreen; }},
   };
@@ -99,6 +104,7 @@ std::optional<std::string> SectionName(std::string_view trimmed) {
 std::string Shown(const Entry& entry, Settings& s) {
   if (entry.text) return entry.text(s);
   if (entry.flag) return entry.flag(s) ? "true" : "false";
+  if (entry.kind == Kind::WindowPlace && entry.number(s) == Settings::kCentred) return "centre";
   return std::to_string(entry.number(s));
 }
 
@@ -166,6 +172,22 @@ bool Read(const Entry& entry, std::string_view value, Settings& s, std::string& 
       if (ec != std::errc() || end != value.data() + value.size() || number < kMinWindowSide || number > kMaxWindowSide) {
         why = engine::Quoted(value) + " is not a whole number of pixels from " + std::to_string(kMinWindowSide) +
               " to " + std::to_string(kMaxWindowSide);
+        return false;
+      }
+      entry.number(s) = number;
+      return true;
+    }
+    case Kind::WindowPlace: {
+      const std::string v = Lower(value);
+      if (v == "centre" || v == "center") {
+        entry.number(s) = Settings::kCentred;
+        return true;
+      }
+      int number = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (ec != std::errc() || end != value.data() + value.size() || number < -kMaxWindowPlace || number > kMaxWindowPlace) {
+        why = engine::Quoted(value) + " is not centre or a whole number of pixels from " + std::to_string(-kMaxWindowPlace) +
+              " to " + std::to_string(kMaxWindowPlace);
         return false;
       }
       entry.number(s) = number;
@@ -392,10 +414,10 @@ std::string SettingsExample() {
       "#\n"
       "# The game wrote this file at its first start with every setting at its default, commented\n"
       "# out. To change a setting, remove the # in front of it and edit the value. The game never\n"
-      "# writes over this file; it only keeps `fullscreen` under [window] up to date when you press\n"
-      "# F11. Delete the file to get a fresh copy. The command line beats this file (--api-base-url,\n"
-      "# --size). A value the game cannot use is reported in its log with this file's name, the line\n"
-      "# and the key, and the default is used instead.\n";
+      "# writes over this file; it only keeps [window] up to date (fullscreen when you press F11, the\n"
+      "# window's size and place when the game ends). Delete the file to get a fresh copy. The command\n"
+      "# line beats this file (--api-base-url, --size). A value the game cannot use is reported in its\n"
+      "# log with this file's name, the line and the key, and the default is used instead.\n";
   for (std::string_view section : kSections) {
     out.append("\n[").append(section).append("]\n");
     if (section == "keys") {

@@ -59,6 +59,7 @@ constexpr std::array kLabels{
     LocalizedLabel{"rightCaption", L::RIGHT_LABEL, 88.f},
     LocalizedLabel{"downCaption", L::DOWN_LABEL, 176.f},
     LocalizedLabel{"rotateCaption", L::ROTATE_LABEL, 200.f},
+    LocalizedLabel{"quickDropHint", L::QUICK_DROP_OFF_LABEL, 240.f},
     // The exit dialog and the rate prompt.
     LocalizedLabel{"exitGame/Box/Message", L::EXIT_GAME_LABEL, 500.f},
     LocalizedLabel{"ExitYesCaption", L::YES_LABEL, 136.f},
@@ -110,6 +111,16 @@ constexpr std::array kLabels{
     LocalizedLabel{"RatingLine2", L::RATING_UNLOCK_LINE2, 520.f},
     LocalizedLabel{"rateCancelButtonCaption", L::LATER_LABEL, 204.f},
     LocalizedLabel{"rateUnlockButtonCaption", L::RATE_LABEL, 204.f},
+    // The leaderboard panel (its name box's captions and statuses change as it goes: the view
+    // writes those).
+    LocalizedLabel{"LeaderboardTitle", L::LEADERBOARD_LABEL, 600.f},
+    LocalizedLabel{"leaderboardDayCaption", L::LB_DAY, 168.f},
+    LocalizedLabel{"leaderboardWeekCaption", L::LB_WEEK, 168.f},
+    LocalizedLabel{"leaderboardAllCaption", L::LB_ALL_TIME, 168.f},
+    LocalizedLabel{"BoardNameHead", L::NAME_LABEL, 300.f},
+    LocalizedLabel{"BoardScoreHead", L::SCORE_LABEL, 200.f},
+    LocalizedLabel{"leaderboardRenameCaption", L::LB_CHANGE_NAME, 288.f},
+    LocalizedLabel{"leaderboardOkCaption", L::OK_LABEL, 288.f},
 };
 
 // True when `o` is named by the last part of `path` and its parents by the parts before it.
