@@ -363,6 +363,23 @@ BOARD_TOKEN = "pictures-token-%d".ljust(65, "x")
 BOARD_NAMES = ["Привет ユキ", "Ali علي", "mega-ユキ", "(علي)", "千代", "Zoë"]
 
 
+KEPT_BOARDS = """
+INSERT INTO bests (period, player_id, score)
+  SELECT period, player_id, MAX(score) FROM (
+    SELECT 0 AS period, player_id, score FROM scores
+    UNION ALL SELECT played_at - played_at % 86400, player_id, score FROM scores
+    UNION ALL SELECT (played_at / 86400 - (played_at / 86400 + 3) % 7) * 86400, player_id, score FROM scores
+  ) s GROUP BY period, player_id;
+DELETE FROM best_counts;
+INSERT INTO best_counts (period, node, n)
+  WITH RECURSIVE levels(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM levels WHERE k < 32),
+  placed(period, i) AS (SELECT period, CASE WHEN score < 0 THEN 1 WHEN score > 4294967294 THEN 4294967295
+                        ELSE score + 1 END FROM bests)
+  SELECT period, ((i + (CAST(1 AS BIGINT) << k) - 1) >> k) << k, COUNT(*) FROM placed, levels
+  WHERE (((i + (CAST(1 AS BIGINT) << k) - 1) >> k) & 1) = 1 GROUP BY 1, 2;
+"""
+
+
 def start_api(work):
     """A leaderboard server of its own, its boards filled straight into its database."""
     api = os.path.join(os.path.dirname(GAME), "stackwell-api")
@@ -396,6 +413,9 @@ def start_api(work):
                         (name, hashlib.sha256(token.encode()).hexdigest(), now))
             con.execute("INSERT INTO scores (player_id, score, frames, played_at, replay_hash) VALUES (?, ?, ?, ?, ?)",
                         (i + 1, 9000 - 1000 * i, 3600, now, "pictures-%d" % i))
+        # The server reads ranks from its kept bests and their counts: made here from the scores as
+        # its own migration makes them.
+        con.executescript(KEPT_BOARDS)
     return proc, base
 
 
