@@ -42,8 +42,12 @@ rules::Settings RulesSettings(const ReplaySettings& s) {
 
 }  // namespace
 
-ReplayVerdict VerifyReplay(const GameReplay& replay) {
-  ReplayVerdict verdict;
+namespace {
+
+// Plays the replay frame by frame, calling `frameEnded(frame, game)` after each; the verdict's
+// `why` says when the game ended before the replay did, its `ok` whether it ended at all.
+template <typename FrameEnded>
+void Play(const GameReplay& replay, ReplayVerdict& verdict, FrameEnded&& frameEnded) {
   rules::Game game(replay.seed, RulesSettings(replay.settings));
   game.SetClocks(replay.startTime, replay.startRealtime);
 
@@ -58,6 +62,7 @@ ReplayVerdict VerifyReplay(const GameReplay& replay) {
       for (; next < replay.commands.size() && replay.commands[next].frame == frame; ++next)
         if (auto command = RulesCommand(replay.commands[next].command)) game.Apply(*command);
       game.EndFrame();
+      frameEnded(frame, game);
       verdict.seconds += seconds;
       if (game.state() == rules::State::Over && frame + 1 < total) {
         verdict.frames = frame + 1;
@@ -65,14 +70,25 @@ ReplayVerdict VerifyReplay(const GameReplay& replay) {
         verdict.well = game.WellRows();
         verdict.why = "the game ended at frame " + std::to_string(frame) + ", before the replay's last frame " +
                       std::to_string(total - 1);
-        return verdict;
+        return;
       }
     }
   }
   verdict.frames = frame;
   verdict.score = game.score();
   verdict.well = game.WellRows();
-  if (game.state() != rules::State::Over) {
+  verdict.ok = game.state() == rules::State::Over;
+}
+
+}  // namespace
+
+ReplayVerdict VerifyReplay(const GameReplay& replay) {
+  ReplayVerdict verdict;
+  Play(replay, verdict, [](uint64_t, const rules::Game&) {});
+  if (!verdict.why.empty()) return verdict;
+  const bool over = verdict.ok;
+  verdict.ok = false;
+  if (!over) {
     verdict.why = "the replayed game did not end in game over";
   } else if (verdict.score != replay.score) {
     verdict.why = "the replayed game scored " + std::to_string(verdict.score) + ", the replay claims " +
@@ -81,4 +97,17 @@ ReplayVerdict VerifyReplay(const GameReplay& replay) {
     verdict.ok = true;
   }
   return verdict;
+}
+
+std::vector<ScoreStep> ReplayScoreSteps(const GameReplay& replay) {
+  std::vector<ScoreStep> steps;
+  ReplayVerdict verdict;
+  Play(replay, verdict, [&steps](uint64_t frame, const rules::Game& game) {
+    for (const rules::Event& e : game.events())
+      if (e.kind == rules::Event::Kind::Scored) {
+        steps.push_back({frame, game.score()});
+        return;
+      }
+  });
+  return steps;
 }

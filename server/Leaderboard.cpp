@@ -77,7 +77,10 @@ bool IsBlank(int32_t cp) {
          cp == 0x205f || cp == 0x3000 || cp == 0xfeff;
 }
 
-json Row(const BoardRow& r) { return {{"rank", r.rank}, {"id", r.playerId}, {"name", r.name}, {"score", r.score}}; }
+json Row(const BoardRow& r) {
+  return {{"rank", r.rank}, {"id", r.playerId}, {"name", r.name}, {"score", r.score},
+          {"game", r.gameId ? json(r.gameId) : json(nullptr)}};
+}
 
 std::optional<int64_t> IntQuery(const HttpRequest& req, const char* name, int64_t lo, int64_t hi, bool& bad) {
   auto text = req.query ? req.query(name) : std::nullopt;
@@ -183,6 +186,10 @@ void Leaderboard::AddRoutes(Router& router, StoreWorkers* workers) {
     const std::string name = board;
     add({"/v1/boards/" + name, {"GET"}, 0, [this, name](const HttpRequest& r) { return Board(r, name); }, nullptr});
   }
+  add({"/v1/games/*", {"GET"}, 0, [this](const HttpRequest& r) { return Game(r); }, nullptr});
+  add({"/v1/challenge", {"GET"}, 0, [this](const HttpRequest& r) { return Challenge(r); }, nullptr});
+  add({"/v1/boards/challenge", {"GET"}, 0, [this](const HttpRequest& r) { return ChallengeBoard(r); }, nullptr});
+  add({"/v1/challenge/ghost", {"GET"}, 0, [this](const HttpRequest& r) { return Ghost(r); }, nullptr});
 }
 
 bool Leaderboard::Ready(std::string& why) {
@@ -290,7 +297,12 @@ void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answ
     if (log_) log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", player->id, req.remoteAddress, why));
     return answer(Refuse(422, why));
   }
-  Job job{std::move(*replay), player->id, Sha256Hex(*bytes), req.remoteAddress, std::move(answer)};
+  bool failed = false;
+  const auto challengeDay = ChallengeDayOf(*replay, Now(), why, failed);
+  if (failed) return answer(Unavailable("reading the challenge's secret"));
+  if (!why.empty()) return answer(Refuse(422, why));
+  Job job{std::move(*replay), player->id, Sha256Hex(*bytes), req.remoteAddress, std::move(answer),
+          body["replay"].get<std::string>(), challengeDay};
   {
     std::lock_guard lock(mutex_);
     if (!stopping_ && queue_.size() < limits_.verifyQueue) {
@@ -332,8 +344,16 @@ void Leaderboard::Finish(Job& job) {
       log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", job.playerId, job.address, why));
     return job.answer(Refuse(422, why));
   }
-  const int64_t now = UnixNow();
-  switch (store_->AddScore({job.playerId, job.replay.score, frames, now, job.hash})) {
+  const int64_t now = job.challengeDay ? Now() : UnixNow();
+  KeptGame kept{std::move(job.wire), job.challengeDay, {}};
+  if (job.challengeDay) {
+    // What a racer sees of this game: its score through time, not its moves.
+    json steps = json::array();
+    for (const ScoreStep& step : ReplayScoreSteps(job.replay)) steps.push_back({step.frame, step.score});
+    kept.ghost = steps.dump();
+  }
+  int64_t gameId = 0;
+  switch (store_->AddGame({job.playerId, job.replay.score, frames, now, job.hash}, kept, gameId)) {
     case LeaderboardStore::Added::Duplicate: return job.answer(Refuse(409, "this game was already submitted"));
     case LeaderboardStore::Added::Failed: return job.answer(Unavailable("storing a verified score"));
     case LeaderboardStore::Added::Ok: break;
@@ -343,12 +363,27 @@ void Leaderboard::Finish(Job& job) {
     cache_.clear();  // this process shows the new score at once
   }
   json ranks = json::object();
-  for (const auto& [board, since] : {std::pair<const char*, int64_t>{"day", DayStart(now)}, {"week", WeekStart(now)}, {"all", 0}}) {
-    auto row = store_->RankOf(since, job.playerId);
-    ranks[board] = row ? json(row->rank) : json(nullptr);
+  json challenge = nullptr;
+  if (job.challengeDay) {
+    // On the challenge's board only.
+    for (const char* board : {"day", "week", "all"}) ranks[board] = nullptr;
+    auto row = store_->ChallengeRankOf(*job.challengeDay, job.playerId);
+    challenge = {{"day", ChallengeDayName(*job.challengeDay)}, {"rank", row ? json(row->rank) : json(nullptr)}};
+  } else {
+    for (const auto& [board, since] : {std::pair<const char*, int64_t>{"day", DayStart(now)}, {"week", WeekStart(now)}, {"all", 0}}) {
+      auto row = store_->RankOf(since, job.playerId);
+      ranks[board] = row ? json(row->rank) : json(nullptr);
+    }
   }
-  if (log_) log_(fmt::format("leaderboard: player {} scored {} ({} frames)", job.playerId, job.replay.score, frames));
-  job.answer(Json(200, {{"code", 0}, {"score", job.replay.score}, {"frames", frames}, {"ranks", ranks}}));
+  if (log_)
+    log_(fmt::format("leaderboard: player {} scored {} ({} frames){}", job.playerId, job.replay.score, frames,
+                     job.challengeDay ? " in the challenge of " + ChallengeDayName(*job.challengeDay) : std::string()));
+  job.answer(Json(200, {{"code", 0},
+                        {"score", job.replay.score},
+                        {"frames", frames},
+                        {"game", gameId},
+                        {"ranks", ranks},
+                        {"challenge", challenge}}));
 }
 
 std::optional<std::vector<BoardRow>> Leaderboard::Top(const std::string& board, int64_t since, int64_t top) {
@@ -399,7 +434,8 @@ HttpResponse Leaderboard::Board(const HttpRequest& req, const std::string& board
   if (me) {
     auto row = store_->RankOf(since, me->id);
     if (!row && LeaderboardStore::LastCallFailed()) return Unavailable("reading a rank");
-    body["me"] = row ? Row(*row) : json{{"rank", nullptr}, {"id", me->id}, {"name", me->name}, {"score", nullptr}};
+    body["me"] = row ? Row(*row)
+                     : json{{"rank", nullptr}, {"id", me->id}, {"name", me->name}, {"score", nullptr}, {"game", nullptr}};
   }
   return Json(200, body);
 }

@@ -17,6 +17,7 @@
 #include "server/Router.h"
 #include "replay/GameReplay.h"
 #include "server/StoreWorkers.h"
+#include "server/Challenge.h"
 
 // What the leaderboard holds against abuse. A rate of 0 is no limit.
 struct LeaderboardLimits {
@@ -26,6 +27,10 @@ struct LeaderboardLimits {
   double readsPerMinutePerAddress = 1200, readBurst = 600;
   std::size_t verifyQueue = 32;  // submissions waiting for the verifier; beyond, 503
   std::size_t maxReplayBytes = 64 * 1024;
+  ChallengeRules challenge;
+  // The daily challenge's secret; empty: one generated into the store at first use (kept there
+  // for every process). Never logged.
+  std::string challengeSecret;
 };
 
 // The leaderboard's routes over a store:
@@ -34,7 +39,14 @@ struct LeaderboardLimits {
 //   PUT  /v1/me/name      (bearer) {"name"} -> {"id","name"}
 //   POST /v1/scores       (bearer) {"replay": Base64} -> {"score","frames","ranks":{"day","week","all"}}
 //                                            or 422 with the reason the replay was refused
-//   GET  /v1/boards/all|week|day ?top=N&around=ID&radius=R (bearer optional: "me")
+//   GET  /v1/boards/all|week|day ?top=N&around=ID&radius=R (bearer optional: "me"); rows carry "game"
+//   GET  /v1/games/{id}   -> {"id","player":{"id","name"},"score","frames","played_at","date","challenge","replay"}
+//                            for a ranked game whose replay is kept; a challenge game's only once
+//                            its day is over (and its grace), 404 otherwise
+//   GET  /v1/challenge    -> {"day","starts","ends","seed","settings"}: today's (UTC), the same for all
+//   GET  /v1/boards/challenge ?top=N&day=YYYY-MM-DD (bearer optional: "me"): a day's challenge board
+//   GET  /v1/challenge/ghost -> {"day","game","name","score","steps":[[frame, score], ...]}: the
+//                            score of today's leader through their game, without its moves
 // Submissions are verified one at a time on a worker of their own (the game's logic is one per
 // process), in a bounded queue, while the event loops go on serving.
 class Leaderboard {
@@ -61,6 +73,8 @@ class Leaderboard {
   // Where the boards begin for `now` (Unix seconds, UTC): the day at midnight, the week on Monday.
   static int64_t DayStart(int64_t now);
   static int64_t WeekStart(int64_t now);
+  // Replaces the clock (Unix seconds) the daily challenge goes by: for tests.
+  void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
 
  private:
   struct Job {
@@ -69,6 +83,8 @@ class Leaderboard {
     std::string hash;
     std::string address;
     std::function<void(HttpResponse)> answer;
+    std::string wire;                    // the replay as submitted (Base64), kept with the score
+    std::optional<int64_t> challengeDay;  // a daily challenge's game: its day's start
   };
 
   HttpResponse CreatePlayer(const HttpRequest& req);
@@ -76,6 +92,18 @@ class Leaderboard {
   HttpResponse RenamePlayer(const HttpRequest& req);
   void Submit(HttpRequest req, std::function<void(HttpResponse)> answer);
   HttpResponse Board(const HttpRequest& req, const std::string& board);
+  HttpResponse Game(const HttpRequest& req);
+  HttpResponse Challenge(const HttpRequest& req);
+  HttpResponse ChallengeBoard(const HttpRequest& req);
+  HttpResponse Ghost(const HttpRequest& req);
+  // The challenge's secret, from the settings or the store; nothing when the store fails.
+  std::optional<std::string> ChallengeSecret();
+  // Whether a replay is a daily challenge's game (its seed is a day's still open at `now`): that
+  // day's start; a refusal when its options are not the challenge's.
+  std::optional<int64_t> ChallengeDayOf(const GameReplay& replay, int64_t now, std::string& why, bool& failed);
+  // When a challenge day's replays are published.
+  int64_t PublishedAt(int64_t day) const { return day + 86400 + limits_.challenge.graceSeconds; }
+  int64_t Now() const;
   void Work();
   void Finish(Job& job);
   std::optional<PlayerRow> Bearer(const HttpRequest& req, HttpResponse& refusal);
@@ -101,6 +129,13 @@ class Leaderboard {
   std::mutex cacheMutex_;
   std::map<std::string, CachedTop> cache_;
   TroubleLog trouble_;
+  std::function<int64_t()> clock_ = [] {
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
+  };
+  std::mutex secretMutex_;
+  std::string secret_;
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -209,7 +209,11 @@ TEST_P(Store, KeptBoardsRankAsEveryScoreSays) {
   check("counted again");
   // A store from before the kept boards: the migration fills them from the scores.
   store.reset();
-  const char* undo = "DROP TABLE best_counts; DROP TABLE bests; DROP TABLE IF EXISTS rate_limits; DELETE FROM schema_migrations WHERE version >= 2;";
+  // (And from before kept games: their migration comes after.)
+  const char* undo =
+      "DROP TABLE game_replays; DROP TABLE server_settings; DROP INDEX scores_by_challenge;"
+      " ALTER TABLE scores DROP COLUMN challenge_day;"
+      " DROP TABLE best_counts; DROP TABLE bests; DROP TABLE IF EXISTS rate_limits; DELETE FROM schema_migrations WHERE version >= 2;";
   ASSERT_EQ(std::system((std::string(GetParam().kind) == "sqlite" ? "sqlite3 " + where + " '" + undo + "'"
                                                                   : "psql \"" + where + "\" -q -c '" + undo + "' > /dev/null")
                             .c_str()),
