@@ -79,7 +79,7 @@ class BaseTile : public engine::Component {
   // Points for the rows one landing completed (the rules' table).
   static int PointsForRows(size_t rows) { return rules::PointsForRows(rows); }
   // What follows a landing once the board is settled: the next piece, a fresh preview, the
-  // emptied pieces dropped. Shared by every piece; skipped once no game is being played, so a
+  // emptied pieces dropped. Shared by every piece; skipped once the game has ended, so a
   // level-up effect that outlives a reset cannot put a piece on the wiped board.
   static void SpawnNext();
 

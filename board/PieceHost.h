@@ -28,7 +28,7 @@ class PieceHost {
   virtual void DeleteRow(int row) = 0;
   // Adds a landing's points; true when they completed a level.
   virtual bool ScoreLanding(int points) = 0;
-  // The landing is over and the board settled: the next piece, unless no game is being played.
+  // The landing is over and the board settled: the next piece, unless the game has ended.
   virtual void NextPiece() = 0;
 
  protected:

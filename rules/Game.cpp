@@ -341,10 +341,10 @@ int Game::Spawn(PieceKind kind) {
 
 void Game::DrawNext() { nextKind_ = static_cast<PieceKind>(random_.Range(0, kPieceKinds)); }
 
-// The next piece is the one the preview shows; a new one is drawn for the preview. Skipped
-// once no game is being played.
+// The next piece is the one the preview shows; a new one is drawn for the preview. A paused game
+// gets it too (it waits for the game to go on); an ended one does not.
 void Game::SpawnNext() {
-  if (state_ != State::Playing) return;
+  if (state_ != State::Playing && state_ != State::Paused) return;
   current_ = Spawn(nextKind_);
   DrawNext();
   for (size_t i = landed_.size(); i-- > 0;)
@@ -419,13 +419,12 @@ bool Game::AddLandingScore(const Piece& p) {
   score_ = AddScore(score_, points);
   Emit(Event::Kind::Scored, -1, points);
   if (settings_.autoLevelUp != 1) return false;
-  pointsTowardNextSpeed_ = AddScore(pointsTowardNextSpeed_, points);
-  if (pointsTowardNextSpeed_ < pointsToNextSpeed_) return false;
-  // One rise per landing: a surplus beyond the next threshold completes it at a later landing.
-  speedLevel_ = ClampSpeedLevel(speedLevel_ + 1);
+  SpeedProgress progress{pointsToNextSpeed_, pointsTowardNextSpeed_};
+  const bool rose = AddTowardNextSpeed(progress, speedLevel_, points);
+  pointsToNextSpeed_ = progress.toNext;
+  pointsTowardNextSpeed_ = progress.toward;
+  if (!rose) return false;
   secondsPerRow_ = SecondsPerRow(speedLevel_);
-  pointsTowardNextSpeed_ -= pointsToNextSpeed_;
-  pointsToNextSpeed_ = PointsToNextSpeed(speedLevel_);
   Emit(Event::Kind::LevelledUp, -1, speedLevel_);
   return true;
 }

@@ -29,6 +29,23 @@ inline int ClampSpeedLevel(int speedLevel) {
 // Points of play that raise the speed by one level, at this speed level.
 inline int PointsToNextSpeed(int speedLevel) { return speedLevel * 1000 + 2000; }
 
+// The automatic rise of speed: points gathered toward the next level and how many it takes.
+struct SpeedProgress {
+  int toNext = 0;
+  int toward = 0;
+};
+// Adds a landing's points; when they complete the level the speed level rises by one (at most
+// 20) and true is returned. One rise per landing: a surplus beyond the next threshold completes
+// it at a later landing.
+inline bool AddTowardNextSpeed(SpeedProgress& progress, int& speedLevel, int points) {
+  progress.toward = AddScore(progress.toward, points);
+  if (progress.toward < progress.toNext) return false;
+  speedLevel = ClampSpeedLevel(speedLevel + 1);
+  progress.toward -= progress.toNext;
+  progress.toNext = PointsToNextSpeed(speedLevel);
+  return true;
+}
+
 // Pre-filled rows for a start level: the level itself up to 10, then one more row every two
 // levels, at most 15.
 int PrefilledRows(int startLevel);

@@ -46,8 +46,11 @@ void GameManager::LoadNextTile() {
   currentTile = SpawnTile(nextTileType);
 }
 
+// A paused game is still being played: a pause that comes in the very frame the next piece is due
+// gets that piece, which waits for the game to go on (its fall does not start while time stands
+// still). Only an ended game, or none, gets no piece.
 void GameManager::NextPiece() {
-  if (gameState != GameState::Playing) return;
+  if (gameState != GameState::Playing && gameState != GameState::Pause) return;
   LoadNextTile();
   RandomNextTile();
   RemoveEmptyTile();

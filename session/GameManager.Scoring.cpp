@@ -76,17 +76,14 @@ bool GameManager::ScoreLanding(int points) {
 
 bool GameManager::PlusScoreLevelUp(int value) {
   if (AutoLevelUp() != 1) return false;
-  curScoreLevelUp = AddScore(curScoreLevelUp, value);
-  if (curScoreLevelUp < scoreToLevelUp) {
-    UpdateLevelUpPercent();
-    return false;
-  }
-  // One rise per landing: a surplus beyond the next threshold completes it at a later landing.
-  LevelSpeed(LevelSpeed() + 1);
-  curScoreLevelUp -= scoreToLevelUp;
-  scoreToLevelUp = rules::PointsToNextSpeed(LevelSpeed());
+  rules::SpeedProgress progress{scoreToLevelUp, curScoreLevelUp};
+  int level = LevelSpeed();
+  const bool rose = rules::AddTowardNextSpeed(progress, level, value);
+  curScoreLevelUp = progress.toward;
+  scoreToLevelUp = progress.toNext;
+  if (rose) LevelSpeed(level);
   UpdateLevelUpPercent();
-  return true;
+  return rose;
 }
 
 void GameManager::UpdateLevelUpPercent() {

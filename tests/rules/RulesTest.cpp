@@ -228,6 +228,27 @@ TEST(States, APauseFreezesTheFallAndTheOptionsPanelAndFocusPauseToo) {
   }
 }
 
+// A pause in any frame between a landing and the next piece, the frame the piece is due included,
+// still brings the next piece once the game goes on.
+TEST(States, APauseAfterALandingStillBringsTheNextPiece) {
+  Settings quick;
+  quick.quickDown = 1;
+  for (int pauseAt = 1; pauseAt <= 9; ++pauseAt) {
+    Game g = Started(SeedFor(PieceKind::I), quick, {Command::UpDown});
+    const rules::Piece* first = g.current();
+    for (int f = 1; f <= pauseAt; ++f) {
+      g.BeginFrame(kFrame);
+      if (f == pauseAt) g.Apply(Command::PauseRestart);
+      g.EndFrame();
+    }
+    for (int f = 0; f < 30; ++f) g.Step(kFrame);
+    g.Apply(Command::PauseRestart);
+    for (int f = 0; f < 30 && g.current() == first; ++f) g.Step(kFrame);
+    EXPECT_NE(g.current(), first) << "paused " << pauseAt << " frames after the landing";
+    EXPECT_EQ(g.state(), State::Playing);
+  }
+}
+
 TEST(States, AGameEndsWhenALandingTakesTheTopRow) {
   Settings s;
   s.quickDown = 1;
