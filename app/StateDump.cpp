@@ -162,6 +162,7 @@ ordered_json DumpState() {
   s["visible"] = {{"pause", Visible(gui.pause)},
                   {"sound", Visible(gui.sound)},
                   {"saveNotice", Visible(gui.saveNotice)},
+                  {"localOnly", Visible(gui.localOnlyNotice)},
                   {"mainView", Visible(gui.mainView)},
                   {"mainViewGrid", Visible(board.mainViewGrid)},
                   {"option", Visible(gui.option)},

@@ -1,5 +1,6 @@
-// The leaderboard under load on loopback: real games played by a bot, submitted and verified,
-// then the boards read many times. Prints the figures docs/PERFORMANCE.md quotes.
+// The leaderboard under load on loopback: tickets asked for, real games played on them by a bot,
+// submitted with them and verified, then the boards read many times. Prints the figures
+// docs/PERFORMANCE.md quotes.
 //   stackwell_load [--games N] [--reads N] [--clients N] [--database sqlite|CONNINFO]
 //                  [--processes 1,2,4 [--api build/stackwell-api]]
 // With --processes, each count of real stackwell-api processes in turn over the PostgreSQL given
@@ -55,8 +56,9 @@ double CpuSeconds() {
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// One bot game from the idle screen to game over, as the player's commands would come.
-std::string PlayOne(uint64_t seed, int speed) {
+// One bot game on a ticket's seed from the idle screen to game over, as the player's commands
+// would come. Empty when it did not end in time.
+std::string PlayOne(uint64_t seed, int speed, uint64_t gameSeed) {
   engine::Screen::Set(720, 1280);
   engine::Time::Reset();
   engine::Scheduler::Get().Clear();
@@ -76,6 +78,7 @@ std::string PlayOne(uint64_t seed, int speed) {
       g = GameManager::instance();
       if (g && g->gameState == GameState::Ready) break;
     }
+    g->PrepareNextGame(gameSeed);
     loop.PostAction([g] { g->OnPauseRestartButtonClick(); });
     loop.Frame(1.0 / 60.0);
     BaseTile* last = nullptr;
@@ -113,21 +116,31 @@ struct Latencies {
   }
 };
 
+bool BackdateTickets(const std::string& conninfo);
+
 // What one round measured.
 struct Round {
   int ok = 0, readOk = 0;
 };
 
-// Players, then every game submitted once from `clients` kept-alive clients, then `reads` board
-// reads (the three boards in turn, each with the reader's own rank) from twice as many; client
-// w talks to ports[w % ports.size()], as a proxy in front would spread them.
-Round Load(const std::vector<int>& ports, const std::vector<std::string>& replays, int reads, int clients, bool serverHere) {
+// A player's games: fewer than a player may keep tickets open (a new ticket ends the oldest), so
+// a game played again on a new ticket ends none of the others.
+constexpr int kGamesPerPlayer = 4;
+
+// Players; a ticket for every game, asked as the game asks; real games played here on those
+// tickets; every game submitted once with its ticket from `clients` kept-alive clients; then
+// `reads` board reads (the three boards in turn, each with the reader's own rank) from twice as
+// many. Client w talks to ports[w % ports.size()], as a proxy in front would spread them. With
+// `backdate` (a PostgreSQL the servers share), the tickets are made a day old there before the
+// games are played: the bot plays faster than the clock, and the servers refuse games longer
+// than their tickets' age.
+Round Load(const std::vector<int>& ports, int games, int reads, int clients, bool serverHere, const std::string& backdate) {
   Round round;
-  const int games = static_cast<int>(replays.size());
+  auto port = [&ports](int w) { return ports[static_cast<std::size_t>(w) % ports.size()]; };
   std::vector<std::string> tokens;
   {
     httplib::Client c("127.0.0.1", ports[0]);
-    for (int p = 0; p < (games + 9) / 10; ++p) {
+    for (int p = 0; p < (games + kGamesPerPlayer - 1) / kGamesPerPlayer; ++p) {
       auto res = c.Post("/v1/players", nlohmann::json{{"name", "Load " + std::to_string(p)}}.dump(), "application/json");
       if (!res || res->status != 201) {
         std::fprintf(stderr, "stackwell_load: creating a player failed\n");
@@ -136,20 +149,88 @@ Round Load(const std::vector<int>& ports, const std::vector<std::string>& replay
       tokens.push_back(nlohmann::json::parse(res->body)["token"]);
     }
   }
+  const auto tokenOf = [&tokens](int game) { return tokens[static_cast<std::size_t>(game / kGamesPerPlayer)]; };
+
+  struct Issued {
+    std::string ticket;
+    uint64_t seed = 0;
+  };
+  std::vector<Issued> issued(static_cast<std::size_t>(games));
+  std::atomic<int> nextTicket{0}, ticketBad{0};
+  std::vector<Latencies> ticketLat(static_cast<std::size_t>(clients));
+  auto t = Clock::now();
+  {
+    std::vector<std::thread> askers;
+    for (int w = 0; w < clients; ++w)
+      askers.emplace_back([&, w] {
+        httplib::Client c("127.0.0.1", port(w));
+        c.set_keep_alive(true);
+        for (int i; (i = nextTicket++) < games;) {
+          const auto s = Clock::now();
+          auto res = c.Post("/v1/games", {{"Authorization", "Bearer " + tokenOf(i)}}, "", "application/json");
+          ticketLat[static_cast<std::size_t>(w)].ms.push_back(Since(s) * 1000);
+          const nlohmann::json body = res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+          if (!res || res->status != 201 || !body.is_object()) {
+            ++ticketBad;
+            continue;
+          }
+          issued[static_cast<std::size_t>(i)] = {body["ticket"], std::stoull(body["seed"].get<std::string>())};
+        }
+      });
+    for (auto& th : askers) th.join();
+  }
+  const double ticketWall = Since(t);
+  Latencies tl;
+  for (auto& l : ticketLat) tl.ms.insert(tl.ms.end(), l.ms.begin(), l.ms.end());
+  std::printf("issued %d tickets from %d clients in %.2f s: %.0f tickets/s, %d refused; latency p50 %.2f ms, p99 %.2f ms\n",
+              games, clients, ticketWall, games / ticketWall, ticketBad.load(), tl.Percentile(0.5), tl.Percentile(0.99));
+  if (!backdate.empty() && !BackdateTickets(backdate)) return round;
+
+  // A game the bot does not finish is played again on a new ticket of the same player.
+  t = Clock::now();
+  std::vector<std::string> replays, ticketOf;
+  std::size_t bytes = 0;
+  httplib::Client more("127.0.0.1", ports[0]);
+  for (int i = 0; i < games; ++i) {
+    Issued ticket = issued[static_cast<std::size_t>(i)];
+    std::string r;
+    for (int attempt = 0; attempt < 20 && r.empty(); ++attempt) {
+      if (attempt > 0 || ticket.ticket.empty()) {
+        auto res = more.Post("/v1/games", {{"Authorization", "Bearer " + tokenOf(i)}}, "", "application/json");
+        if (!res || res->status != 201) continue;
+        const nlohmann::json body = nlohmann::json::parse(res->body);
+        ticket = {body["ticket"], std::stoull(body["seed"].get<std::string>())};
+        if (!backdate.empty() && !BackdateTickets(backdate)) return round;
+      }
+      r = PlayOne(static_cast<uint64_t>(i) + 1, 8 + i % 8, ticket.seed);
+    }
+    if (r.empty()) {
+      std::fprintf(stderr, "stackwell_load: game %d never ended\n", i);
+      return round;
+    }
+    bytes += r.size();
+    replays.push_back(std::move(r));
+    ticketOf.push_back(ticket.ticket);
+  }
+  std::printf("played %d games headless on their tickets' seeds in %.1f s (replays %.0f bytes on average, Base64)\n",
+              games, Since(t), static_cast<double>(bytes) / games);
+
   std::atomic<int> next{0}, ok{0}, bad{0};
   std::vector<Latencies> submitLat(static_cast<std::size_t>(clients));
   const double cpu0 = CpuSeconds();
-  auto t = Clock::now();
+  t = Clock::now();
   std::vector<std::thread> pool;
   for (int w = 0; w < clients; ++w)
     pool.emplace_back([&, w] {
-      httplib::Client c("127.0.0.1", ports[static_cast<std::size_t>(w) % ports.size()]);
+      httplib::Client c("127.0.0.1", port(w));
       c.set_read_timeout(120);
       c.set_keep_alive(true);
       for (int i; (i = next++) < games;) {
         const auto s = Clock::now();
-        auto res = c.Post("/v1/scores", {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(i) / 10]}},
-                          nlohmann::json{{"replay", replays[static_cast<std::size_t>(i)]}}.dump(), "application/json");
+        auto res = c.Post("/v1/scores", {{"Authorization", "Bearer " + tokenOf(i)}},
+                          nlohmann::json{{"replay", replays[static_cast<std::size_t>(i)]},
+                                         {"ticket", ticketOf[static_cast<std::size_t>(i)]}}.dump(),
+                          "application/json");
         submitLat[static_cast<std::size_t>(w)].ms.push_back(Since(s) * 1000);
         (res && res->status == 200 ? ok : bad)++;
       }
@@ -172,7 +253,7 @@ Round Load(const std::vector<int>& ports, const std::vector<std::string>& replay
   t = Clock::now();
   for (int w = 0; w < clients * 2; ++w)
     pool.emplace_back([&, w] {
-      httplib::Client c("127.0.0.1", ports[static_cast<std::size_t>(w) % ports.size()]);
+      httplib::Client c("127.0.0.1", port(w));
       c.set_keep_alive(true);
       const char* boards[] = {"/v1/boards/all?top=10", "/v1/boards/week?top=10", "/v1/boards/day?top=10"};
       const httplib::Headers me = {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(w) % tokens.size()]}};
@@ -195,12 +276,23 @@ Round Load(const std::vector<int>& ports, const std::vector<std::string>& replay
   return round;
 }
 
+// Every ticket issued a day earlier than it was, in the database the servers share.
+bool BackdateTickets(const std::string& conninfo) {
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  PGresult* r = PQstatus(c) == CONNECTION_OK ? PQexec(c, "UPDATE tickets SET issued_at = issued_at - 86400") : nullptr;
+  const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+  if (!ok) std::fprintf(stderr, "stackwell_load: cannot backdate the tickets: %s", PQerrorMessage(c));
+  PQclear(r);
+  PQfinish(c);
+  return ok;
+}
+
 // The schema gone, so the next round starts on an empty board (its migrations run again).
 bool EmptyPostgres(const std::string& conninfo) {
   PGconn* c = PQconnectdb(conninfo.c_str());
   PGresult* r = PQstatus(c) == CONNECTION_OK
                     ? PQexec(c, "SET client_min_messages TO warning;"
-                                "DROP TABLE IF EXISTS rate_limits, best_counts, bests, scores, players, schema_migrations CASCADE")
+                                "DROP TABLE IF EXISTS rate_limits, best_counts, bests, scores, tickets, players, schema_migrations CASCADE")
                     : nullptr;
   const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
   if (!ok) std::fprintf(stderr, "stackwell_load: cannot empty the database: %s", PQerrorMessage(c));
@@ -281,20 +373,7 @@ int main(int argc, char** argv) {
   AdSettings::adsEnabled = false;
   spdlog::set_level(spdlog::level::warn);
 
-  // 1. Real games, each ended in game over, recorded as the game records them.
-  auto t = Clock::now();
-  std::vector<std::string> replays;
-  std::size_t bytes = 0;
-  for (uint64_t seed = 1; static_cast<int>(replays.size()) < games; ++seed) {
-    std::string r = PlayOne(seed, 8 + static_cast<int>(seed % 8));
-    if (r.empty()) continue;
-    bytes += r.size();
-    replays.push_back(std::move(r));
-  }
-  std::printf("played %d games headless in %.1f s (replays %.0f bytes on average, Base64)\n", games, Since(t),
-              static_cast<double>(bytes) / games);
-
-  // 2a. Server processes over one PostgreSQL, 1, 2, 4... of them in turn, each round on an
+  // 1a. Server processes over one PostgreSQL, 1, 2, 4... of them in turn, each round on an
   // empty board: what a deployment gains by adding processes behind its proxy.
   if (!processes.empty()) {
     const std::string config =
@@ -317,7 +396,7 @@ int main(int argc, char** argv) {
         StopProcesses(pids);
         return 1;
       }
-      const Round round = Load(ports, replays, reads, clients * n, false);
+      const Round round = Load(ports, games, reads, clients * n, false, database);
       StopProcesses(pids);
       allOk = allOk && round.ok == games && round.readOk == reads;
     }
@@ -325,7 +404,7 @@ int main(int argc, char** argv) {
     return allOk ? 0 : 1;
   }
 
-  // 2b. The server, in this process, on a free loopback port.
+  // 1b. The server, in this process, on a free loopback port.
   const std::string file = (std::filesystem::temp_directory_path() / ("stackwell-load-" + std::to_string(getpid()) + ".db")).string();
   ServerOptions options;
   options.host = "127.0.0.1";
@@ -335,6 +414,11 @@ int main(int argc, char** argv) {
   options.leaderboard.submitsPerMinutePerPlayer = 0;
   options.leaderboard.submitsPerMinutePerAddress = 0;
   options.leaderboard.readsPerMinutePerAddress = 0;
+  options.leaderboard.tokenChecksPerMinutePerAddress = 0;
+  options.leaderboard.ticketsPerHourPerPlayer = 0;
+  options.leaderboard.gameHoursPerHourPerPlayer = options.leaderboard.gameHoursPerHourPerNetwork = 0;
+  // The bot plays faster than the clock: its games are far longer than their tickets are old.
+  options.leaderboard.ticketClockSlackSeconds = 1e9;
   options.leaderboard.verifyQueue = 10000;
   ApiServer server(options, [](const std::string&) {});
   std::string why;
@@ -343,7 +427,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::thread serving([&] { server.Run(); });
-  const Round round = Load({server.port()}, replays, reads, clients, true);
+  const Round round = Load({server.port()}, games, reads, clients, true, {});
   server.Stop();
   serving.join();
   std::filesystem::remove(file);

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   if (!sqlite) {
     PGconn* c = PQconnectdb(database.c_str());
     const bool ok = PQstatus(c) == CONNECTION_OK &&
-                    Exec(c, "DROP TABLE IF EXISTS best_counts, bests, scores, players, schema_migrations CASCADE");
+                    Exec(c, "DROP TABLE IF EXISTS rate_limits, best_counts, bests, scores, tickets, players, schema_migrations CASCADE");
     PQfinish(c);
     if (!ok) return 1;
   }

@@ -45,6 +45,7 @@ constexpr std::array kLabels{
     LocalizedLabel{"PauseLabel", L::PAUSE_LABEL, 200.f},
     LocalizedLabel{"SoundLabel", L::SOUND_OFF_LABEL, 200.f},
     LocalizedLabel{"SaveLabel", L::NOT_SAVING_LABEL, 200.f},
+    LocalizedLabel{"LocalOnlyLabel", L::LOCAL_ONLY_LABEL, 200.f},
     // The console's keys.
     LocalizedLabel{"resetCaption", L::RESET_LABEL, 112.f},
     LocalizedLabel{"soundCaption", L::SOUND_LABEL, 112.f},

@@ -25,6 +25,7 @@
 #include "screen/LocalizationUILabel.h"
 #include "screen/NumberScore.h"
 #include "screen/PercentLabel.h"
+#include "screen/LocalOnlyNotice.h"
 #include "screen/SaveNotice.h"
 #include "screen/QuilloxButton.h"
 #include "screen/ShareCard.h"
@@ -148,6 +149,12 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   notSaving->SetActive(false);
   gui.saveNotice = notSaving;
   store->AddComponent<SaveNotice>()->notice = notSaving;
+  GameObject* localOnly = build::Child(store, "localOnlyNotice", {0.f, 0.f});
+  build::Label(localOnly, "LocalOnlyLabel", At(566.f, 621.f), "LOCAL ONLY", 18.f, ink);
+  build::Shape(build::Child(localOnly, "Dot", At(418.f, 621.f)), Kind::Outline, {12.f, 12.f}, ink)->thickness = 2.f;
+  localOnly->SetActive(false);
+  gui.localOnlyNotice = localOnly;
+  store->AddComponent<LocalOnlyNotice>()->notice = localOnly;
 
   gui.mainView = build::Child(canvas, "mainView", {0.f, 0.f});
 

@@ -46,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto again = DecodeReplay(written, limits, why);
   FUZZ_CHECK(again.has_value());
   FUZZ_CHECK(Same(*replay, *again));
+  FUZZ_CHECK(written == bytes);  // one encoding per replay: whatever decodes is what the encoder writes
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "replay/GameReplay.h"
 
 #include <bit>
+#include <cmath>
 
 #include "engine/Base64.h"
 
@@ -22,13 +23,16 @@ class Reader {
     out = static_cast<uint8_t>(bytes_[at_++]);
     return true;
   }
+  // Only the shortest form, as PutVarint writes it: a last byte of 0 after others (0x80 0x00)
+  // or bits past the 64th would give one game a second encoding.
   bool Varint(uint64_t& out) {
     out = 0;
     for (int shift = 0; shift < 64; shift += 7) {
       uint8_t b = 0;
       if (!Byte(b)) return false;
+      if (shift == 63 && b > 1) return false;
       out |= uint64_t{b & 0x7fu} << shift;
-      if (!(b & 0x80)) return true;
+      if (!(b & 0x80)) return b != 0 || shift == 0;
     }
     return false;
   }
@@ -129,7 +133,9 @@ std::optional<GameReplay> DecodeReplay(std::string_view bytes, const ReplayLimit
   replay.startTime = std::bit_cast<double>(time);
   replay.startRealtime = std::bit_cast<double>(realtime);
   // A clock that is not a plain count of seconds could never have been a game's.
-  if (!(replay.startTime >= 0 && replay.startTime < 1e9 && replay.startRealtime >= 0 && replay.startRealtime < 1e9)) {
+  // -0.0 is refused too: it would be a second encoding of 0.
+  if (!(replay.startTime >= 0 && replay.startTime < 1e9 && replay.startRealtime >= 0 && replay.startRealtime < 1e9) ||
+      std::signbit(replay.startTime) || std::signbit(replay.startRealtime)) {
     why = "malformed replay: bad start clocks";
     return std::nullopt;
   }
@@ -150,6 +156,11 @@ std::optional<GameReplay> DecodeReplay(std::string_view bytes, const ReplayLimit
     uint64_t n = 0, ticks = 0;
     if (!in.Varint(n) || !in.Varint(ticks) || n == 0 || ticks > limits.maxTicksPerFrame) {
       why = "malformed replay: bad frame run " + std::to_string(i);
+      return std::nullopt;
+    }
+    // The encoder merges frames of one tick count into one run: two in a row are not its.
+    if (!replay.runs.empty() && replay.runs.back().ticks == ticks) {
+      why = "malformed replay: frame runs " + std::to_string(i - 1) + " and " + std::to_string(i) + " have the same ticks";
       return std::nullopt;
     }
     if (n > limits.maxFrames - frames) {  // before adding: a huge count must not wrap around

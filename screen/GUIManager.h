@@ -35,6 +35,7 @@ class GUIManager : public SingletonMono<GUIManager> {
   engine::Ref<engine::GameObject> pause;
   engine::Ref<engine::GameObject> sound;
   engine::Ref<engine::GameObject> saveNotice;  // "not saving", while the store cannot write
+  engine::Ref<engine::GameObject> localOnlyNotice;  // "local only": the last game started had no ticket
   engine::Ref<engine::GameObject> leftControl;
   engine::Ref<engine::GameObject> rightControl;
   engine::Ref<engine::GameObject> control;

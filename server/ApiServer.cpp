@@ -36,7 +36,7 @@ const char* const kSettings[] = {
     "host", "port", "rate_prompt", "threads", "request_timeout_ms", "keep_alive_timeout_ms", "max_connections",
     "per_ip_connections", "connection_memory_bytes", "database", "cors_origin", "rate_limits", "verify_queue",
     "trusted_proxies", "log_file", "log_json", "db_connections", "db_timeout_ms", "db_connect_timeout_ms",
-    "db_pool_wait_ms", "store_threads", "challenge_secret",
+    "db_pool_wait_ms", "store_threads", "verify_workers", "challenge_secret",
 };
 
 bool KnownSettings(const nlohmann::json& config, std::string& why) {
@@ -127,6 +127,8 @@ bool LoadServerConfig(const std::string& path, ServerOptions& options, std::stri
       // For load tests on loopback only: every client there is one address.
       LeaderboardLimits& l = read.leaderboard;
       l.createsPerHourPerAddress = l.submitsPerMinutePerPlayer = l.submitsPerMinutePerAddress = l.readsPerMinutePerAddress = 0;
+      l.tokenChecksPerMinutePerAddress = l.ticketsPerHourPerPlayer = 0;
+      l.gameHoursPerHourPerPlayer = l.gameHoursPerHourPerNetwork = 0;
     }
   }
   if (auto it = config.find("challenge_secret"); it != config.end()) {
@@ -143,6 +145,13 @@ bool LoadServerConfig(const std::string& path, ServerOptions& options, std::stri
       return false;
     }
     read.leaderboard.verifyQueue = it->get<std::size_t>();
+  }
+  if (auto it = config.find("verify_workers"); it != config.end()) {
+    if (!it->is_number_unsigned() || it->get<uint64_t>() > 256) {
+      why = path + ": \"verify_workers\" must be an integer from 0 (one per core) to 256";
+      return false;
+    }
+    read.leaderboard.verifyWorkers = it->get<int>();
   }
   if (auto it = config.find("rate_prompt"); it != config.end()) {
     if (!it->is_boolean()) {

@@ -70,27 +70,16 @@ std::optional<std::string> Leaderboard::ChallengeSecret() {
   return secret_;
 }
 
-std::optional<int64_t> Leaderboard::ChallengeDayOf(const GameReplay& replay, int64_t now, std::string& why,
-                                                   bool& failed) {
-  auto secret = ChallengeSecret();
-  if (!secret) {
-    failed = true;
-    return std::nullopt;
+bool Leaderboard::CheckChallengeGame(const GameReplay& replay, int64_t day, std::string& why) const {
+  if (Now() >= PublishedAt(day)) {
+    why = "the challenge of " + ChallengeDayName(day) + " is over";
+    return false;
   }
-  const int64_t today = DayStart(now);
-  for (const int64_t day : {today, today - 86400}) {
-    if (replay.seed != ChallengeSeed(*secret, day)) continue;
-    if (now >= day + 86400 + limits_.challenge.graceSeconds) {
-      why = "the challenge of " + ChallengeDayName(day) + " is over";
-      return std::nullopt;
-    }
-    if (!SameChallengeSettings(replay.settings, limits_.challenge.settings)) {
-      why = "a challenge game is played with the challenge's options";
-      return std::nullopt;
-    }
-    return day;
+  if (!SameChallengeSettings(replay.settings, limits_.challenge.settings)) {
+    why = "a challenge game is played with the challenge's options";
+    return false;
   }
-  return std::nullopt;
+  return true;
 }
 
 HttpResponse Leaderboard::Game(const HttpRequest& req) {

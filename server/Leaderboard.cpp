@@ -1,5 +1,6 @@
 #include "server/Leaderboard.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "replay/ReplayVerifier.h"
+#include "server/NetworkKey.h"
+#include "server/PlayerNames.h"
 #include "server/Secrets.h"
 
 namespace {
@@ -35,46 +38,16 @@ HttpResponse TooMany(int retryAfter) {
 }
 
 // The name a request body carries; nothing with the refusal when it is not one.
-std::optional<std::string> NameIn(const HttpRequest& req, HttpResponse& refusal) {
+std::optional<PlayerName> NameIn(const HttpRequest& req, HttpResponse& refusal) {
   const json body = json::parse(req.body, nullptr, false);
   if (body.is_discarded() || !body.is_object() || !body.contains("name") || !body["name"].is_string()) {
     refusal = Refuse(400, "the body must be {\"name\": \"...\"}");
     return std::nullopt;
   }
-  std::string name = body["name"].get<std::string>();
   std::string why;
-  if (!Leaderboard::CheckName(name, why)) {
-    refusal = Refuse(422, why);
-    return std::nullopt;
-  }
+  auto name = CheckPlayerName(body["name"].get<std::string>(), why);
+  if (!name) refusal = Refuse(422, why);
   return name;
-}
-
-// Decodes one UTF-8 character at `i`; -1 when the bytes are not one.
-int32_t NextCodePoint(const std::string& s, std::size_t& i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  int n = 0;
-  int32_t cp = 0;
-  if (c < 0x80) return s[i++] ? c : -1;
-  if ((c & 0xe0) == 0xc0) n = 1, cp = c & 0x1f;
-  else if ((c & 0xf0) == 0xe0) n = 2, cp = c & 0x0f;
-  else if ((c & 0xf8) == 0xf0) n = 3, cp = c & 0x07;
-  else return -1;
-  if (i + n >= s.size()) return -1;
-  for (int k = 1; k <= n; ++k) {
-    if ((b(i + k) & 0xc0) != 0x80) return -1;
-    cp = (cp << 6) | (b(i + k) & 0x3f);
-  }
-  static const int32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return -1;
-  i += static_cast<std::size_t>(n) + 1;
-  return cp;
-}
-
-bool IsBlank(int32_t cp) {
-  return cp == ' ' || cp == 0xa0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200b) || cp == 0x202f ||
-         cp == 0x205f || cp == 0x3000 || cp == 0xfeff;
 }
 
 json Row(const BoardRow& r) {
@@ -97,35 +70,7 @@ std::optional<int64_t> IntQuery(const HttpRequest& req, const char* name, int64_
 
 }  // namespace
 
-bool Leaderboard::CheckName(const std::string& name, std::string& why) {
-  std::size_t i = 0, count = 0;
-  bool visible = false;
-  while (i < name.size()) {
-    const int32_t cp = NextCodePoint(name, i);
-    if (cp < 0) {
-      why = "the name is not valid UTF-8";
-      return false;
-    }
-    // Control characters, line and paragraph separators, and the marks that reorder text
-    // (a name could otherwise reverse or hide what is drawn after it).
-    if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0) || cp == 0x2028 || cp == 0x2029 || (cp >= 0x202a && cp <= 0x202e) ||
-        (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200e || cp == 0x200f || cp == 0x061c) {
-      why = "the name holds a control character";
-      return false;
-    }
-    if (!IsBlank(cp)) visible = true;
-    ++count;
-  }
-  if (count < 1 || count > 16) {
-    why = "a name has 1 to 16 characters";
-    return false;
-  }
-  if (!visible) {
-    why = "the name is blank";
-    return false;
-  }
-  return true;
-}
+bool Leaderboard::CheckName(const std::string& name, std::string& why) { return CheckPlayerName(name, why).has_value(); }
 
 int64_t Leaderboard::DayStart(int64_t now) { return BoardDayStart(now); }
 
@@ -139,15 +84,26 @@ Leaderboard::Leaderboard(std::unique_ptr<LeaderboardStore> store, LeaderboardLim
       creates_(limits.createsPerHourPerAddress / 60.0, limits.createBurst),
       submitsByPlayer_(limits.submitsPerMinutePerPlayer, limits.submitBurst),
       submitsByAddress_(limits.submitsPerMinutePerAddress, limits.submitAddressBurst),
-      reads_(limits.readsPerMinutePerAddress, limits.readBurst) {
+      reads_(limits.readsPerMinutePerAddress, limits.readBurst),
+      tokenChecks_(limits.tokenChecksPerMinutePerAddress, limits.tokenCheckBurst),
+      tickets_(limits.ticketsPerHourPerPlayer / 60.0, limits.ticketBurst),
+      playerTime_(limits.gameHoursPerHourPerPlayer * 3600, limits.gameHoursBurstPerPlayer * 3600),
+      networkTime_(limits.gameHoursPerHourPerNetwork * 3600, limits.gameHoursBurstPerNetwork * 3600),
+      queue_(limits.verifyQueue,
+             limits.verifyWorkers > 0 ? limits.verifyWorkers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))) {
   // Over a shared database every process counts against the same buckets.
   if (auto* shared = dynamic_cast<SqlLeaderboardStore*>(store_.get()); shared && std::string(store_->Kind()) == "postgresql") {
     creates_.Share(shared, "creates");
     submitsByPlayer_.Share(shared, "submits-player");
     submitsByAddress_.Share(shared, "submits-address");
     reads_.Share(shared, "reads");
+    tokenChecks_.Share(shared, "token-checks");
+    tickets_.Share(shared, "tickets");
+    playerTime_.Share(shared, "game-time-player");
+    networkTime_.Share(shared, "game-time-network");
   }
   if (!verify_) {
+    // Plays through the rules alone, sharing nothing: the queue's workers verify at once.
     verify_ = [](const GameReplay& replay, int64_t& frames, std::string& why) {
       const ReplayVerdict verdict = VerifyReplay(replay);
       frames = static_cast<int64_t>(verdict.frames);
@@ -155,29 +111,42 @@ Leaderboard::Leaderboard(std::unique_ptr<LeaderboardStore> store, LeaderboardLim
       return verdict.ok;
     };
   }
-  worker_ = std::thread([this] { Work(); });
+  AddNameKeys();
 }
 
 Leaderboard::~Leaderboard() { Stop(); }
 
-void Leaderboard::Stop() {
-  std::deque<Job> left;
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_ && !worker_.joinable()) return;
-    stopping_ = true;
-    left.swap(queue_);
+// Players from before names had keys get theirs, the oldest first; a later one whose name reads
+// as an earlier one's keeps it but holds no key (a key of its id, which no name has).
+void Leaderboard::AddNameKeys() {
+  int keyed = 0, shared = 0;
+  for (;;) {
+    auto players = store_->PlayersWithoutNameKey(500);
+    if (!players || players->empty()) break;
+    for (const PlayerRow& p : *players) {
+      std::string why;
+      auto name = CheckPlayerName(p.name, why);
+      if (name && store_->SetNameKey(p.id, name->key) == LeaderboardStore::Added::Ok) {
+        ++keyed;
+        continue;
+      }
+      ++shared;
+      if (store_->SetNameKey(p.id, "\x01" + std::to_string(p.id)) != LeaderboardStore::Added::Ok) return;
+    }
   }
-  wake_.notify_all();
-  for (Job& job : left) job.answer(Refuse(503, "the server is stopping"));
-  if (worker_.joinable()) worker_.join();
+  if (log_ && keyed + shared > 0)
+    log_(fmt::format("leaderboard: {} names given their key, {} kept without one (taken or not allowed now)", keyed,
+                     shared));
 }
+
+void Leaderboard::Stop() { queue_.Stop(); }
 
 void Leaderboard::AddRoutes(Router& router, StoreWorkers* workers) {
   auto add = [&router, workers](Route route) { router.Add(workers ? workers->Offload(std::move(route)) : std::move(route)); };
   add({"/v1/players", {"POST"}, 1024, [this](const HttpRequest& r) { return CreatePlayer(r); }, nullptr});
   add({"/v1/me", {"GET"}, 0, [this](const HttpRequest& r) { return Me(r); }, nullptr});
   add({"/v1/me/name", {"PUT"}, 1024, [this](const HttpRequest& r) { return RenamePlayer(r); }, nullptr});
+  add({"/v1/games", {"POST"}, 1024, [this](const HttpRequest& r) { return IssueTicket(r); }, nullptr});
   // Base64 of the largest replay, and the JSON around it.
   const std::size_t submitBytes = (limits_.maxReplayBytes + 2) / 3 * 4 + 256;
   add({"/v1/scores", {"POST"}, submitBytes, nullptr,
@@ -224,6 +193,11 @@ std::optional<PlayerRow> Leaderboard::Bearer(const HttpRequest& req, HttpRespons
     refusal.headers.emplace_back("WWW-Authenticate", "Bearer");
     return std::nullopt;
   }
+  // Counted before the lookup, whether the token is good or not: guessing costs as much as using.
+  if (!tokenChecks_.Allow(NetworkKey(req.remoteAddress))) {
+    refusal = TooMany(tokenChecks_.RetryAfterSeconds());
+    return std::nullopt;
+  }
   // Only the hash is stored: a copy of the database signs nobody in.
   auto player = store_->PlayerByTokenHash(Sha256Hex(header->substr(kScheme.size())));
   if (!player && LeaderboardStore::LastCallFailed()) {
@@ -236,7 +210,7 @@ std::optional<PlayerRow> Leaderboard::Bearer(const HttpRequest& req, HttpRespons
 }
 
 bool Leaderboard::ReadLimited(const HttpRequest& req, HttpResponse& refusal) {
-  if (reads_.Allow(req.remoteAddress)) return false;
+  if (reads_.Allow(NetworkKey(req.remoteAddress))) return false;
   refusal = TooMany(reads_.RetryAfterSeconds());
   return true;
 }
@@ -245,13 +219,17 @@ HttpResponse Leaderboard::CreatePlayer(const HttpRequest& req) {
   HttpResponse refusal;
   auto name = NameIn(req, refusal);
   if (!name) return refusal;
-  if (!creates_.Allow(req.remoteAddress)) return TooMany(creates_.RetryAfterSeconds());
+  if (!creates_.Allow(NetworkKey(req.remoteAddress))) return TooMany(creates_.RetryAfterSeconds());
   const std::string token = RandomHex(32);
   if (token.size() != 64) return Refuse(500, "no randomness for a token");
-  auto id = store_->CreatePlayer(*name, Sha256Hex(token), UnixNow());
-  if (!id) return Unavailable("creating a player");
-  if (log_) log_(fmt::format("leaderboard: player {} created from {}", *id, req.remoteAddress));
-  return Json(201, {{"code", 0}, {"id", *id}, {"name", *name}, {"token", token}});
+  int64_t id = 0;
+  switch (store_->CreateNamedPlayer(name->shown, name->key, Sha256Hex(token), UnixNow(), id)) {
+    case LeaderboardStore::Added::Duplicate: return Refuse(409, "the name is taken");
+    case LeaderboardStore::Added::Failed: return Unavailable("creating a player");
+    case LeaderboardStore::Added::Ok: break;
+  }
+  if (log_) log_(fmt::format("leaderboard: player {} created from {}", id, req.remoteAddress));
+  return Json(201, {{"code", 0}, {"id", id}, {"name", name->shown}, {"token", token}});
 }
 
 HttpResponse Leaderboard::Me(const HttpRequest& req) {
@@ -269,23 +247,36 @@ HttpResponse Leaderboard::RenamePlayer(const HttpRequest& req) {
   auto name = NameIn(req, refusal);
   if (!name) return refusal;
   if (!submitsByPlayer_.Allow("rename:" + std::to_string(player->id))) return TooMany(submitsByPlayer_.RetryAfterSeconds());
-  if (!store_->Rename(player->id, *name)) return Unavailable("renaming a player");
+  switch (store_->RenameNamed(player->id, name->shown, name->key)) {
+    case LeaderboardStore::Added::Duplicate: return Refuse(409, "the name is taken");
+    case LeaderboardStore::Added::Failed: return Unavailable("renaming a player");
+    case LeaderboardStore::Added::Ok: break;
+  }
   {
     std::lock_guard lock(cacheMutex_);
     cache_.clear();  // the boards this process keeps show the new name at once
   }
-  return Json(200, {{"code", 0}, {"id", player->id}, {"name", *name}});
+  return Json(200, {{"code", 0}, {"id", player->id}, {"name", name->shown}});
 }
 
 void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answer) {
   HttpResponse refusal;
   auto player = Bearer(req, refusal);
   if (!player) return answer(refusal);
-  if (!submitsByAddress_.Allow(req.remoteAddress)) return answer(TooMany(submitsByAddress_.RetryAfterSeconds()));
+  const std::string network = NetworkKey(req.remoteAddress);
+  if (!submitsByAddress_.Allow(network)) return answer(TooMany(submitsByAddress_.RetryAfterSeconds()));
   if (!submitsByPlayer_.Allow(std::to_string(player->id))) return answer(TooMany(submitsByPlayer_.RetryAfterSeconds()));
   const json body = json::parse(req.body, nullptr, false);
   if (body.is_discarded() || !body.is_object() || !body.contains("replay") || !body["replay"].is_string())
-    return answer(Refuse(400, "the body must be {\"replay\": \"<Base64>\"}"));
+    return answer(Refuse(400, "the body must be {\"replay\": \"<Base64>\", \"ticket\": \"...\"}"));
+  const auto refused = [&](int status, const std::string& why) {
+    if (log_) log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", player->id, req.remoteAddress, why));
+    answer(Refuse(status, why));
+  };
+  // A game of a build from before tickets: it can never be ranked, and the player should know.
+  if (!body.contains("ticket") || !body["ticket"].is_string())
+    return refused(422, "a game needs a ticket (POST /v1/games before it starts): update the game to send its scores");
+  const std::string ticket = body["ticket"].get<std::string>();
   auto bytes = Base64Decode(body["replay"].get<std::string>());
   std::string why;
   std::optional<GameReplay> replay;
@@ -293,44 +284,43 @@ void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answ
   limits.maxBytes = limits_.maxReplayBytes;
   if (!bytes) why = "the replay is not Base64";
   else replay = DecodeReplay(*bytes, limits, why);
-  if (!replay) {
-    if (log_) log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", player->id, req.remoteAddress, why));
-    return answer(Refuse(422, why));
+  if (!replay) return refused(422, why);
+  std::optional<int64_t> challengeDay;  // the ticket's, when it was for a daily challenge
+  if (auto no = CheckTicket(ticket, player->id, *replay, challengeDay))
+    return no->first == 503 ? answer(Unavailable(no->second)) : refused(no->first, no->second);
+  if (challengeDay && !CheckChallengeGame(*replay, *challengeDay, why)) return refused(422, why);
+  // Before anything is played: what it would cost to play it.
+  if (!CheckReplayCost(*replay, limits_.cost, why)) return refused(422, why);
+  const double seconds = replay->Seconds();
+  const std::vector<std::string> budgets = {"player:" + std::to_string(player->id), "network:" + network};
+  if (!playerTime_.Take({budgets[0]}, seconds))
+    return answer(TooMany(playerTime_.RetryAfterSeconds(seconds)));
+  if (!networkTime_.Take({budgets[1]}, seconds)) {
+    playerTime_.Give({budgets[0]}, seconds);
+    return answer(TooMany(networkTime_.RetryAfterSeconds(seconds)));
   }
-  bool failed = false;
-  const auto challengeDay = ChallengeDayOf(*replay, Now(), why, failed);
-  if (failed) return answer(Unavailable("reading the challenge's secret"));
-  if (!why.empty()) return answer(Refuse(422, why));
-  Job job{std::move(*replay), player->id, Sha256Hex(*bytes), req.remoteAddress, std::move(answer),
-          body["replay"].get<std::string>(), challengeDay};
-  {
-    std::lock_guard lock(mutex_);
-    if (!stopping_ && queue_.size() < limits_.verifyQueue) {
-      queue_.push_back(std::move(job));
-      wake_.notify_one();
-      return;
-    }
-  }
-  HttpResponse busy = Refuse(503, stopping_ ? "the server is stopping" : "too many games waiting to be verified");
+
+  auto job = std::make_shared<Submission>(Submission{std::move(*replay), player->id, Sha256Hex(*bytes), ticket,
+                                                     req.remoteAddress, std::move(answer),
+                                                     body["replay"].get<std::string>(), challengeDay});
+  const bool queued = queue_.Push(network, player->id, {[this, job] { Finish(*job); },
+                                               [job] { job->answer(Refuse(503, "the server is stopping")); }});
+  if (queued) return;
+  playerTime_.Give({budgets[0]}, seconds);
+  networkTime_.Give({budgets[1]}, seconds);
+  HttpResponse busy =
+      Refuse(503, queue_.stopping() ? "the server is stopping" : "too many games waiting to be verified");
   busy.headers.emplace_back("Retry-After", "5");
-  job.answer(busy);
+  job->answer(busy);
 }
 
-void Leaderboard::Work() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      job = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    Finish(job);
+void Leaderboard::Finish(Submission& job) {
+  // The ticket is spent by the first replay taken for it, whatever the verdict.
+  switch (store_->UseTicket(job.ticket, job.playerId, UnixNow())) {
+    case LeaderboardStore::Added::Duplicate: return job.answer(Refuse(409, "this ticket's game was already submitted"));
+    case LeaderboardStore::Added::Failed: return job.answer(Unavailable("spending a ticket"));
+    case LeaderboardStore::Added::Ok: break;
   }
-}
-
-void Leaderboard::Finish(Job& job) {
   int64_t frames = 0;
   std::string why;
   bool ok = false;
@@ -344,7 +334,7 @@ void Leaderboard::Finish(Job& job) {
       log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", job.playerId, job.address, why));
     return job.answer(Refuse(422, why));
   }
-  const int64_t now = job.challengeDay ? Now() : UnixNow();
+  const int64_t now = Now();
   KeptGame kept{std::move(job.wire), job.challengeDay, {}};
   if (job.challengeDay) {
     // What a racer sees of this game: its score through time, not its moves.
@@ -353,7 +343,7 @@ void Leaderboard::Finish(Job& job) {
     kept.ghost = steps.dump();
   }
   int64_t gameId = 0;
-  switch (store_->AddGame({job.playerId, job.replay.score, frames, now, job.hash}, kept, gameId)) {
+  switch (store_->AddGame({job.playerId, job.replay.score, frames, now, job.hash, job.ticket}, kept, gameId)) {
     case LeaderboardStore::Added::Duplicate: return job.answer(Refuse(409, "this game was already submitted"));
     case LeaderboardStore::Added::Failed: return job.answer(Unavailable("storing a verified score"));
     case LeaderboardStore::Added::Ok: break;

@@ -96,14 +96,26 @@ const std::string& RanksMigration() {
   return sql;
 }
 
+// Games the server hands out, and names told apart by a key; the same on both databases.
+constexpr const char* kTicketsAndNameKeys =
+    "CREATE TABLE tickets (id TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES players(id),"
+    " seed BIGINT NOT NULL, issued_at BIGINT NOT NULL, expires_at BIGINT NOT NULL, used_at BIGINT);"
+    "CREATE INDEX tickets_by_player ON tickets (player_id, used_at, expires_at);"
+    "ALTER TABLE players ADD COLUMN name_key TEXT;"
+    "CREATE UNIQUE INDEX players_by_name_key ON players (name_key);"
+    "ALTER TABLE scores ADD COLUMN ticket_id TEXT REFERENCES tickets(id);"
+    "CREATE UNIQUE INDEX scores_by_ticket ON scores (ticket_id);";
+
 // Kept games: each ranked game's replay (and a challenge game's score steps), the game behind
-// each board's best, challenge games apart from the boards, and settings the server generates.
+// each board's best, challenge games (and their tickets) apart from the boards, and settings the
+// server generates.
 constexpr const char* kKeptGames =
     "ALTER TABLE scores ADD COLUMN challenge_day BIGINT;"
     "CREATE INDEX scores_by_challenge ON scores (challenge_day, player_id, score);"
     "ALTER TABLE bests ADD COLUMN game_id BIGINT;"
     "CREATE TABLE game_replays (game_id BIGINT PRIMARY KEY REFERENCES scores(id), replay TEXT NOT NULL, ghost TEXT);"
-    "CREATE TABLE server_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL);";
+    "CREATE TABLE server_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "ALTER TABLE tickets ADD COLUMN challenge_day BIGINT;";
 
 }  // namespace
 
@@ -139,7 +151,9 @@ const std::vector<SqlLeaderboardStore::Migration>& SqlLeaderboardStore::Migratio
        "CREATE UNLOGGED TABLE rate_limits (name TEXT PRIMARY KEY, tokens DOUBLE PRECISION NOT NULL,"
        " at DOUBLE PRECISION NOT NULL, full_at DOUBLE PRECISION NOT NULL, allowed BOOLEAN NOT NULL);"
        "CREATE INDEX rate_limits_full ON rate_limits (full_at);"},
-      {4, kKeptGames, kKeptGames},
+      // Games the server hands out, and names told apart by a key.
+      {4, kTicketsAndNameKeys, kTicketsAndNameKeys},
+      {5, kKeptGames, kKeptGames},
   };
   return migrations;
 }
@@ -239,6 +253,7 @@ LeaderboardStore::Added SqlLeaderboardStore::AddScore(const NewScore& s) {
 
 LeaderboardStore::Added SqlLeaderboardStore::AddGame(const NewScore& s, const KeptGame& kept, int64_t& gameId) {
   Added added = Added::Failed;
+  const SqlValue ticket = s.ticketId.empty() ? SqlValue{} : SqlValue{s.ticketId};
   const Outcome outcome = Transaction([&]() -> Outcome {
     // One player's submissions take turns (their bests are read, then written).
     if (IsPostgres() && Query("SELECT id FROM players WHERE id = $1 FOR UPDATE", {s.playerId}, nullptr) != Outcome::Ok)
@@ -246,9 +261,9 @@ LeaderboardStore::Added SqlLeaderboardStore::AddGame(const NewScore& s, const Ke
     const SqlValue day = kept.challengeDay ? SqlValue{*kept.challengeDay} : SqlValue{};
     std::vector<SqlRow> ids;
     const Outcome inserted = Query(
-        "INSERT INTO scores (player_id, score, frames, played_at, replay_hash, challenge_day)"
-        " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
-        {s.playerId, s.score, s.frames, s.playedAt, s.replayHash, day}, &ids);
+        "INSERT INTO scores (player_id, score, frames, played_at, replay_hash, ticket_id, challenge_day)"
+        " VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+        {s.playerId, s.score, s.frames, s.playedAt, s.replayHash, ticket, day}, &ids);
     if (inserted != Outcome::Ok) return inserted;
     if (ids.empty() || !Int(ids[0][0])) return Outcome::Failed;
     gameId = *Int(ids[0][0]);
@@ -306,28 +321,41 @@ LeaderboardStore::Added SqlLeaderboardStore::AddGame(const NewScore& s, const Ke
   return added;
 }
 
-std::optional<bool> SqlLeaderboardStore::TakeToken(const std::string& key, double perSecond, double burst) {
+std::optional<bool> SqlLeaderboardStore::TakeToken(const std::string& key, double perSecond, double burst,
+                                                   double amount) {
   if (!IsPostgres()) return std::nullopt;
-  // Refilled by the time since the bucket's last use, by the database's clock, and a token taken
-  // when there is one: read and written in one statement, so processes never both take the last.
+  // Refilled by the time since the bucket's last use, by the database's clock, and the tokens
+  // taken when there are as many: read and written in one statement, so processes never both
+  // take the last.
   static const std::string sql = [] {
     const std::string now = "date_part('epoch', clock_timestamp())";
     const std::string refilled = "LEAST($3::float8, r.tokens + (" + now + " - r.at) * $2::float8)";
-    return "INSERT INTO rate_limits AS r (name, tokens, at, full_at, allowed) VALUES ($1, $3::float8 - 1, " + now + ", " +
-           now + " + 1 / $2::float8, true) ON CONFLICT (name) DO UPDATE SET"
-           " tokens = CASE WHEN " + refilled + " >= 1 THEN " + refilled + " - 1 ELSE " + refilled + " END,"
-           " allowed = " + refilled + " >= 1, at = " + now + ","
-           " full_at = " + now + " + ($3::float8 - CASE WHEN " + refilled + " >= 1 THEN " + refilled + " - 1 ELSE " +
-           refilled + " END) / $2::float8 RETURNING CASE WHEN allowed THEN 1 ELSE 0 END";
+    const std::string left = "CASE WHEN " + refilled + " >= $4::float8 THEN " + refilled + " - $4::float8 ELSE " +
+                             refilled + " END";
+    const std::string fresh = "CASE WHEN $3::float8 >= $4::float8 THEN $3::float8 - $4::float8 ELSE $3::float8 END";
+    return "INSERT INTO rate_limits AS r (name, tokens, at, full_at, allowed) VALUES ($1, " + fresh + ", " + now + ", " +
+           now + " + ($3::float8 - " + fresh + ") / $2::float8, $3::float8 >= $4::float8) ON CONFLICT (name) DO UPDATE SET"
+           " tokens = " + left + ", allowed = " + refilled + " >= $4::float8, at = " + now + ","
+           " full_at = " + now + " + ($3::float8 - " + left + ") / $2::float8 RETURNING CASE WHEN allowed THEN 1 ELSE 0 END";
   }();
   std::vector<SqlRow> rows;
-  if (Query(sql, {key, fmt::format("{}", perSecond), fmt::format("{}", burst)}, &rows) != Outcome::Ok || rows.empty() ||
-      !Int(rows[0][0]))
+  if (Query(sql, {key, fmt::format("{}", perSecond), fmt::format("{}", burst), fmt::format("{}", amount)}, &rows) !=
+          Outcome::Ok ||
+      rows.empty() || !Int(rows[0][0]))
     return std::nullopt;
   // Now and then, the buckets that are full again are forgotten (a full bucket and none are alike).
   if (++takes_ % 1024 == 0)
     Query("DELETE FROM rate_limits WHERE full_at < date_part('epoch', clock_timestamp())", {}, nullptr);
   return *Int(rows[0][0]) == 1;
+}
+
+bool SqlLeaderboardStore::GiveTokens(const std::string& key, double perSecond, double burst, double amount) {
+  if (!IsPostgres()) return false;
+  // A bucket forgotten meanwhile was full: nothing to give back to.
+  return Query("UPDATE rate_limits SET tokens = LEAST($3::float8, tokens + $4::float8),"
+               " full_at = at + ($3::float8 - LEAST($3::float8, tokens + $4::float8)) / $2::float8 WHERE name = $1",
+               {key, fmt::format("{}", perSecond), fmt::format("{}", burst), fmt::format("{}", amount)},
+               nullptr) == Outcome::Ok;
 }
 
 bool SqlLeaderboardStore::RebuildRankCounts(std::string& why) { return Script(std::string("BEGIN;") + kRebuildCounts + "COMMIT;", why); }

@@ -31,6 +31,18 @@ struct NewScore {
   int64_t frames = 0;
   int64_t playedAt = 0;    // Unix seconds, the server's clock
   std::string replayHash;  // SHA-256 of the replay: the same game counts once
+  std::string ticketId;    // the game the server handed out (empty for scores from before tickets)
+};
+
+// A game the server handed out: its seed, for one player, once, within its time.
+struct GameTicket {
+  std::string id;
+  int64_t playerId = 0;
+  uint64_t seed = 0;
+  int64_t issuedAt = 0;  // Unix seconds, the server's clock
+  int64_t expiresAt = 0;
+  bool used = false;
+  std::optional<int64_t> challengeDay = std::nullopt;  // a daily challenge's ticket: its day's start
 };
 
 // What is kept with a score for watching and racing it.
@@ -88,6 +100,20 @@ class LeaderboardStore {
   // The player's row and up to `radius` rows either side; empty when they have no score there.
   virtual std::optional<std::vector<BoardRow>> Around(int64_t since, int64_t playerId, int radius) = 0;
 
+  // Names are unique by their key (server/PlayerNames.h): Duplicate when another player has it.
+  virtual Added CreateNamedPlayer(const std::string& name, const std::string& nameKey, const std::string& tokenHash,
+                                  int64_t now, int64_t& id) = 0;
+  virtual Added RenameNamed(int64_t playerId, const std::string& name, const std::string& nameKey) = 0;
+  // Players from before name keys, oldest first, and setting one (Duplicate: it is taken).
+  virtual std::optional<std::vector<PlayerRow>> PlayersWithoutNameKey(int limit) = 0;
+  virtual Added SetNameKey(int64_t playerId, const std::string& nameKey) = 0;
+
+  // Stores a new ticket, and ends all but the newest `keepOpen` unused ones of its player.
+  virtual bool AddTicket(const GameTicket& ticket, int keepOpen) = 0;
+  virtual std::optional<GameTicket> TicketById(const std::string& id) = 0;
+  // Marks the player's ticket used; Duplicate when it already was (or is not theirs).
+  virtual Added UseTicket(const std::string& id, int64_t playerId, int64_t now) = 0;
+
   // Stores a score as AddScore does, its replay with it; `gameId` receives the game's id.
   virtual Added AddGame(const NewScore& score, const KeptGame& kept, int64_t& gameId) = 0;
   // A game whose replay is kept; nothing when there is none (or on a failure).
@@ -132,7 +158,8 @@ using SqlRow = std::vector<SqlValue>;
 class SqlLeaderboardStore : public LeaderboardStore, public SharedLimits {
  public:
   // Nothing on SQLite: one process, its limits in memory.
-  std::optional<bool> TakeToken(const std::string& key, double perSecond, double burst) override;
+  std::optional<bool> TakeToken(const std::string& key, double perSecond, double burst, double amount = 1) override;
+  bool GiveTokens(const std::string& key, double perSecond, double burst, double amount) override;
   bool Open(std::string& why) override;
   int SchemaVersion() override;
   std::optional<int64_t> CreatePlayer(const std::string& name, const std::string& tokenHash, int64_t now) override;
@@ -151,6 +178,14 @@ class SqlLeaderboardStore : public LeaderboardStore, public SharedLimits {
   // Counts every board's bests again (after rows were written around the store: the board
   // generator of the benchmarks).
   bool RebuildRankCounts(std::string& why);
+  Added CreateNamedPlayer(const std::string& name, const std::string& nameKey, const std::string& tokenHash,
+                          int64_t now, int64_t& id) override;
+  Added RenameNamed(int64_t playerId, const std::string& name, const std::string& nameKey) override;
+  std::optional<std::vector<PlayerRow>> PlayersWithoutNameKey(int limit) override;
+  Added SetNameKey(int64_t playerId, const std::string& nameKey) override;
+  bool AddTicket(const GameTicket& ticket, int keepOpen) override;
+  std::optional<GameTicket> TicketById(const std::string& id) override;
+  Added UseTicket(const std::string& id, int64_t playerId, int64_t now) override;
 
   struct Migration {
     int version;

@@ -8,8 +8,11 @@
 class SharedLimits {
  public:
   virtual ~SharedLimits() = default;
-  // Takes a token from `key`'s bucket (`burst` at most, refilled at `perSecond`): true when there
-  // was one; nothing when the store could not be asked (the caller decides; the request's own
-  // store calls then fail as well).
-  virtual std::optional<bool> TakeToken(const std::string& key, double perSecond, double burst) = 0;
+  // Takes `amount` tokens from `key`'s bucket (`burst` at most, refilled at `perSecond`): true when
+  // there were as many; nothing when the store could not be asked (the caller decides; the
+  // request's own store calls then fail as well).
+  virtual std::optional<bool> TakeToken(const std::string& key, double perSecond, double burst, double amount = 1) = 0;
+  // Puts back what a take took, for work that was not done after all; false when the store could
+  // not be asked.
+  virtual bool GiveTokens(const std::string& key, double perSecond, double burst, double amount) = 0;
 };

@@ -1,5 +1,8 @@
 #include "services/LeaderboardService.h"
 
+#include <algorithm>
+#include <charconv>
+#include <ctime>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -57,17 +60,65 @@ void ScriptedLeaderboardService::Rename(const std::string& name, SignInDone done
 namespace {
 engine::Prefs& Store() { return engine::Prefs::Current(); }
 
-std::vector<std::string> ReadQueue() {
+// A finished game waiting to be sent. Builds from before tickets queued bare replays (strings):
+// they are read as games without a ticket, which the server refuses.
+struct QueuedGame {
+  std::string replay;
+  std::string ticket;
+  bool operator==(const QueuedGame&) const = default;
+};
+
+std::vector<QueuedGame> ReadQueue() {
   const nlohmann::json q = nlohmann::json::parse(Store().GetString(DesktopLeaderboardService::kQueueKey, "[]"), nullptr, false);
-  std::vector<std::string> out;
+  std::vector<QueuedGame> out;
   if (q.is_array())
-    for (const auto& e : q)
-      if (e.is_string()) out.push_back(e.get<std::string>());
+    for (const auto& e : q) {
+      if (e.is_string()) out.push_back({e.get<std::string>(), ""});
+      else if (e.is_object() && e.contains("replay") && e["replay"].is_string())
+        out.push_back({e["replay"].get<std::string>(), e.value("ticket", std::string())});
+    }
   return out;
 }
 
-void WriteQueue(const std::vector<std::string>& queue) {
-  Store().SetString(DesktopLeaderboardService::kQueueKey, nlohmann::json(queue).dump());
+void WriteQueue(const std::vector<QueuedGame>& queue) {
+  nlohmann::json q = nlohmann::json::array();
+  for (const QueuedGame& g : queue) q.push_back({{"replay", g.replay}, {"ticket", g.ticket}});
+  Store().SetString(DesktopLeaderboardService::kQueueKey, q.dump());
+  Store().Save();
+}
+
+// The tickets kept for games to come, oldest first: {"ticket", "seed" (decimal), "expires"
+// (Unix seconds, the server's clock)}. Expired ones are dropped as they are read.
+struct KeptTicket {
+  std::string id;
+  uint64_t seed = 0;
+  long long expires = 0;
+};
+
+std::vector<KeptTicket> ReadTickets() {
+  const nlohmann::json list =
+      nlohmann::json::parse(Store().GetString(DesktopLeaderboardService::kTicketsKey, "[]"), nullptr, false);
+  std::vector<KeptTicket> out;
+  const long long now = static_cast<long long>(std::time(nullptr));
+  if (!list.is_array()) return out;
+  for (const auto& t : list) {
+    if (!t.is_object() || !t.contains("ticket") || !t["ticket"].is_string() || !t.contains("seed") ||
+        !t["seed"].is_string() || !t.contains("expires") || !t["expires"].is_number_integer())
+      continue;
+    KeptTicket k{t["ticket"].get<std::string>(), 0, t["expires"].get<long long>()};
+    const std::string seed = t["seed"].get<std::string>();
+    auto parsed = std::from_chars(seed.data(), seed.data() + seed.size(), k.seed);
+    if (parsed.ec != std::errc() || parsed.ptr != seed.data() + seed.size() || k.expires <= now) continue;
+    out.push_back(std::move(k));
+  }
+  return out;
+}
+
+void WriteTickets(const std::vector<KeptTicket>& tickets) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const KeptTicket& t : tickets)
+    list.push_back({{"ticket", t.id}, {"seed", std::to_string(t.seed)}, {"expires", t.expires}});
+  Store().SetString(DesktopLeaderboardService::kTicketsKey, list.dump());
   Store().Save();
 }
 
@@ -110,9 +161,47 @@ void DesktopLeaderboardService::ReportScore(long long /*score*/, std::string_vie
   if (done) done(IsSignedIn());
 }
 
-void DesktopLeaderboardService::ReportGame(const std::string& replay, long long score) {
-  std::vector<std::string> queue = ReadQueue();
-  queue.push_back(replay);
+std::optional<LeaderboardTicket> DesktopLeaderboardService::PeekTicket() {
+  if (!IsSignedIn()) return std::nullopt;
+  std::vector<KeptTicket> tickets = ReadTickets();
+  if (tickets.empty()) return std::nullopt;
+  return LeaderboardTicket{tickets.front().id, tickets.front().seed};
+}
+
+bool DesktopLeaderboardService::TakeTicket(const std::string& id) {
+  std::vector<KeptTicket> tickets = ReadTickets();
+  auto it = std::find_if(tickets.begin(), tickets.end(), [&](const KeptTicket& t) { return t.id == id; });
+  const bool kept = !id.empty() && it != tickets.end();
+  if (kept) tickets.erase(it);
+  WriteTickets(tickets);
+  FetchTickets();  // the pool is filled again while the game is played, when online
+  return kept;
+}
+
+void DesktopLeaderboardService::FetchTickets() {
+  if (fetching_ || !IsSignedIn() || ReadTickets().size() >= kTicketPool) return;
+  fetching_ = LeaderboardRequest::Send(
+      "POST", "/v1/games", "{}", Store().GetString(kTokenKey, ""), [this](long status, const std::string& body) {
+        fetching_ = false;
+        const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+        if (status != 201 || !answer.is_object() || !answer.contains("ticket") || !answer["ticket"].is_string() ||
+            !answer.contains("seed") || !answer["seed"].is_string() || !answer.contains("expires") ||
+            !answer["expires"].is_number_integer()) {
+          if (status != 0) engine::Log::Info("Leaderboard: no ticket for the next games (" + std::to_string(status) + ")");
+          return;  // tried again the next time the server is asked anything
+        }
+        nlohmann::json list = nlohmann::json::parse(Store().GetString(kTicketsKey, "[]"), nullptr, false);
+        if (!list.is_array()) list = nlohmann::json::array();
+        list.push_back({{"ticket", answer["ticket"]}, {"seed", answer["seed"]}, {"expires", answer["expires"]}});
+        Store().SetString(kTicketsKey, list.dump());
+        WriteTickets(ReadTickets());  // as read back: a seed that does not parse is not kept
+        FetchTickets();
+      });
+}
+
+void DesktopLeaderboardService::ReportGame(const std::string& replay, long long score, const std::string& ticket) {
+  std::vector<QueuedGame> queue = ReadQueue();
+  queue.push_back({replay, ticket});
   if (queue.size() > kQueueLimit) {
     queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(queue.size() - kQueueLimit));
     engine::Log::Info("Leaderboard: the queue is full; the oldest unsent game is dropped");
@@ -125,12 +214,15 @@ void DesktopLeaderboardService::ReportGame(const std::string& replay, long long 
 
 void DesktopLeaderboardService::Flush(double delaySeconds) {
   if (sending_ || !IsSignedIn()) return;
-  std::vector<std::string> queue = ReadQueue();
+  if (delaySeconds == 0.0) FetchTickets();
+  std::vector<QueuedGame> queue = ReadQueue();
   if (queue.empty()) return;
-  const std::string replay = queue.front();
+  const QueuedGame game = queue.front();
+  nlohmann::json sent{{"replay", game.replay}};
+  if (!game.ticket.empty()) sent["ticket"] = game.ticket;
   sending_ = LeaderboardRequest::Send(
-      "POST", "/v1/scores", nlohmann::json{{"replay", replay}}.dump(), Store().GetString(kTokenKey, ""),
-      [this, replay](long status, const std::string& body) {
+      "POST", "/v1/scores", sent.dump(), Store().GetString(kTokenKey, ""),
+      [this, game](long status, const std::string& body) {
         sending_ = false;
         if (status == 0 || status == 429 || status >= 500) {
           // Not answered, or not now (503: the server's database is in trouble): the game and the
@@ -142,8 +234,8 @@ void DesktopLeaderboardService::Flush(double delaySeconds) {
           engine::Log::Error("Leaderboard: the server does not know this player's token; sign in again");
           return;
         }
-        std::vector<std::string> left = ReadQueue();
-        if (!left.empty() && left.front() == replay) left.erase(left.begin());
+        std::vector<QueuedGame> left = ReadQueue();
+        if (!left.empty() && left.front() == game) left.erase(left.begin());
         WriteQueue(left);
         if (status == 200) {
           const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
@@ -175,6 +267,7 @@ void DesktopLeaderboardService::SignIn(const std::string& name, SignInDone done)
         }
         const std::string chosen = answer.value("name", std::string());
         Store().SetString(kTokenKey, answer["token"].get<std::string>());
+        Store().SetString(kTicketsKey, "[]");  // tickets are a player's own: another's would be refused
         Store().SetString(kNameKey, chosen);
         Store().SetString(GameConfig::NAME_KEY_SAVE, chosen);
         Store().Save();
@@ -213,7 +306,8 @@ void DesktopLeaderboardService::Rename(const std::string& name, SignInDone done)
 // A read of the smallest board: a server without the leaderboard (or none at all) does not
 // answer it.
 void DesktopLeaderboardService::CheckServer(std::function<void(bool answered)> done) {
-  const bool sent = LeaderboardRequest::Send("GET", "/v1/boards/day?top=1", "", "", [done](long status, const std::string&) {
+  const bool sent = LeaderboardRequest::Send("GET", "/v1/boards/day?top=1", "", "", [this, done](long status, const std::string&) {
+    if (status == 200) FetchTickets();
     if (done) done(status == 200);
   });
   if (!sent && done) done(false);

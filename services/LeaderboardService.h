@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,12 @@ struct LeaderboardBoard {
   std::optional<LeaderboardEntry> me;  // the signed-in player, when ranked there
 };
 
+// A game the leaderboard server handed out: the seed to play it with, and the id it is sent with.
+struct LeaderboardTicket {
+  std::string id;
+  uint64_t seed = 0;
+};
+
 // The platform's leaderboard: whether a local user is signed in, their name, score reports.
 class LeaderboardService {
  public:
@@ -61,9 +68,13 @@ class LeaderboardService {
   // `done` may be empty; it runs once with the outcome.
   virtual void ReportScore(long long score, std::string_view leaderboardId, ReportDone done) = 0;
 
-  // A game that ended in game over, as its replay (Base64): the server replays it and ranks its
-  // score. Services without one ignore it.
-  virtual void ReportGame(const std::string& /*replay*/, long long /*score*/) {}
+  // A game that ended in game over, as its replay (Base64), with the ticket it was played on:
+  // the server replays it and ranks its score. Services without one ignore it.
+  virtual void ReportGame(const std::string& /*replay*/, long long /*score*/, const std::string& /*ticket*/) {}
+  // The ticket the next game would be played on, if one is kept; TakeTicket spends it as the
+  // game starts (false when it is no longer kept: the game is then not ranked).
+  virtual std::optional<LeaderboardTicket> PeekTicket() { return std::nullopt; }
+  virtual bool TakeTicket(const std::string& /*id*/) { return false; }
   // Signs in under a chosen name; `done` runs once.
   virtual void SignIn(const std::string& /*name*/, SignInDone done) {
     if (done) done(false, "this platform has no leaderboard");
@@ -87,6 +98,11 @@ class LeaderboardService {
   virtual void ReadGhost(std::function<void(bool success, const ChallengeGhost& ghost)> done) {
     if (done) done(false, {});
   }
+  // A ticket for today's challenge (signed in, online): its game is ranked on the challenge's
+  // board. Not kept for later: a challenge started offline is an ordinary game.
+  virtual void ReadChallengeTicket(std::function<void(bool success, const LeaderboardTicket& ticket)> done) {
+    if (done) done(false, {});
+  }
   // Whether a leaderboard answers now (a server, not only a network); `done` runs once.
   virtual void CheckServer(std::function<void(bool answered)> done) {
     if (done) done(false);
@@ -108,6 +124,8 @@ class LeaderboardService {
 // store holds a player token (kept out of logs and state dumps). Finished games are queued in the
 // store (at most kQueueLimit, the oldest dropped) and sent one at a time; a game the server
 // refuses is dropped, one it never got stays queued and goes when the server answers again.
+// Games are played on tickets the server hands out; kTicketPool unused ones are kept in the
+// store, fetched whenever the server answers, so games played offline count too.
 class DesktopLeaderboardService final : public LeaderboardService {
  public:
   static constexpr const char* kTokenKey = "LeaderboardToken";
@@ -117,12 +135,18 @@ class DesktopLeaderboardService final : public LeaderboardService {
   static constexpr const char* kAskedKey = "LeaderboardAsked";
   static constexpr std::size_t kQueueLimit = 20;
   static constexpr double kRetrySeconds = 30.0;
+  static constexpr const char* kTicketsKey = "LeaderboardTickets";
+  static constexpr std::size_t kTicketPool = 3;
 
   bool IsSignedIn() const override;
   std::string LocalUserName() const override;
   // The about page's report: a bare score cannot be verified, so it sends what is queued.
   void ReportScore(long long score, std::string_view leaderboardId, ReportDone done) override;
-  void ReportGame(const std::string& replay, long long score) override;
+  void ReportGame(const std::string& replay, long long score, const std::string& ticket) override;
+  std::optional<LeaderboardTicket> PeekTicket() override;
+  bool TakeTicket(const std::string& id) override;
+  // Asks for tickets until kTicketPool are kept (signed in, one request at a time).
+  void FetchTickets();
   void SignIn(const std::string& name, SignInDone done) override;
   void Rename(const std::string& name, SignInDone done) override;
   void ReadBoards(BoardsDone done) override;
@@ -130,12 +154,14 @@ class DesktopLeaderboardService final : public LeaderboardService {
   void ReadGame(long long id, std::function<void(bool success, const WatchedGame& game)> done) override;
   void ReadChallenge(std::function<void(bool success, const DailyChallenge& challenge)> done) override;
   void ReadGhost(std::function<void(bool success, const ChallengeGhost& ghost)> done) override;
+  void ReadChallengeTicket(std::function<void(bool success, const LeaderboardTicket& ticket)> done) override;
   // Sends the oldest queued game, if any, and goes on with the next.
   void Flush(double delaySeconds = 0.0);
   std::size_t Queued() const;
 
  private:
   bool sending_ = false;
+  bool fetching_ = false;
 };
 
 // A scriptable stand-in for tests and the replay runner: set who is signed in, read the reports.
@@ -153,11 +179,25 @@ class ScriptedLeaderboardService final : public LeaderboardService {
   std::string refusedName;     // SignIn and Rename refuse this name with `refusal`
   std::string refusal = "NAME NOT ALLOWED";
   std::vector<std::string> games;  // replays reported
+  std::vector<std::string> gameTickets;  // the ticket of each
+  std::vector<LeaderboardTicket> tickets;  // handed to games in order
 
   bool IsSignedIn() const override { return signedIn; }
   std::string LocalUserName() const override { return signedIn ? userName : std::string(); }
   void ReportScore(long long score, std::string_view leaderboardId, ReportDone done) override;
-  void ReportGame(const std::string& replay, long long /*score*/) override { games.push_back(replay); }
+  void ReportGame(const std::string& replay, long long /*score*/, const std::string& ticket) override {
+    games.push_back(replay);
+    gameTickets.push_back(ticket);
+  }
+  std::optional<LeaderboardTicket> PeekTicket() override {
+    if (tickets.empty()) return std::nullopt;
+    return tickets.front();
+  }
+  bool TakeTicket(const std::string& id) override {
+    if (tickets.empty() || tickets.front().id != id) return false;
+    tickets.erase(tickets.begin());
+    return true;
+  }
   void SignIn(const std::string& name, SignInDone done) override;
   void Rename(const std::string& name, SignInDone done) override;
   void CheckServer(std::function<void(bool answered)> done) override {

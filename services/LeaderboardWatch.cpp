@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/Prefs.h"
 #include "services/LeaderboardRequest.h"
 #include "services/LeaderboardService.h"
 
@@ -90,6 +91,30 @@ void DesktopLeaderboardService::ReadGhost(std::function<void(bool, const Challen
               g.steps.emplace_back(step[0].get<unsigned long long>(), step[1].get<long long>());
         }
         if (done) done(ok, g);
+      });
+  if (!sent && done) done(false, {});
+}
+
+void DesktopLeaderboardService::ReadChallengeTicket(std::function<void(bool, const LeaderboardTicket&)> done) {
+  const std::string token = engine::Prefs::Current().GetString(kTokenKey, "");
+  if (token.empty()) {
+    if (done) done(false, {});
+    return;
+  }
+  const bool sent = LeaderboardRequest::Send(
+      "POST", "/v1/games", R"({"challenge":true})", token, [done](long status, const std::string& body) {
+        const json a = json::parse(body, nullptr, false);
+        LeaderboardTicket t;
+        const std::string seed = status == 201 && a.is_object() ? TextOf(a, "seed") : std::string();
+        const bool ok = !seed.empty() && seed.size() <= 20 && seed.find_first_not_of("0123456789") == std::string::npos &&
+                        !TextOf(a, "ticket").empty() && !TextOf(a, "challenge").empty();
+        if (ok) {
+          t.id = TextOf(a, "ticket");
+          t.seed = std::stoull(seed);
+        } else if (status != 0) {
+          engine::Log::Info("Leaderboard: no ticket for the challenge (" + std::to_string(status) + ")");
+        }
+        if (done) done(ok, t);
       });
   if (!sent && done) done(false, {});
 }

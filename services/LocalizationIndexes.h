@@ -5,6 +5,7 @@
 struct LocalizationIndexes {
   static constexpr const char* NEVER_LABEL = "NEVER_LABEL";
   static constexpr const char* NOT_SAVING_LABEL = "NOT_SAVING_LABEL";
+  static constexpr const char* LOCAL_ONLY_LABEL = "LOCAL_ONLY_LABEL";
   static constexpr const char* HI_SCORE_LABEL = "HI_SCORE_LABEL";
   static constexpr const char* OFF_LABEL = "OFF_LABEL";
   static constexpr const char* ON_LABEL = "ON_LABEL";

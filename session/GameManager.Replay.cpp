@@ -1,11 +1,32 @@
 // The game's own generator and its replay: seeded before each game, recorded while it runs,
 // handed on when it ends in game over.
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "screen/NamePrompt.h"
 #include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
 #include "session/GameManager.h"
 #include "session/GameRecorder.h"
+
+uint64_t GameManager::NextGameSeedToPlay() {
+  // A kept ticket's seed, so the game counts on the leaderboard; without one any seed will do.
+  if (auto ticket = LeaderboardService::Current().PeekTicket()) {
+    nextTicket = ticket->id;
+    return ticket->seed;
+  }
+  nextTicket.clear();
+  return engine::Random::NewSeed();
+}
+
+void GameManager::TakeTicketForGame() {
+  LeaderboardService& board = LeaderboardService::Current();
+  // Tickets fetched since the idle screen came: the game is played on one of them.
+  if (nextTicket.empty() && board.PeekTicket()) PrepareNextGame(NextGameSeedToPlay());
+  gameTicket = board.TakeTicket(nextTicket) ? nextTicket : std::string();
+  nextTicket.clear();
+  unranked = board.IsSignedIn() && gameTicket.empty();
+  if (unranked) engine::Log::Info("This game has no leaderboard ticket: it stays in the local ranking only");
+}
 
 void GameManager::PrepareNextGame(uint64_t seed) {
   gameSeed = seed;
@@ -29,7 +50,10 @@ void GameManager::BeginRecording() {
 void GameManager::ReportFinishedGame() {
   std::optional<GameReplay> replay = GameRecorder::Get().Finish(Score());
   if (!replay) return;
-  LeaderboardService::Current().ReportGame(Base64Encode(EncodeReplay(*replay)), replay->score);
+  // Only a game played on its ticket can be ranked; the others are the local ranking's.
+  if (!gameTicket.empty())
+    LeaderboardService::Current().ReportGame(Base64Encode(EncodeReplay(*replay)), replay->score, gameTicket);
+  gameTicket.clear();
   // Nobody signed in yet: the name box is offered once the idle screen is back.
   if (NamePrompt* prompt = NamePrompt::instance()) prompt->GameReported();
 }

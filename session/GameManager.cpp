@@ -66,7 +66,7 @@ void GameManager::Init() {
 
 void GameManager::Start() {
   gameState = GameState::None;
-  if (Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty()) PrepareNextGame(engine::Random::NewSeed());
+  if (Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty()) PrepareNextGame(NextGameSeedToPlay());
 }
 
 void GameManager::IsPause(bool value) {
@@ -95,7 +95,8 @@ void GameManager::IsSound(bool value) {
 bool GameManager::IsGameOver() const { return rules::TopRowTaken(tileFilled); }
 
 void GameManager::Play() {
-  if (!seedFresh) PrepareNextGame(engine::Random::NewSeed());
+  if (!seedFresh) PrepareNextGame(NextGameSeedToPlay());
+  TakeTicketForGame();
   seedFresh = false;
   BeginRecording();
   if (Level() > 0) {
@@ -205,7 +206,7 @@ void GameManager::OnResetComplete() {
     AdsManager::instance()->ShowInterstitial(nullptr, nullptr);
   }
   Score(HightScore());
-  PrepareNextGame(engine::Random::NewSeed());
+  PrepareNextGame(NextGameSeedToPlay());
   gui->effectShowMainView = gui->StartCoroutine(gui->EffectShowMainView(0.125f, nullptr));
 }
 

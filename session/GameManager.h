@@ -110,6 +110,9 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   // Seeds the next game and draws its first piece into the preview.
   void PrepareNextGame(uint64_t seed);
   uint64_t NextGameSeed() const { return gameSeed; }
+  // The game started last was played with no leaderboard ticket by a signed-in player: it is
+  // kept in the local ranking only (the screen says so until the next game starts).
+  bool PlayedUnranked() const { return unranked; }
 
   // ---- piece generation and preview (GameManager.Generation.cpp)
   void RandomNextTile();
@@ -217,9 +220,14 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void UpdateLevelUpPercent();
   void BeginRecording();
   void ReportFinishedGame();
+  uint64_t NextGameSeedToPlay();
+  void TakeTicketForGame();
   rules::RandomStream gameRandom;
   uint64_t gameSeed = 0;
   bool seedFresh = false;
+  std::string nextTicket;  // the kept ticket the prepared game's seed is from
+  std::string gameTicket;  // the ticket of the game in play
+  bool unranked = false;
   void SaveTableData();
   void TakeScreenShareOptimize();
   std::shared_ptr<engine::Texture> renderTexture;

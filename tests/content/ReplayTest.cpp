@@ -84,7 +84,7 @@ TEST(ReplayFormat, RefusesWhatItCannotPlayWithAReason) {
   none.commands.clear();
   std::string head = EncodeReplay(none);
   head.resize(head.size() - 2);  // without its empty runs and commands
-  const std::string wrapping = head + varint(2) + varint(10) + varint(4) + varint(~uint64_t{0} - 4) + varint(4) + varint(0);
+  const std::string wrapping = head + varint(2) + varint(10) + varint(4) + varint(~uint64_t{0} - 4) + varint(5) + varint(0);
   const std::string lateCommand =
       head + varint(1) + varint(10) + varint(4) + varint(2) + varint(3) + '\x07' + varint(~uint64_t{0} - 1) + '\x07';
   const struct {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The name at the first finished game, and a new name later: with a leaderboard server up, a
 # player never signed in is offered the name box once the idle screen is back; closing it is
-# remembered (the next game over asks nothing); choosing a name signs in and the waiting game is
-# ranked under it; the boards then change the name, or say why not.
+# remembered (the next game over asks nothing); choosing a name signs in, and the games played on
+# the tickets the game then keeps are ranked under it; the boards then change the name, or say
+# why not (NAME TAKEN for another player's).
 source "$(dirname "$0")/lib.sh"
 API="$(dirname "$STACKWELL")/stackwell-api"
 topout="$(dirname "$0")/topout.script"
@@ -35,26 +36,43 @@ expect_eq "$(stored "$WORK/a" LeaderboardAsked)" "1" "closing it is remembered"
 { cat "$topout"; echo "sleep 0.3"; echo "wait 4"; echo "state $WORK/again.json"; } > "$WORK/again.script"
 run "$WORK/a" "$WORK/again.script"
 expect_eq "$(json "$WORK/again.json" 's["gameState"], s["visible"]["leaderboard"]')" "Ready False" "asked once"
-expect_eq "$(stored "$WORK/a" LeaderboardQueue | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')" "2"
+# Games of a player not signed in have no ticket: they are the local ranking's only.
+expect_eq "$(stored "$WORK/a" LeaderboardQueue | python3 -c 'import json,sys; print(len(json.loads(sys.stdin.read() or "[]")))')" "0"
 
-# 2. A name chosen in the box signs in, and the game just played is ranked under it.
+# 2. A name chosen in the box signs in; the game then keeps tickets, and a game played on one is
+# ranked under the name.
 printf 'a\xe2\x80\xaeb' > "$WORK/bad"  # a direction override: the server refuses the name
+curl -s -X POST -d '{"name":"Taken"}' "${base}v1/players" > /dev/null  # another player's name
 { cat "$topout"; echo "sleep 0.3"; echo "wait 4"
   echo "widget leaderboardName value 千代"; echo "widget leaderboardOk click"; settle 20
-  echo "widget leaderboardAll click"; echo "frames 2"; echo "state $WORK/signed.json"
+  echo "state $WORK/signed.json"; } > "$WORK/signin.script"
+run "$WORK/b" "$WORK/signin.script"
+expect_eq "$(json "$WORK/signed.json" 's["store"]["UserName"]')" "千代" "signed in"
+expect_eq "$(stored "$WORK/b" LeaderboardTickets | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')" "3"
+# Headless games run faster than the clock: the tickets are made an hour old.
+sqlite3 "$WORK/lb.db" "UPDATE tickets SET issued_at = issued_at - 3600"
+{ echo "wait 8"; echo "click rotate"; echo "wait 90"; echo "click options"; echo "frames 5"; echo "widget aboutToggle click"
+  echo "frames 5"; echo "widget leaderboardButton click"; settle 20
+  echo "widget leaderboardAll click"; echo "frames 2"; echo "state $WORK/ranked.json"
   echo "widget leaderboardRename click"; echo "frames 2"; echo "state $WORK/rename.json"
   echo "widget leaderboardName value $(cat "$WORK/bad")"; echo "widget leaderboardOk click"; settle 10
   echo "state $WORK/refused.json"
+  echo "widget leaderboardName value ＴＡＫＥＮ"; echo "widget leaderboardOk click"; settle 10
+  echo "state $WORK/taken.json"
   echo "widget leaderboardName value 千代子"; echo "widget leaderboardOk click"; settle 15
-  echo "state $WORK/renamed.json"; } > "$WORK/signin.script"
-run "$WORK/b" "$WORK/signin.script"
-score=$(json "$WORK/signed.json" 's["hightScore"]')
-expect_eq "$(json "$WORK/signed.json" 's["leaderboard"]["page"], s["leaderboard"]["names"], s["store"]["UserName"]')" \
-  "boards ['千代'] 千代" "signed in, the game on the board"
-grep -q "leaderboard: player 1 scored $score" "$WORK/api.log"
+  echo "state $WORK/renamed.json"; } > "$WORK/play.script"
+"$STACKWELL" --headless --data-dir "$WORK/b" --seed 2 --set LevelSpeed=20 --set Level=2 --api-base-url "$base" \
+  --script "$WORK/play.script"
+score=$(json "$WORK/ranked.json" 's["hightScore"]')
+expect_eq "$(json "$WORK/ranked.json" 's["leaderboard"]["page"], s["leaderboard"]["names"]')" "boards ['千代']" \
+  "the game on the board"
+grep -q "leaderboard: player 2 scored $score" "$WORK/api.log"
 expect_eq "$(said "$WORK/rename.json" caption)" "CHANGE YOUR NAME"
 expect_eq "$(json "$WORK/refused.json" 's["leaderboard"]["page"], s["leaderboard"]["status"], s["store"]["UserName"]')" \
   "name NAME NOT ALLOWED 千代" "a refused name"
+# Another's name in full-width capitals is still theirs.
+expect_eq "$(json "$WORK/taken.json" 's["leaderboard"]["page"], s["leaderboard"]["status"], s["store"]["UserName"]')" \
+  "name NAME TAKEN 千代" "a taken name"
 expect_eq "$(json "$WORK/renamed.json" 's["leaderboard"]["page"], s["leaderboard"]["names"], s["store"]["UserName"]')" \
   "boards ['千代子'] 千代子" "the new name on the boards"
 board=$(curl -s "${base}v1/boards/all?top=10")

@@ -104,8 +104,16 @@ class Routes {
     EXPECT_EQ(res.status, 201) << res.body;
     return json::parse(res.body).value("token", "");
   }
-  HttpResponse Submit(const std::string& token, const GameReplay& replay) {
-    return Call("POST", "/v1/scores", token, json{{"replay", Base64Encode(EncodeReplay(replay))}}.dump());
+  // A ticket's id and seed; today's challenge's when asked.
+  std::pair<std::string, uint64_t> Ticket(const std::string& token, bool challenge) {
+    const HttpResponse res = Call("POST", "/v1/games", token, challenge ? R"({"challenge":true})" : "{}");
+    EXPECT_EQ(res.status, 201) << res.body;
+    const json t = json::parse(res.body);
+    return {t.value("ticket", ""), std::stoull(t.value("seed", "0"))};
+  }
+  HttpResponse Submit(const std::string& token, const GameReplay& replay, const std::string& ticket) {
+    return Call("POST", "/v1/scores", token,
+                json{{"replay", Base64Encode(EncodeReplay(replay))}, {"ticket", ticket}}.dump());
   }
 
  private:
@@ -115,14 +123,9 @@ class Routes {
 };
 
 TEST_P(KeptGames, ARankedGamesReplayIsServedAsSentAndNothingElseIs) {
-  ReplaySettings settings;
-  const GameReplay first = BotReplay(20270103, settings, 3), second = BotReplay(777, settings, 5);
-  ASSERT_TRUE(VerifyReplay(first).ok) << VerifyReplay(first).why;
-  ASSERT_TRUE(VerifyReplay(second).ok);
-  ASSERT_GT(first.score, 0);
-
   ServerOptions options;
   options.database = Where();
+  options.leaderboard.ticketClockSlackSeconds = 3600;  // bots play faster than the clock
   Served served(options);
   auto http = served.Client(10);
   auto create = [&](const std::string& name) {
@@ -131,8 +134,22 @@ TEST_P(KeptGames, ARankedGamesReplayIsServedAsSentAndNothingElseIs) {
     return json::parse(res->body);
   };
   const json ann = create("Ann"), bo = create("Bo");
+  auto ticket = [&](const json& player) {
+    auto res = http.Post("/v1/games", Bearer(player["token"]), "{}", "application/json");
+    EXPECT_TRUE(res && res->status == 201);
+    return json::parse(res->body);
+  };
+  const json annTicket = ticket(ann), boTicket = ticket(bo);
+  EXPECT_TRUE(annTicket["challenge"].is_null());
+  ReplaySettings settings;
+  const GameReplay first = BotReplay(std::stoull(annTicket["seed"].get<std::string>()), settings, 3);
+  const GameReplay second = BotReplay(std::stoull(boTicket["seed"].get<std::string>()), settings, 5);
+  ASSERT_TRUE(VerifyReplay(first).ok) << VerifyReplay(first).why;
+  ASSERT_TRUE(VerifyReplay(second).ok);
+  ASSERT_GT(first.score, 0);
   const std::string wire = Base64Encode(EncodeReplay(first));
-  auto sent = http.Post("/v1/scores", Bearer(ann["token"]), json{{"replay", wire}}.dump(), "application/json");
+  auto sent = http.Post("/v1/scores", Bearer(ann["token"]), json{{"replay", wire}, {"ticket", annTicket["ticket"]}}.dump(),
+                        "application/json");
   ASSERT_TRUE(sent);
   ASSERT_EQ(sent->status, 200) << sent->body;
   const int64_t game = json::parse(sent->body)["game"];
@@ -163,7 +180,8 @@ TEST_P(KeptGames, ARankedGamesReplayIsServedAsSentAndNothingElseIs) {
   // none) is on the board, without a game to watch.
   GameReplay tampered = second;
   tampered.score += 10;
-  auto refused = http.Post("/v1/scores", Bearer(bo["token"]), json{{"replay", Base64Encode(EncodeReplay(tampered))}}.dump(),
+  auto refused = http.Post("/v1/scores", Bearer(bo["token"]),
+                           json{{"replay", Base64Encode(EncodeReplay(tampered))}, {"ticket", boTicket["ticket"]}}.dump(),
                            "application/json");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 422);
@@ -172,7 +190,7 @@ TEST_P(KeptGames, ARankedGamesReplayIsServedAsSentAndNothingElseIs) {
     auto store = OpenLeaderboardStore(options.database, why);
     ASSERT_TRUE(store) << why;
     const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    ASSERT_EQ(store->AddScore({bo["id"].get<int64_t>(), 1, 100, now, Sha256Hex("old")}), LeaderboardStore::Added::Ok);
+    ASSERT_EQ(store->AddScore({bo["id"].get<int64_t>(), 1, 100, now, Sha256Hex("old"), {}}), LeaderboardStore::Added::Ok);
   }
   auto all = http.Get("/v1/boards/all?top=20");  // past the second the last read is kept
   ASSERT_TRUE(all);
@@ -193,6 +211,7 @@ TEST_P(KeptGames, ARankedGamesReplayIsServedAsSentAndNothingElseIs) {
 TEST_P(KeptGames, TheDailyChallengeHasItsBoardItsGhostAndShowsItsGamesOnlyOnceItsDayIsOver) {
   LeaderboardLimits limits;
   limits.challengeSecret = "a secret of this test only";
+  limits.ticketClockSlackSeconds = 3600;  // bots play faster than the clock
   limits.challenge.settings = ReplaySettings{0, 1, 1, 0, 0};
   Routes routes(Where(), limits);
   const int64_t day = 1767398400;  // 2026-01-03, 00:00 UTC
@@ -217,18 +236,23 @@ TEST_P(KeptGames, TheDailyChallengeHasItsBoardItsGhostAndShowsItsGamesOnlyOnceIt
   const GameReplay& other = ann.score > bo.score ? bo : ann;
   const std::string leader = routes.Player("Leader"), second = routes.Player("Second");
   EXPECT_EQ(routes.Call("GET", "/v1/challenge/ghost").status, 404);  // nobody yet
+  // Everyone's challenge ticket is on the day's seed; an everyday one is not.
+  const auto leaderTicket = routes.Ticket(leader, true), secondTicket = routes.Ticket(second, true);
+  EXPECT_EQ(leaderTicket.second, seed);
+  EXPECT_EQ(secondTicket.second, seed);
+  EXPECT_NE(routes.Ticket(second, false).second, seed);
 
-  const HttpResponse first = routes.Submit(leader, best);
+  const HttpResponse first = routes.Submit(leader, best, leaderTicket.first);
   ASSERT_EQ(first.status, 200) << first.body;
   const json firstAnswer = json::parse(first.body);
   EXPECT_EQ(firstAnswer["challenge"]["day"], "2026-01-03");
   EXPECT_EQ(firstAnswer["challenge"]["rank"], 1);
   EXPECT_TRUE(firstAnswer["ranks"]["all"].is_null());  // not on the everyday boards
   const int64_t leaderGame = firstAnswer["game"];
-  ASSERT_EQ(routes.Submit(second, other).status, 200);
+  ASSERT_EQ(routes.Submit(second, other, secondTicket.first).status, 200);
   // The challenge's options only: the same seed on other options is refused.
   GameReplay faster = BotReplay(seed, ReplaySettings{0, 5, 1, 0, 0}, 3);
-  const HttpResponse wrong = routes.Submit(second, faster);
+  const HttpResponse wrong = routes.Submit(second, faster, routes.Ticket(second, true).first);
   EXPECT_EQ(wrong.status, 422);
   EXPECT_NE(wrong.body.find("challenge's options"), std::string::npos) << wrong.body;
 
@@ -269,11 +293,14 @@ TEST_P(KeptGames, TheDailyChallengeHasItsBoardItsGhostAndShowsItsGamesOnlyOnceIt
     routes.At(at);
     EXPECT_EQ(routes.Call("GET", path).status, 404) << at - day;
   }
-  // Yesterday's game may still come in within the grace; then the day is shut.
+  // A game begun just before midnight may still come in within the grace; then the day is shut.
+  routes.At(day + 86400 - 60);
+  const auto lateTicket = routes.Ticket(second, true), tooLateTicket = routes.Ticket(second, true);
   routes.At(day + 86400 + 60);
   EXPECT_EQ(json::parse(routes.Call("GET", "/v1/challenge").body)["day"], "2026-01-04");
+  EXPECT_NE(routes.Ticket(second, true).second, seed);  // after midnight: the new day's
   GameReplay late = BotReplay(seed, limits.challenge.settings, 7);
-  const HttpResponse lateAnswer = routes.Submit(second, late);
+  const HttpResponse lateAnswer = routes.Submit(second, late, lateTicket.first);
   EXPECT_EQ(lateAnswer.status, 200) << lateAnswer.body;
   EXPECT_EQ(json::parse(lateAnswer.body)["challenge"]["day"], "2026-01-03");
   routes.At(day + 86400 + limits.challenge.graceSeconds);
@@ -282,9 +309,9 @@ TEST_P(KeptGames, TheDailyChallengeHasItsBoardItsGhostAndShowsItsGamesOnlyOnceIt
   EXPECT_EQ(json::parse(shown.body)["replay"], Base64Encode(EncodeReplay(best)));
   EXPECT_EQ(json::parse(shown.body)["challenge"], "2026-01-03");
   GameReplay tooLate = BotReplay(seed, limits.challenge.settings, 8);
-  const HttpResponse shut = routes.Submit(second, tooLate);
+  const HttpResponse shut = routes.Submit(second, tooLate, tooLateTicket.first);
   EXPECT_EQ(shut.status, 422);
-  EXPECT_NE(shut.body.find("is over"), std::string::npos) << shut.body;
+  EXPECT_NE(shut.body.find("expired"), std::string::npos) << shut.body;
   // The past day's board stays readable by its date; today's is a new one.
   const json past = json::parse(routes.Call("GET", "/v1/boards/challenge", {}, {}, {{"day", "2026-01-03"}}).body);
   EXPECT_EQ(past["top"].size(), 2u);

@@ -104,7 +104,7 @@ TEST_P(Store, RanksBestScoresByWindowWithTiesToTheOlderAccount) {
   auto b = *store->CreatePlayer("Бор", Sha256Hex("b"), 2);
   auto c = *store->CreatePlayer("千代", Sha256Hex("c"), 3);
   auto add = [&](int64_t p, int64_t score, int64_t at, const char* hash) {
-    return store->AddScore({p, score, 100, at, Sha256Hex(hash)});
+    return store->AddScore({p, score, 100, at, Sha256Hex(hash), ""});
   };
   EXPECT_EQ(add(a, 500, 100, "1"), LeaderboardStore::Added::Ok);
   EXPECT_EQ(add(a, 900, 50, "2"), LeaderboardStore::Added::Ok);  // older and better
@@ -166,7 +166,7 @@ TEST_P(Store, KeptBoardsRankAsEveryScoreSays) {
   const int64_t times[] = {now - 10, day, week, week - 1, day - 1, 5};
   for (int i = 0; i < 160; ++i) {
     const Played p{ids[next(ids.size())], static_cast<int64_t>(next(12) * 100), times[next(6)]};
-    ASSERT_EQ(store->AddScore({p.player, p.score, 1, p.at, Sha256Hex("g" + std::to_string(i))}), LeaderboardStore::Added::Ok);
+    ASSERT_EQ(store->AddScore({p.player, p.score, 1, p.at, Sha256Hex("g" + std::to_string(i)), ""}), LeaderboardStore::Added::Ok);
     played.push_back(p);
   }
   auto check = [&](const char* when) {
@@ -207,12 +207,15 @@ TEST_P(Store, KeptBoardsRankAsEveryScoreSays) {
   ASSERT_TRUE(sql);
   ASSERT_TRUE(sql->RebuildRankCounts(why)) << why;
   check("counted again");
-  // A store from before the kept boards: the migration fills them from the scores.
+  // A store from before the kept boards (and the tickets after them): the migration fills them
+  // from the scores.
   store.reset();
-  // (And from before kept games: their migration comes after.)
+  // (And from before kept games, whose migration comes after the tickets'.)
   const char* undo =
       "DROP TABLE game_replays; DROP TABLE server_settings; DROP INDEX scores_by_challenge;"
-      " ALTER TABLE scores DROP COLUMN challenge_day;"
+      " ALTER TABLE scores DROP COLUMN challenge_day; ALTER TABLE tickets DROP COLUMN challenge_day;"
+      " DROP INDEX scores_by_ticket; ALTER TABLE scores DROP COLUMN ticket_id; DROP TABLE tickets;"
+      " DROP INDEX players_by_name_key; ALTER TABLE players DROP COLUMN name_key;"
       " DROP TABLE best_counts; DROP TABLE bests; DROP TABLE IF EXISTS rate_limits; DELETE FROM schema_migrations WHERE version >= 2;";
   ASSERT_EQ(std::system((std::string(GetParam().kind) == "sqlite" ? "sqlite3 " + where + " '" + undo + "'"
                                                                   : "psql \"" + where + "\" -q -c '" + undo + "' > /dev/null")
@@ -285,6 +288,22 @@ TEST(Secrets, Sha256AndTokens) {
 
 httplib::Headers Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
+// A ticket for `seed` issued an hour ago, put in the store behind the server's back: the game a
+// test plays in a moment lasts longer than a ticket asked for now would be old.
+std::string OldTicket(LeaderboardStore& store, int64_t player, uint64_t seed) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  GameTicket t{RandomHex(16), player, seed, now - 3600, now + 86400, false};
+  EXPECT_TRUE(store.AddTicket(t, 1000));
+  return t.id;
+}
+std::string OldTicket(const std::string& where, int64_t player, uint64_t seed) {
+  std::string why;
+  auto store = OpenLeaderboardStore(where, why);
+  EXPECT_TRUE(store) << why;
+  return store ? OldTicket(*store, player, seed) : std::string();
+}
+
 // A whole game, played headless by the bot, submitted, verified and ranked; then what must not be.
 class Submitted : public BotGame {};
 
@@ -321,11 +340,15 @@ TEST_F(Submitted, AVerifiedGameIsRankedAndATamperedOneIsRefusedWithItsReason) {
 
   const std::string wire = Base64Encode(EncodeReplay(*replay));
   auto body = [](const std::string& b64) { return json{{"replay", b64}}.dump(); };
-  auto submit = [&](const std::string& b64, const std::string& who) {
-    return http.Post("/v1/scores", Bearer(who), body(b64), "application/json");
+  const int64_t id = player["id"];
+  const std::string first = OldTicket(options.database, id, replay->seed);
+  // Each with a fresh ticket of its own but where the ticket is the point.
+  auto submit = [&](const std::string& b64, const std::string& who, std::string ticket = {}) {
+    if (ticket.empty()) ticket = OldTicket(options.database, id, replay->seed);
+    return http.Post("/v1/scores", Bearer(who), json{{"replay", b64}, {"ticket", ticket}}.dump(), "application/json");
   };
 
-  auto ok = submit(wire, token);
+  auto ok = submit(wire, token, first);
   ASSERT_TRUE(ok);
   ASSERT_EQ(ok->status, 200) << ok->body;
   const json verdict = json::parse(ok->body);
@@ -360,16 +383,17 @@ TEST_F(Submitted, AVerifiedGameIsRankedAndATamperedOneIsRefusedWithItsReason) {
     std::string token;
     int status;
     const char* reason;
+    std::string ticket = {};
   } refused[] = {
       {"a changed score", Base64Encode(EncodeReplay(higher)), token, 422, "scored"},
-      {"the same game again", wire, token, 409, "already"},
+      {"the same game again", wire, token, 409, "already", first},
       {"another version", Base64Encode(EncodeReplay(other)), token, 422, "version"},
       {"not Base64", "!!!!", token, 422, "Base64"},
       {"not a replay", Base64Encode("hello"), token, 422, "not a replay"},
       {"no player", wire, std::string(64, '0'), 401, "unknown"},
   };
   for (const auto& r : refused) {
-    auto res = submit(r.b64, r.token);
+    auto res = submit(r.b64, r.token, r.ticket);
     ASSERT_TRUE(res) << r.what;
     EXPECT_EQ(res->status, r.status) << r.what << ": " << res->body;
     EXPECT_NE(res->body.find(r.reason), std::string::npos) << r.what << ": " << res->body;
@@ -378,6 +402,11 @@ TEST_F(Submitted, AVerifiedGameIsRankedAndATamperedOneIsRefusedWithItsReason) {
   auto none = http.Post("/v1/scores", body(wire), "application/json");
   ASSERT_TRUE(none);
   EXPECT_EQ(none->status, 401);
+  // A game of a build from before tickets: refused, and it says why.
+  auto old = http.Post("/v1/scores", Bearer(token), body(wire), "application/json");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->status, 422);
+  EXPECT_NE(old->body.find("needs a ticket"), std::string::npos) << old->body;
   auto huge = http.Post("/v1/scores", Bearer(token), body(std::string(200000, 'A')), "application/json");
   EXPECT_TRUE(!huge || huge->status == 413);
 
@@ -406,7 +435,7 @@ TEST(Leaderboard, CreatesAreRateLimitedPerAddressWithRetryAfter) {
   auto http = served.Client(10);
   int created = 0, limited = 0;
   for (int i = 0; i < 6; ++i) {
-    auto res = http.Post("/v1/players", R"({"name":"p"})", "application/json");
+    auto res = http.Post("/v1/players", json{{"name", "p" + std::to_string(i)}}.dump(), "application/json");
     ASSERT_TRUE(res);
     if (res->status == 201) ++created;
     if (res->status == 429) {
@@ -424,7 +453,10 @@ TEST(Leaderboard, BoardsAnswerWhileTheVerifierIsBusyAndAFullQueueIsRefused) {
   auto store = OpenLeaderboardStore(TempFile("busy.db"), why);
   ASSERT_TRUE(store) << why;
   const std::string token = RandomHex(32);
-  ASSERT_TRUE(store->CreatePlayer("slow", Sha256Hex(token), 1));
+  auto slow = store->CreatePlayer("slow", Sha256Hex(token), 1);
+  ASSERT_TRUE(slow);
+  std::map<uint64_t, std::string> tickets;
+  for (uint64_t seed : {1, 2, 3}) tickets[seed] = OldTicket(*store, *slow, seed);
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> verifying{0};
@@ -449,7 +481,8 @@ TEST(Leaderboard, BoardsAnswerWhileTheVerifierIsBusyAndAFullQueueIsRefused) {
     r.seed = seed;
     httplib::Client c("127.0.0.1", port);
     c.set_read_timeout(10);
-    auto res = c.Post("/v1/scores", Bearer(token), json{{"replay", Base64Encode(EncodeReplay(r))}}.dump(), "application/json");
+    auto res = c.Post("/v1/scores", Bearer(token),
+                      json{{"replay", Base64Encode(EncodeReplay(r))}, {"ticket", tickets[seed]}}.dump(), "application/json");
     return res ? res->status : -1;
   };
   auto first = std::async(std::launch::async, submit, 1);

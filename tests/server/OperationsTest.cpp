@@ -213,7 +213,8 @@ TEST_F(Operations, TwoProcessesShareTheirRateLimits) {
   for (int i = 0; i < 8; ++i) {
     httplib::Client c("127.0.0.1", (i % 2 ? b : a).port());
     c.set_read_timeout(5);
-    auto res = c.Post("/v1/players", R"({"name":"Shared"})", "application/json");
+    // Names are unique: each a name of its own, so only the limit refuses.
+    auto res = c.Post("/v1/players", R"({"name":"Shared )" + std::to_string(i) + R"("})", "application/json");
     statuses.push_back(res ? res->status : -1);
   }
   EXPECT_EQ(statuses, (std::vector<int>{201, 201, 201, 201, 201, 429, 429, 429}));
@@ -282,11 +283,13 @@ TEST(TrustedProxies, RateLimitsAndTheLogTakeTheForwardedClient) {
   options.trustedProxies = {"127.0.0.2"};
   options.leaderboard.createBurst = 2;
   Served served(options);
+  int created = 0;
   auto create = [&](const char* from, const std::string& forwarded) {
     httplib::Client c("127.0.0.1", served.port());
     c.set_interface(from);
     c.set_read_timeout(3);
-    auto res = c.Post("/v1/players", httplib::Headers{{"X-Forwarded-For", forwarded}}, R"({"name":"p"})", "application/json");
+    const std::string name = R"({"name":"p)" + std::to_string(created++) + R"("})";  // names are unique
+    auto res = c.Post("/v1/players", httplib::Headers{{"X-Forwarded-For", forwarded}}, name, "application/json");
     return res ? res->status : -1;
   };
   for (int i = 0; i < 6; ++i) EXPECT_EQ(create("127.0.0.2", "198.51.100." + std::to_string(i)), 201) << i;

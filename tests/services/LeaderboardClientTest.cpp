@@ -44,6 +44,8 @@ class LeaderboardClient : public ::testing::Test {
     options.host = "127.0.0.1";
     options.port = 0;
     options.database = boardPath_;
+    // The tests' games are played by bots far faster than the clock their tickets go by.
+    options.leaderboard.ticketClockSlackSeconds = 3600;
     server_ = std::make_unique<ApiServer>(options, [this](const std::string& line) {
       std::lock_guard lock(mutex_);
       log_.push_back(line);
@@ -113,7 +115,7 @@ TEST_F(LeaderboardClient, KeepsItsSignInAndItsQueueWhileTheServerAnswers503) {
   ASSERT_EQ(sqlite3_open(boardPath_.c_str(), &holder), SQLITE_OK);
   sqlite3_busy_timeout(holder, 2000);
   ASSERT_EQ(sqlite3_exec(holder, "ALTER TABLE players RENAME TO players_away", nullptr, nullptr, nullptr), SQLITE_OK);
-  service.ReportGame("bm90IGEgZ2FtZQ==", 10);
+  service.ReportGame("bm90IGEgZ2FtZQ==", 10, std::string(32, 'a'));
   ASSERT_TRUE(RunUntil([&] { return Logged("\"POST /v1/scores\" 503"); }));
   RunUntil([] { return false; }, 100ms);  // the answer is handled
   EXPECT_TRUE(service.IsSignedIn());
@@ -153,9 +155,12 @@ TEST_F(LeaderboardClient, ReadsAKeptGameTheChallengeAndItsGhost) {
   ASSERT_TRUE(RunUntil([&] { return answered; }));
   EXPECT_FALSE(ok);  // nobody has played today's challenge
 
-  const GameReplay everyday = BotReplay(4242, ReplaySettings{}, 3);
+  ASSERT_TRUE(RunUntil([&] { return service.PeekTicket().has_value(); }));
+  const LeaderboardTicket kept = *service.PeekTicket();
+  ASSERT_TRUE(service.TakeTicket(kept.id));
+  const GameReplay everyday = BotReplay(kept.seed, ReplaySettings{}, 3);
   const std::string wire = Base64Encode(EncodeReplay(everyday));
-  service.ReportGame(wire, everyday.score);
+  service.ReportGame(wire, everyday.score, kept.id);
   ASSERT_TRUE(RunUntil([&] { return service.Queued() == 0 && Logged("\"POST /v1/scores\" 200"); }));
   std::vector<LeaderboardBoard> boards;
   answered = false;
@@ -185,11 +190,17 @@ TEST_F(LeaderboardClient, ReadsAKeptGameTheChallengeAndItsGhost) {
   ASSERT_TRUE(RunUntil([&] { return answered; }));
   ASSERT_TRUE(ok);
   EXPECT_EQ(challenge.day.size(), 10u);
+  LeaderboardTicket ticket;
+  answered = false;
+  service.ReadChallengeTicket([&](bool success, const LeaderboardTicket& read) { ok = success, ticket = read, answered = true; });
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ticket.seed, challenge.seed);  // the day's, for everyone
   const GameReplay raced = BotReplay(challenge.seed,
                                      ReplaySettings{challenge.level, challenge.speed, challenge.autoLevelUp ? 1 : 0,
                                                     challenge.quickDown ? 1 : 0, 0},
                                      2);
-  service.ReportGame(Base64Encode(EncodeReplay(raced)), raced.score);
+  service.ReportGame(Base64Encode(EncodeReplay(raced)), raced.score, ticket.id);
   ASSERT_TRUE(RunUntil([&] { return service.Queued() == 0 && !Logged("\"POST /v1/scores\" 422"); }));
   ChallengeGhost ghost;
   answered = false;
