@@ -6,7 +6,7 @@
 # What playing needs: the compiler and the libraries the game and the server are built from, and
 # the fonts the game draws with. Each target below adds what it needs itself.
 PLAY_PACKAGES := cmake make g++ pkg-config \
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
+  libsdl2-dev libx11-dev libfribidi-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
   libsqlite3-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev libmicrohttpd-dev libpq-dev libicu-dev \
   libspdlog-dev libfmt-dev libcli11-dev \
   fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum
@@ -113,20 +113,29 @@ clean:
 package: package-deps
 	tests/packaging/deb.sh build-deb
 
-# The browser build: build-web/stackwell.html with its .js, .wasm and .data, the fonts fetched
-# by need in fonts/, and a .br and .gz copy of each, from Debian's emscripten and Debian's own
-# source packages of its C libraries (built once, kept in build-web/deps/). Serve build-web/
-# with web/serve.py to play it (README).
-.PHONY: web web-test
+# The browser build: build-web/page/, the folder to serve and nothing else (stackwell.html with
+# its .js, .wasm and .data, the fonts in fonts/, the worker, manifest, icons and licences, and a
+# .br and .gz copy of each), from Debian's emscripten and Debian's own source packages of its C
+# libraries (built once, kept in build-web/deps/). Serve it with web/serve.py to play (README).
+.PHONY: web web-test web-bench web-test-deps
 web: web-deps
 	web/build-deps.sh
 	@cmake --preset web >/dev/null
 	cmake --build --preset web -j $(JOBS)
 
 # The browser tests: playwright-core drives Debian's chromium as a phone with a touch screen;
-# then the README's download sizes against the build's.
-web-test: web test-deps
-	@command -v chromium >/dev/null || { $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq chromium; }
+# the page is also served by Debian's nginx with the README's site (web/nginx-site.conf); then
+# the README's download sizes against the build's.
+WEB_TEST_PACKAGES := chromium nginx libnginx-mod-http-brotli-static
+web-test-deps: test-deps
+	$(call install-packages,$(WEB_TEST_PACKAGES))
+
+web-test: web web-test-deps
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test
-	tests/web/readme_sizes.py build-web README.md
+	tests/web/readme_sizes.py build-web/page README.md
+
+# The browser benchmark (docs/PERFORMANCE.md): the page beside a floor page built in the same
+# run, first frame on two throttled links, bytes per file, GPU process and draw calls while
+# playing. Figures only (RUNS=5 visits a link); a few minutes, so not part of CI.
+web-bench: web web-test-deps
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node bench.mjs

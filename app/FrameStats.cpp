@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <string>
+
+#include "engine/RegularFile.h"
 
 void FrameStats::Frame(double seconds) {
   const auto i = std::size_t(std::clamp(seconds / kStep, 0.0, double(buckets_.size() - 1)));
@@ -35,7 +37,7 @@ std::string FrameStats::Summary() const {
 }
 
 bool FrameStats::WriteTo(const std::string& path, const std::string& renderer) const {
-  std::ofstream out(path);
-  out << "renderer " << (renderer.empty() ? "?" : renderer) << " " << Summary() << "\n";
-  return bool(out);
+  std::string why;
+  return engine::WriteWholeFile(
+      path, "renderer " + (renderer.empty() ? std::string("?") : renderer) + " " + Summary() + "\n", why);
 }

@@ -3,44 +3,44 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
-#include <optional>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "app/Script.h"
 #include "app/Setup.h"
 #include "app/StateDump.h"
 #include "content/KeyBindings.h"
 #include "content/Look.h"
-#include "content/SceneBuilder.h"
-#include "engine/EventSystem.h"
-#include "engine/Frame.h"
-#include "engine/Tween.h"
 #include "content/MainScene.h"
+#include "content/SceneBuilder.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Device.h"
 #include "engine/Drawable.h"
 #include "engine/Engine.h"
+#include "engine/EventSystem.h"
+#include "engine/Frame.h"
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Quoted.h"
 #include "engine/Random.h"
+#include "engine/RegularFile.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/Slider.h"
 #include "engine/TextField.h"
 #include "engine/Toggle.h"
+#include "engine/Tween.h"
 #include "services/AdSdk.h"
 #include "services/HouseAdSdk.h"
 #include "services/ScriptedAdSdk.h"
@@ -395,14 +395,14 @@ class Runner {
 
 
   bool WriteState(const std::string& path, std::string& error) {
-    std::ofstream out(path);
-    if (!out) {
+    // The store and the log may hold any bytes (a damaged or hand-edited store): bad UTF-8 is
+    // written as U+FFFD rather than ending the run.
+    std::string why;
+    if (!engine::WriteWholeFile(path, DumpState().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                                why)) {
       error = engine::Printable(path, engine::kQuotedPathLimit) + ": cannot be written";
       return false;
     }
-    // The store and the log may hold any bytes (a damaged or hand-edited store): bad UTF-8 is
-    // written as U+FFFD rather than ending the run.
-    out << DumpState().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return true;
   }
 

@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -26,7 +24,7 @@ constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
 // A file of junk must not flood the log: the first problems are told, the rest counted.
 constexpr int kMaxReportedProblems = 20;
 
-enum class Kind { Address, BaseAddress, Mail, Id, Flag, WindowSide };
+enum class Kind { Address, BaseAddress, Mail, Id, Flag, WindowSide, WindowPlace };
 
 // One setting outside [keys]: where it lives, what it is, and the field it fills.
 struct Entry {
@@ -70,6 +68,11 @@ const std::vector<Entry>& Entries() {
        nullptr, nullptr, [](Settings& s) -> int& { return s.windowWidth; }},
       {"window", "height", Kind::WindowSide, nullptr, nullptr, nullptr,
        [](Settings& s) -> int& { return s.windowHeight; }},
+      {"window", "x", Kind::WindowPlace,
+       "Where the window's top-left corner was, in desktop pixels (centre: the middle of the screen).\n"
+       "# The game writes the window's size and place here when it ends and keeps them on a screen.",
+       nullptr, nullptr, [](Settings& s) -> int& { return s.windowX; }},
+      {"window", "y", Kind::WindowPlace, nullptr, nullptr, nullptr, [](Settings& s) -> int& { return s.windowY; }},
       {"window", "fullscreen", Kind::Flag, "Start in fullscreen; F11 or Alt+Enter switches it and the game writes the choice here.",
        nullptr, [](Settings& s) -> bool& { return s.fullscreen; }},
   };
@@ -101,6 +104,7 @@ std::optional<std::string> SectionName(std::string_view trimmed) {
 std::string Shown(const Entry& entry, Settings& s) {
   if (entry.text) return entry.text(s);
   if (entry.flag) return entry.flag(s) ? "true" : "false";
+  if (entry.kind == Kind::WindowPlace && entry.number(s) == Settings::kCentred) return "centre";
   return std::to_string(entry.number(s));
 }
 
@@ -168,6 +172,22 @@ bool Read(const Entry& entry, std::string_view value, Settings& s, std::string& 
       if (ec != std::errc() || end != value.data() + value.size() || number < kMinWindowSide || number > kMaxWindowSide) {
         why = engine::Quoted(value) + " is not a whole number of pixels from " + std::to_string(kMinWindowSide) +
               " to " + std::to_string(kMaxWindowSide);
+        return false;
+      }
+      entry.number(s) = number;
+      return true;
+    }
+    case Kind::WindowPlace: {
+      const std::string v = Lower(value);
+      if (v == "centre" || v == "center") {
+        entry.number(s) = Settings::kCentred;
+        return true;
+      }
+      int number = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (ec != std::errc() || end != value.data() + value.size() || number < -kMaxWindowPlace || number > kMaxWindowPlace) {
+        why = engine::Quoted(value) + " is not centre or a whole number of pixels from " + std::to_string(-kMaxWindowPlace) +
+              " to " + std::to_string(kMaxWindowPlace);
         return false;
       }
       entry.number(s) = number;
@@ -389,38 +409,40 @@ bool IsWebAddress(std::string_view text, bool trailingSlash) {
 
 std::string SettingsExample() {
   Settings d = Settings::Defaults();
-  std::ostringstream out;
-  out << "# Stackwell settings.\n"
-         "#\n"
-         "# The game wrote this file at its first start with every setting at its default, commented\n"
-         "# out. To change a setting, remove the # in front of it and edit the value. The game never\n"
-         "# writes over this file; it only keeps `fullscreen` under [window] up to date when you press\n"
-         "# F11. Delete the file to get a fresh copy. The command line beats this file (--api-base-url,\n"
-         "# --size). A value the game cannot use is reported in its log with this file's name, the line\n"
-         "# and the key, and the default is used instead.\n";
+  std::string out =
+      "# Stackwell settings.\n"
+      "#\n"
+      "# The game wrote this file at its first start with every setting at its default, commented\n"
+      "# out. To change a setting, remove the # in front of it and edit the value. The game never\n"
+      "# writes over this file; it only keeps [window] up to date (fullscreen when you press F11, the\n"
+      "# window's size and place when the game ends). Delete the file to get a fresh copy. The command\n"
+      "# line beats this file (--api-base-url, --size). A value the game cannot use is reported in its\n"
+      "# log with this file's name, the line and the key, and the default is used instead.\n";
   for (std::string_view section : kSections) {
-    out << "\n[" << section << "]\n";
+    out.append("\n[").append(section).append("]\n");
     if (section == "keys") {
-      out << "# The keys that press each on-screen button, by their place on the keyboard: SDL scancode\n"
-             "# names such as Left, Space, X, F1, Return, Keypad 4, Left Shift (the comma key is Comma).\n"
-             "# Separate several keys with commas; none means no key; default gives the button its\n"
-             "# default keys. The line\n"
-             "#   all = default\n"
-             "# puts every button back to its default keys (lines below it still count). Escape always\n"
-             "# works as back, and F11 or Alt+Enter always switches fullscreen.\n";
+      out +=
+          "# The keys that press each on-screen button, by their place on the keyboard: SDL scancode\n"
+          "# names such as Left, Space, X, F1, Return, Keypad 4, Left Shift (the comma key is Comma).\n"
+          "# Separate several keys with commas; none means no key; default gives the button its\n"
+          "# default keys. The line\n"
+          "#   all = default\n"
+          "# puts every button back to its default keys (lines below it still count). Escape always\n"
+          "# works as back, and F11 or Alt+Enter always switches fullscreen.\n";
       for (int b = 0; b < KeyBindings::kButtonCount; ++b) {
         auto button = static_cast<KeyBindings::Button>(b);
-        out << "# " << KeyBindings::ButtonName(button) << " = " << KeyBindings::Describe(d.keys.Keys(button)) << "\n";
+        out.append("# ").append(KeyBindings::ButtonName(button)).append(" = ");
+        out.append(KeyBindings::Describe(d.keys.Keys(button))).append("\n");
       }
       continue;
     }
     for (const Entry& e : Entries()) {
       if (section != e.section) continue;
-      if (e.help) out << "# " << e.help << "\n";
-      out << "# " << e.key << " = " << Shown(e, d) << "\n";
+      if (e.help) out.append("# ").append(e.help).append("\n");
+      out.append("# ").append(e.key).append(" = ").append(Shown(e, d)).append("\n");
     }
   }
-  return out.str();
+  return out;
 }
 
 void ParseSettings(std::string_view text, const std::string& fileName, Settings& settings) {
@@ -538,8 +560,12 @@ bool RememberSetting(const std::string& link, std::string_view section, std::str
       engine::Log::Error("Settings: " + engine::Printable(path, engine::kQuotedPathLimit) + " " + why + "; " + std::string(key) + " is not remembered");
       return false;
     }
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // Line by line as getline splits them: a last line without its newline still counts.
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      lines.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
   }
   bool crlf = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r';
   const std::string eol = crlf ? "\r" : "";
@@ -581,10 +607,10 @@ bool RememberSetting(const std::string& link, std::string_view section, std::str
   // A whole new file moved into place: a crash never leaves half a settings file.
   const std::string temporary = path + ".new";
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << "\n";
-    out.flush();
-    if (!out) {
+    std::string whole;
+    for (const std::string& line : lines) whole.append(line).append("\n");
+    std::string why;
+    if (!engine::WriteWholeFile(temporary, whole, why)) {
       engine::Log::Error("Settings: cannot write " + temporary);
       return false;
     }

@@ -9,8 +9,8 @@
 // The player's settings file, settings.ini in ~/.config/stackwell (or the --data-dir folder). An
 // INI file: [section] lines, `key = value` lines, whole-line comments starting with # or ;. On
 // first start the game writes it with every setting commented out at its default and never
-// writes over it afterwards, except the one line `fullscreen` under [window], which F11 keeps up
-// to date. The command line beats the file.
+// writes over it afterwards, except the lines under [window]: F11 keeps `fullscreen` up to date,
+// and the window's size and place are written when the game ends. The command line beats the file.
 struct Settings {
   std::string appUrl;      // [links] app_url: the store page (rating, the share text)
   std::string moreAppUrl;  // [links] more_app_url: the maker's page
@@ -22,6 +22,11 @@ struct Settings {
   AdSettings adUnits;      // [ads] banner_unit, interstitial_unit, rewarded_video_unit
   int windowWidth = 360;   // [window] width, height: the window's size in pixels at start
   int windowHeight = 640;
+  // [window] x, y: where its top-left corner was last, in desktop pixels; kCentred (the file's
+  // "centre") until the game has written a place.
+  static constexpr int kCentred = -1000000;
+  int windowX = kCentred;
+  int windowY = kCentred;
   bool fullscreen = false;  // [window] fullscreen
   KeyBindings keys = KeyBindings::Defaults();  // [keys] one line per button
 
@@ -33,6 +38,8 @@ inline constexpr const char* kSettingsFileName = "settings.ini";
 // The window's side in pixels, in the file and on the command line (--size) alike.
 inline constexpr int kMinWindowSide = 100;
 inline constexpr int kMaxWindowSide = 10000;
+// A window's place: anywhere a desktop of several screens can put it.
+inline constexpr int kMaxWindowPlace = 100000;
 std::string SettingsFile(const std::string& folder);
 
 // Where settings.ini lives when no data folder is given: $XDG_CONFIG_HOME/stackwell, else

@@ -1,5 +1,6 @@
 #include "app/WindowedApp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -79,7 +80,10 @@ int RunWindowed(const Options& options) {
   const Settings& settings = CurrentSettings();
   int width = options.sizeGiven ? options.width : settings.windowWidth;
   int height = options.sizeGiven ? options.height : settings.windowHeight;
-  if (!window.Open("Stackwell", width, height)) {
+  // Where it was last, unless --size asks for a new window or no place was written yet.
+  const bool placed = !options.sizeGiven && settings.windowX != Settings::kCentred && settings.windowY != Settings::kCentred;
+  if (!(placed ? window.OpenAt("Stackwell", settings.windowX, settings.windowY, width, height)
+               : window.Open("Stackwell", width, height))) {
     engine::Log::Error("The game window could not be opened");
     return 1;
   }
@@ -88,6 +92,7 @@ int RunWindowed(const Options& options) {
     engine::Log::Error("No renderer for the game window");
     return 1;
   }
+  window.KeepPlace();
   engine::Screen::Set(graphics.Width(), graphics.Height());
   engine::RenderContext::Set(&graphics, engine::View2D{look::kDesignWidth, look::kDesignHeight});
   engine::Audio::Get().Open(false);
@@ -115,7 +120,16 @@ int RunWindowed(const Options& options) {
     bool altHeld = false;
     bool fullscreen = settings.fullscreen;
     int shots = 0, holdsHandled = 0;
-    if (fullscreen) window.SetFullscreen(true);
+    // The layout follows the drawable size the window really has, whatever the window manager did.
+    auto fitToWindow = [&] {
+      window.SyncSize();
+      engine::Screen::Set(graphics.Width(), graphics.Height());
+      exposed = true;
+    };
+    if (fullscreen) {
+      fullscreen = window.SetFullscreen(true);
+      fitToWindow();
+    }
     window.SetIcon(AssetFolder() + "/stackwell.svg");
 
     while (!loop.quitRequested()) {
@@ -129,9 +143,10 @@ int RunWindowed(const Options& options) {
           // F11 or Alt+Enter: fullscreen, not a game key.
           if (e.key == engine::Key::F11 || (e.key == engine::Key::Return && altHeld)) {
             if (down && !e.repeat) {
-              fullscreen = !fullscreen;
-              window.SetFullscreen(fullscreen);
-              // Remembered for the next start; the rest of the player's file is left alone.
+              fullscreen = window.SetFullscreen(!fullscreen);
+              fitToWindow();
+              // What the window became is remembered for the next start (a fullscreen no window
+              // manager made is not); the rest of the player's file is left alone.
               RememberSetting(SettingsFile(SettingsFolderInUse()), "window", "fullscreen",
                               fullscreen ? "true" : "false");
             }
@@ -183,6 +198,15 @@ int RunWindowed(const Options& options) {
       if (due <= after) due += period;
       if (due <= after) due = after;  // fell a period behind (a stall): start the schedule afresh
       else window.WaitEventUntil(due);
+    }
+    // The window's size and place, for the next start (fullscreen keeps the last window's).
+    if (engine::Window::Rect r; window.Placement(r)) {
+      const std::string file = SettingsFile(SettingsFolderInUse());
+      auto side = [](int v) { return std::clamp(v, kMinWindowSide, kMaxWindowSide); };
+      auto place = [](int v) { return std::clamp(v, -kMaxWindowPlace, kMaxWindowPlace); };
+      const std::pair<const char*, int> values[] = {
+          {"width", side(r.w)}, {"height", side(r.h)}, {"x", place(r.x)}, {"y", place(r.y)}};
+      for (const auto& [key, value] : values) RememberSetting(file, "window", key, std::to_string(value));
     }
     if (statsFile && *statsFile && !stats.WriteTo(statsFile, graphics.RendererName()))
       engine::Log::Error(std::string("Frame times could not be written to ") + statsFile);

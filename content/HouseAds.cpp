@@ -94,7 +94,7 @@ const char* const kStripLines[] = {
 
 int Wrap(int creative, int count) { return ((creative % count) + count) % count; }
 
-// Swallows pointer events so the card is modal.
+// Swallows pointer events so the card is modal (and a dimmed banner takes no press).
 class Blocker : public engine::Component, public engine::PointerHandler {};
 
 constexpr float kPicturePitch = 44.f;
@@ -198,6 +198,12 @@ void BuildStrip(GameObject* root, HouseAds& ads) {
                                {48.f, 28.f}, look::kInk);
   ads.stripMarkText = build::Label(strip, "HouseAdStripMarkCaption", {kStripMarkX, 0.f}, "AD", 16.f, look::kInk,
                                    engine::Align::Center, 48.f);
+  // A dialog's dim, over the banner too: the dialogs lie under the ads' layer.
+  ads.stripShade = build::Shape(build::Child(strip, "HouseAdStripShade", {360.f, 0.f}), Kind::Rect,
+                                {look::kDesignWidth, 100.f}, engine::Color{0.f, 0.f, 0.f, 0.55f});
+  ads.stripShade->raycastTarget = true;
+  ads.stripShade->gameObject()->AddComponent<Blocker>();
+  ads.stripShade->gameObject()->SetActive(false);
   strip->SetActive(false);
 }
 
@@ -256,7 +262,7 @@ void HouseAds::Update() {
   const int stripPixels = shownStrip ? shownStrip->heightPixels : 0;
   if (shownStrip && (!stripUp_ || shownStrip->creative != stripCreative_)) {
     stripCreative_ = shownStrip->creative;
-    Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, 520.f);
+    Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, stripTextWidth_);
   }
   if (shownStrip && (!stripUp_ || stripPixels != stripPixels_ || resized)) PlaceStrip(stripPixels);
   if (static_cast<bool>(shownStrip) != stripUp_) {
@@ -273,6 +279,13 @@ void HouseAds::Update() {
     fitted_ = fit;
     ApplyRoom(Room{fit.scale, fit.offset});
     if (gui) gui->FitControls(fit);
+  }
+  if (stripShade && gui) {
+    const bool dim = gui->DialogUp();
+    if (dim != stripShade->gameObject()->activeSelf()) {
+      stripShade->gameObject()->SetActive(dim);
+      engine::Redraw::Mark();
+    }
   }
   if (cardUp_ || stripUp_) KeepOnTop();
 }
@@ -321,6 +334,7 @@ void HouseAds::PlaceStrip(int heightPixels) {
   const float centreY = view.ToWorld(0.f, static_cast<float>(screenHeight_) - static_cast<float>(heightPixels) * 0.5f).y;
   strip->localPosition({0.f, centreY, 0.f});
   if (stripBackground) stripBackground->size = {w, h};
+  if (stripShade) stripShade->size = {w, h};
   if (stripRule) stripRule->gameObject()->localPosition({360.f, h * 0.5f - 2.f, 0.f});
   if (stripRule) stripRule->size = {w, 4.f};
   // A T piece in cells, left of the line.
@@ -332,9 +346,17 @@ void HouseAds::PlaceStrip(int heightPixels) {
     stripIcon[i]->size = {pitch * 0.92f, pitch * 0.92f};
   }
   stripFontSize_ = std::min(22.f, h * 0.22f);
-  Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, 520.f);
+  // The line keeps a margin from the icon and from the mark at every size: it is centred in the
+  // room between them and smaller when it is wider than that room.
+  const float iconRight = kStripIconX + 1.5f * pitch + pitch * 0.04f;
+  const float markWidth = h * 0.42f;
+  const float markLeft = kStripMarkX - markWidth * 0.5f;
+  const float margin = std::max(12.f, h * 0.15f);
+  stripTextWidth_ = std::max(100.f, markLeft - iconRight - 2.f * margin);
+  if (stripText) stripText->gameObject()->localPosition({(iconRight + markLeft) * 0.5f, 0.f, 0.f});
+  Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, stripTextWidth_);
   if (stripMark) {
-    stripMark->size = {h * 0.42f, h * 0.25f};
+    stripMark->size = {markWidth, h * 0.25f};
     stripMark->thickness = std::max(1.5f, h * 0.02f);
   }
   if (stripMarkText) stripMarkText->fontSize = std::min(16.f, h * 0.14f);

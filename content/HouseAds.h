@@ -70,6 +70,7 @@ class HouseAds : public engine::Component {
   engine::Ref<engine::GameObject> strip;
   engine::Ref<engine::ShapeRenderer> stripBackground;
   engine::Ref<engine::ShapeRenderer> stripRule;
+  engine::Ref<engine::ShapeRenderer> stripShade;  // a dialog's dim over the banner
   engine::Ref<engine::Text> stripText;
   engine::Ref<engine::ShapeRenderer> stripMark;
   engine::Ref<engine::Text> stripMarkText;
@@ -88,6 +89,7 @@ class HouseAds : public engine::Component {
   int stripCreative_ = 0;
   int stripPixels_ = 0;
   float stripFontSize_ = 22.f;
+  float stripTextWidth_ = 520.f;  // between the icon and the AD mark, with a margin each side
   int screenWidth_ = 0, screenHeight_ = 0;
   Room applied_{};
   ScreenFit fitted_{};

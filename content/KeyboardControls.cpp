@@ -7,8 +7,23 @@
 #include "engine/InputEvent.h"
 #include "engine/Selectable.h"
 
+void KeyboardControls::OnEnable() { Update(); }
+
 void KeyboardControls::Update() {
-  if (!buttons) return;
+  if (engine::Engine* loop = engine::Engine::Active(); loop && !registered_) {
+    loop->AddListener(this);
+    registered_ = true;
+  }
+}
+
+void KeyboardControls::OnDisable() {
+  if (!registered_) return;
+  if (engine::Engine* loop = engine::Engine::Active()) loop->RemoveListener(this);
+  registered_ = false;
+}
+
+void KeyboardControls::OnInputDelivered() {
+  if (!buttons || !isActiveAndEnabled()) return;
   // A panel, dialog or ad that has the keyboard keeps every press but back from the console; a
   // button a key held down before it came up is still let go, so nothing stays pressed under it.
   const bool modal = engine::KeyboardNavigation::Capturing();

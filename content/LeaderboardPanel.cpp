@@ -57,6 +57,7 @@ engine::Text* Digits(GameObject* parent, std::string name, Vec2 rightEdge, float
 void BuildLeaderboardPanel(GameObject* canvas) {
   // At the screen centre, as the options panel.
   GameObject* panel = build::Child(canvas, "leaderboardPanel", {look::kDesignWidth * 0.5f, look::kDesignHeight * 0.5f});
+  panel->AddComponent<engine::PressGuard>();
   // The controllers sit beside the panel, always active, so they are found while it is hidden.
   GameObject* holder = build::Child(canvas, "[LeaderboardView]", {0.f, 0.f});
   LeaderboardView* view = holder->AddComponent<LeaderboardView>();
@@ -102,8 +103,7 @@ void BuildLeaderboardPanel(GameObject* canvas) {
   field->style.fontSize = 34.f;
   field->anyScript = true;
   field->characterLimit = 16;
-  const std::string base = build::LabelFont(true);
-  field->fontFor = [base](const std::string& text) { return LeaderboardView::NameFont(text, base); };
+  field->runByRun = true;  // a name of several scripts, each in its face
   field->onEndEdit = [](const std::string&) {};
   view->nameField = field;
   view->signInStatus = build::Label(signIn, "SignInStatus", P(360.f, 530.f), "", 24.f, look::kInk, engine::Align::Center, 560.f);

@@ -1,13 +1,14 @@
 #include "content/Localization.h"
 
 #include <array>
-#include <fstream>
-#include <sstream>
+#include <cstddef>
+#include <string>
 
 #include "engine/AssetFolder.h"
 #include "engine/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/RegularFile.h"
 #include "engine/Resources.h"
 #include "screen/LocalizationUILabel.h"
 #include "services/ConfigManager.h"
@@ -15,18 +16,19 @@
 
 std::string AssetFolder() { return engine::FindAssetFolder(); }
 
+// Far above the table's size; a file beyond it is not a table.
+constexpr std::size_t kMaxTableBytes = 16u << 20;
+
 std::string LocalizationTableFile(const std::string& assetFolder) { return assetFolder + "/LocalizationTable.tsv"; }
 
 bool RegisterLocalizationTable(const std::string& assetFolder) {
   const std::string path = LocalizationTableFile(assetFolder);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    engine::Log::Error("Localization: cannot read " + path + "; every text is empty");
+  std::string text, why;
+  if (engine::ReadRegularFile(path, kMaxTableBytes, text, why) != engine::FileRead::Read) {
+    engine::Log::Error("Localization: cannot read " + path + " (it " + why + "); every text is empty");
     return false;
   }
-  engine::Resources::RegisterText(ConfigManager::kLocalizationTablePath, text.str());
+  engine::Resources::RegisterText(ConfigManager::kLocalizationTablePath, text);
   return true;
 }
 
@@ -57,6 +59,7 @@ constexpr std::array kLabels{
     LocalizedLabel{"rightCaption", L::RIGHT_LABEL, 88.f},
     LocalizedLabel{"downCaption", L::DOWN_LABEL, 176.f},
     LocalizedLabel{"rotateCaption", L::ROTATE_LABEL, 200.f},
+    LocalizedLabel{"quickDropHint", L::QUICK_DROP_OFF_LABEL, 240.f},
     // The exit dialog and the rate prompt.
     LocalizedLabel{"exitGame/Box/Message", L::EXIT_GAME_LABEL, 500.f},
     LocalizedLabel{"ExitYesCaption", L::YES_LABEL, 136.f},
@@ -108,6 +111,16 @@ constexpr std::array kLabels{
     LocalizedLabel{"RatingLine2", L::RATING_UNLOCK_LINE2, 520.f},
     LocalizedLabel{"rateCancelButtonCaption", L::LATER_LABEL, 204.f},
     LocalizedLabel{"rateUnlockButtonCaption", L::RATE_LABEL, 204.f},
+    // The leaderboard panel (its name box's captions and statuses change as it goes: the view
+    // writes those).
+    LocalizedLabel{"LeaderboardTitle", L::LEADERBOARD_LABEL, 600.f},
+    LocalizedLabel{"leaderboardDayCaption", L::LB_DAY, 168.f},
+    LocalizedLabel{"leaderboardWeekCaption", L::LB_WEEK, 168.f},
+    LocalizedLabel{"leaderboardAllCaption", L::LB_ALL_TIME, 168.f},
+    LocalizedLabel{"BoardNameHead", L::NAME_LABEL, 300.f},
+    LocalizedLabel{"BoardScoreHead", L::SCORE_LABEL, 200.f},
+    LocalizedLabel{"leaderboardRenameCaption", L::LB_CHANGE_NAME, 288.f},
+    LocalizedLabel{"leaderboardOkCaption", L::OK_LABEL, 288.f},
 };
 
 // True when `o` is named by the last part of `path` and its parents by the parts before it.

@@ -20,6 +20,7 @@
 #include "engine/Scene.h"
 #include "engine/Tween.h"
 #include "session/TouchController.h"
+#include "screen/CaptionInk.h"
 #include "screen/GameWordLabel.h"
 #include "screen/GUIManager.h"
 #include "screen/LocalizationUILabel.h"
@@ -85,12 +86,20 @@ NumberScore* Digits(GameObject* parent, const char* name, Vec2 rightEdge, int ce
   auto* display = row->AddComponent<NumberScore>();
   display->extraScore = extraScore;
   for (int i = 0; i < cells; ++i) {
-    engine::Text* cell = build::Segment(row, std::string(name) + std::to_string(i),
-                                        {rightEdge.x - pitch * (static_cast<float>(i) + 0.5f), rightEdge.y}, "8",
-                                        fontSize, NumberScore::HIDE_COLOR, engine::Align::Center);
+    const Vec2 at{rightEdge.x - pitch * (static_cast<float>(i) + 0.5f), rightEdge.y};
+    // The place's unlit segments, always there, under the cell: drawn first.
+    engine::Text* back = build::Segment(row, std::string(name) + "Unlit" + std::to_string(i), at, "8", fontSize,
+                                        NumberScore::HIDE_COLOR, engine::Align::Center);
+    back->size = {pitch, fontSize};
+    display->unlit.emplace_back(back);
+    engine::Text* cell = build::Segment(row, std::string(name) + std::to_string(i), at, "8", fontSize,
+                                        NumberScore::HIDE_COLOR, engine::Align::Center);
     cell->size = {pitch, fontSize};
     display->number.emplace_back(cell);
-    if (extraScore && i >= 6) cell->gameObject()->SetActive(false);
+    if (extraScore && i >= 6) {
+      cell->gameObject()->SetActive(false);
+      back->gameObject()->SetActive(false);
+    }
   }
   return display;
 }
@@ -99,9 +108,10 @@ NumberScore* Digits(GameObject* parent, const char* name, Vec2 rightEdge, int ce
 void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   engine::Color ink = look::kInk;
   gui.scoreLabel = build::Label(canvas, "scoreLabel", At(526.f, 141.f), "HI-SCORE", 22.f, ink);
-  // The game writes SCORE and HI-SCORE; the player reads them in their language.
+  // The game writes SCORE, HI-SCORE and GAME OVER; the player reads them in their language.
   auto* words = gui.scoreLabel->gameObject()->AddComponent<GameWordLabel>();
-  words->words = {{"HI-SCORE", LocalizationIndexes::HI_SCORE_LABEL}, {"SCORE", LocalizationIndexes::SCORE_LABEL}};
+  words->words = {{"HI-SCORE", LocalizationIndexes::HI_SCORE_LABEL}, {"SCORE", LocalizationIndexes::SCORE_LABEL},
+                  {"GAME OVER", LocalizationIndexes::GAME_OVER_LABEL}};
   words->maxWidth = 240.f;
   build::Label(canvas, "NextLabel", At(526.f, 246.f), "NEXT", 22.f, ink);
   build::Label(canvas, "SpeedLabel", At(526.f, 365.f), "SPEED", 22.f, ink);
@@ -120,6 +130,9 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   GameObject* levelUp = build::Child(canvas, "levelUpIndicator", {0.f, 0.f});
   gui.levelUpIndicator = levelUp;
   build::Label(levelUp, "LevelUpLabel", At(526.f, 553.f), "LEVEL UP", 22.f, ink);
+  // DROP pressed in play with quick drop off: says so for a moment, once a run.
+  gui.quickDropHint = build::Label(canvas, "quickDropHint", At(526.f, 660.f), "QUICK DROP OFF", 20.f, ink)->gameObject();
+  gui.quickDropHint->SetActive(false);
   auto* percent = build::Child(levelUp, "textLevelUp", At(460.f, 582.f))->AddComponent<PercentLabel>();
   percent->fontPath = build::DigitFont();
   percent->suffixFontPath = build::LabelFont(true);
@@ -198,9 +211,15 @@ GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float dia
   auto* feedback = button->AddComponent<QuilloxButton>();
   feedback->normalPosition = {0.f, 0.f, 0.f};
   feedback->pressPosition = {0.f, -3.f, 0.f};
-  if (caption && *caption)
-    build::Label(parent, std::string(name) + "Caption", captionAt, caption, 18.f, look::kButtonLabel,
-                 engine::Align::Center, 160.f);
+  if (caption && *caption) {
+    engine::Text* label = build::Label(parent, std::string(name) + "Caption", captionAt, caption, 18.f,
+                                       look::kButtonLabel, engine::Align::Center, 160.f);
+    auto* ink = label->gameObject()->AddComponent<CaptionInk>();
+    ink->light = look::kButtonLabel;
+    ink->dark = look::kInk;
+    ink->designWidth = look::kDesignWidth;
+    ink->designHeight = look::kDesignHeight;
+  }
   return button;
 }
 
@@ -259,8 +278,12 @@ class Blocker : public engine::Component, public engine::PointerHandler {};
 
 GameObject* Dialog(GameObject* canvas, const char* name, float height, std::string_view message) {
   GameObject* dialog = build::Child(canvas, name, {0.f, 0.f});
-  auto* dim = build::Shape(build::Child(dialog, "Dim", At(360.f, 640.f)), Kind::Rect, {720.f, 1280.f},
-                           engine::Color{0.f, 0.f, 0.f, 0.55f});
+  dialog->AddComponent<engine::PressGuard>();
+  // Far past the design, as the panels' dims: the bars beside or below a fitted console are
+  // dimmed and blocked too, whatever the screen's shape.
+  constexpr float kDimReach = 8.f;
+  auto* dim = build::Shape(build::Child(dialog, "Dim", At(360.f, 640.f)), Kind::Rect,
+                           {720.f * kDimReach, 1280.f * kDimReach}, engine::Color{0.f, 0.f, 0.f, 0.55f});
   dim->raycastTarget = true;
   dim->gameObject()->AddComponent<Blocker>();
   GameObject* box = build::Child(dialog, "Box", At(360.f, 560.f));

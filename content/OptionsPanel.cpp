@@ -317,6 +317,7 @@ void BuildAbout(GameObject* page, engine::Ref<Option> ref) {
 void BuildCustomColors(GameObject* option, Option& o, engine::Ref<Option> ref) {
   GameObject* panel = build::Child(option, "customColorPanel", {0.f, 0.f});
   o.customColorPanel = panel;
+  panel->AddComponent<engine::PressGuard>();
   Dim(panel, 0.35f);
   GameObject* box = Box(panel, "CustomBox", 600.f, {620.f, 660.f});
   (void)box;
@@ -346,6 +347,7 @@ void BuildCustomColors(GameObject* option, Option& o, engine::Ref<Option> ref) {
   // The picker, over the editor.
   GameObject* pickerPanel = build::Child(panel, "colorPickerPanel", {0.f, 0.f});
   o.colorPickerPanel = pickerPanel;
+  pickerPanel->AddComponent<engine::PressGuard>();
   Dim(pickerPanel, 0.3f);
   Box(pickerPanel, "PickerBox", 616.f, {660.f, 820.f});
   build::Label(pickerPanel, "PickerTitle", P(360.f, 256.f), "PICK A COLOUR", 30.f, look::kBezelText,
@@ -427,6 +429,7 @@ void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
   // The panel sits at the screen centre, so the upper part scales about it.
   GameObject* panel = build::Child(canvas, "option", {look::kDesignWidth * 0.5f, look::kDesignHeight * 0.5f});
   panel->SetActive(false);  // closed until the options button opens it
+  panel->AddComponent<engine::PressGuard>();
   auto* option = panel->AddComponent<Option>();
   engine::Ref<Option> ref(option);
   gui.option = panel;

@@ -15,7 +15,7 @@ trap 'kill $api; rm -rf "$WORK"' EXIT
 for _ in $(seq 50); do curl -s "http://127.0.0.1:$port/stackwell" > /dev/null && break; sleep 0.1; done
 about() { printf 'click options\nframes 5\nwidget aboutToggle click\nframes 5\nwidget leaderboardButton click\n'; }
 settle() { for _ in $(seq 10); do printf 'sleep 0.1\nframes 2\n'; done; }
-game() { sed -n '/^click rotate/,$p' "$DOCS/../tests/e2e/topout.script"; echo "wait 2"; settle; }
+game() { sed -n '/^click rotate/,$p' "$DOCS/../tests/e2e/topout.script"; echo "wait 4.5"; settle; }  # the end: GAME OVER, then the idle screen
 # A game on a ticket's pieces, whatever they are: the fall tops it out.
 fall() { echo "click rotate"; echo "wait 60"; settle; }
 run() {  # N SCRIPT [OPTIONS...]
@@ -30,7 +30,7 @@ for name in 千代 Ånna Борис สมชาย 민준; do
   {
     echo "wait 8"
     if [ $n = 1 ]; then
-      game; echo "wait 2"  # the box comes once the idle screen is back
+      game; echo "wait 2"  # the box comes once the idle screen has been clear a moment
       echo "widget leaderboardName value $name"; echo "screenshot $OUT/leaderboard-name.png"
       echo "widget leaderboardOk click"; settle; echo "widget leaderboardClose click"; echo "frames 2"
     else

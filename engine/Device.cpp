@@ -154,15 +154,40 @@ bool Device::ConnectedToInternet() {
 
 void Device::OverrideReachability(std::optional<bool> reachable) { S().reachability = reachable; }
 
+std::optional<std::string> Device::LocaleVariablesLanguage(const std::function<const char*(const char*)>& variable) {
+  auto get = [&](const char* name) -> std::string_view {
+    const char* v = variable ? variable(name) : std::getenv(name);
+    return v ? std::string_view(v) : std::string_view();
+  };
+  std::string_view locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (locale = get(name); !locale.empty()) break;
+  if (locale == "C" || locale == "POSIX" || locale.starts_with("C.")) return "en";
+  // LANGUAGE is a list of preferences, heeded only under a real locale (as gettext does).
+  if (std::string_view list = get("LANGUAGE"); !locale.empty() && !list.empty()) {
+    while (!list.empty()) {
+      const size_t colon = list.find(':');
+      const std::string code = LocaleLanguage(list.substr(0, colon));
+      if (!code.empty() && LanguageName(code) != "Unknown") return code;
+      list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+  }
+  if (locale.empty()) return std::nullopt;
+  std::string code = LocaleLanguage(locale);
+  if (code.empty()) return std::nullopt;
+  return code;
+}
+
 std::string Device::SystemLanguage() {
   if (S().language) return *S().language;
+  // Where the locale variables say (desktop Unix), they decide; SDL reads only LANG and
+  // LANGUAGE of them, and the system's own settings elsewhere.
+#ifndef __EMSCRIPTEN__  // the page's environment holds only its own LANG=C.UTF-8
+  if (std::optional<std::string> code = LocaleVariablesLanguage()) return *code;
+#endif
   if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
     std::string code = locales[0].language != nullptr ? LocaleLanguage(locales[0].language) : std::string();
     SDL_free(locales);
-    if (!code.empty()) return code;
-  }
-  if (const char* lang = std::getenv("LANG")) {
-    std::string code = LocaleLanguage(lang);
     if (!code.empty()) return code;
   }
   return "en";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,12 @@ class Device {
   // Two- or three-letter language code, lower case ("en", "th", "ar").
   static std::string SystemLanguage();
   static void OverrideSystemLanguage(std::optional<std::string> code);
+  // The language the locale variables ask for, read as gettext reads them: the locale is LC_ALL,
+  // else LC_MESSAGES, else LANG; under any locale but C and POSIX, LANGUAGE's list (colons
+  // between) comes first, its first known language. "en" under C; nullopt with none set.
+  // `variable` looks one up (getenv by default).
+  static std::optional<std::string> LocaleVariablesLanguage(
+      const std::function<const char*(const char*)>& variable = nullptr);
   // The languages a device can report: code and English name as phones report it ("th",
   // "Thai"), in table order.
   struct Language {

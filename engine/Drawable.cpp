@@ -1,5 +1,7 @@
 #include "engine/Drawable.h"
 
+#include "engine/Bidi.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -94,6 +96,77 @@ bool StartsRightToLeft(std::string_view s) {
   return false;
 }
 constexpr size_t kMaxRuns = 16;
+
+bool HasRightToLeft(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const char32_t c = NextCodepoint(s, i);
+    if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) return true;
+  }
+  return false;
+}
+
+// Text with right-to-left letters is laid out by the bidirectional algorithm (engine/Bidi):
+// its runs are cut where the level changes, so each stands at one level.
+struct RunLevels {
+  std::uint8_t level[kMaxRuns] = {};
+  bool any = false;  // the text has right-to-left letters
+};
+
+void SplitByLevel(std::string_view text, Text::Run* runs, size_t& n, RunLevels& out) {
+  out.any = n > 0 && HasRightToLeft(text);
+  if (!out.any) return;
+  // Kept between frames: a redraw does not allocate.
+  static thread_local std::vector<std::uint8_t> levels;
+  bidi::Levels(text, levels);
+  Text::Run split[kMaxRuns];
+  size_t count = 0, cp = 0;
+  size_t r = 0;
+  for (size_t i = 0; i < text.size() && r < n;) {
+    const size_t runEnd = static_cast<size_t>(runs[r].text.data() - text.data()) + runs[r].text.size();
+    const size_t start = i;
+    const std::uint8_t level = cp < levels.size() ? levels[cp] : 0;
+    // The stretch of this run at this level.
+    while (i < runEnd && (cp < levels.size() ? levels[cp] : 0) == level) NextCodepoint(text, i), ++cp;
+    if (count < kMaxRuns) {
+      split[count] = Text::Run{text.substr(start, i - start), runs[r].font};
+      out.level[count++] = level;
+    } else {  // no room: the rest joins the last stretch
+      split[count - 1].text = text.substr(static_cast<size_t>(split[count - 1].text.data() - text.data()),
+                                          i - static_cast<size_t>(split[count - 1].text.data() - text.data()));
+    }
+    if (i >= runEnd) ++r;
+  }
+  n = count;
+  for (size_t k = 0; k < n; ++k) runs[k] = split[k];
+}
+
+// The runs' display order, left to right. A run of marks alone (a bracket, a stop) at a
+// right-to-left level is shaped left to right in its own face: it is handed over as it stands
+// there, reversed and mirrored.
+void OrderRuns(Text::Run* runs, size_t n, const RunLevels& levels, size_t* order) {
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  if (!levels.any || n == 0) return;
+  static thread_local std::vector<std::uint8_t> runLevels;
+  static thread_local std::vector<size_t> visual;
+  runLevels.assign(levels.level, levels.level + n);
+  bidi::Order(runLevels, visual);
+  for (size_t i = 0; i < n; ++i) order[i] = visual[i];
+  static thread_local std::string mirrored[kMaxRuns];
+  for (size_t r = 0; r < n; ++r) {
+    if (levels.level[r] % 2 == 0 || HasRightToLeft(runs[r].text)) continue;
+    std::string& out = mirrored[r];
+    out.clear();
+    size_t end = runs[r].text.size();
+    while (end > 0) {
+      size_t start = end - 1;
+      while (start > 0 && (static_cast<unsigned char>(runs[r].text[start]) & 0xC0) == 0x80) --start;
+      size_t at = start;
+      AppendUtf8(out, bidi::Mirror(NextCodepoint(runs[r].text, at)));
+      end = start;
+    }
+    runs[r].text = out;
+  }
+}
 }  // namespace
 
 size_t Text::Runs(std::string_view text, const std::string& baseFont, Run* out, size_t max) {
@@ -122,6 +195,8 @@ void Text::DrawRuns(const DrawContext& ctx, int pixelSize, float x, float centre
     runs[0] = Run{text_, &fontPath};
     n = 1;
   }
+  RunLevels levels;
+  SplitByLevel(text_, runs, n, levels);
   const Font* fonts[kMaxRuns] = {};
   float widths[kMaxRuns] = {};
   float total = 0.f;
@@ -167,20 +242,41 @@ void Text::DrawRuns(const DrawContext& ctx, int pixelSize, float x, float centre
   float left = x;
   if (align == Align::Center) left -= total * 0.5f;
   if (align == Align::Right) left -= total;
-  // A text that starts in a right-to-left script lays its runs out from the right (each run is
-  // shaped in its own direction); the ellipsis then ends it on the left.
+  // The runs stand in the order of the bidirectional algorithm (each shaped in its own
+  // direction); a text that starts in a right-to-left script ends on the left, with its ellipsis.
   const bool rtl = StartsRightToLeft(text_);
   if (cut && rtl) {
     ctx.graphics.DrawText(*base, kEllipsis, left, centreY - base->LineHeight() * 0.5f, color_);
     left += ctx.graphics.MeasureText(*base, kEllipsis).x;
   }
+  size_t order[kMaxRuns];
+  OrderRuns(runs, n, levels, order);
   for (size_t k = 0; k < n; ++k) {
-    const size_t i = rtl ? n - 1 - k : k;
+    const size_t i = order[k];
     if (!fonts[i] || runs[i].text.empty()) continue;
     ctx.graphics.DrawText(*fonts[i], runs[i].text, left, centreY - fonts[i]->LineHeight() * 0.5f, color_);
     left += widths[i];
   }
   if (cut && !rtl) ctx.graphics.DrawText(*base, kEllipsis, left, centreY - base->LineHeight() * 0.5f, color_);
+}
+
+float Text::DrawLineRuns(Graphics& graphics, std::string_view text, const std::string& baseFont, int pixelSize,
+                         float left, float centreY, Color color) {
+  Run runs[kMaxRuns];
+  size_t n = Runs(text, baseFont, runs, kMaxRuns);
+  RunLevels levels;
+  SplitByLevel(text, runs, n, levels);
+  size_t order[kMaxRuns];
+  OrderRuns(runs, n, levels, order);
+  float x = left;
+  for (size_t k = 0; k < n; ++k) {
+    const Run& run = runs[order[k]];
+    const Font* font = FontLibrary::Get(graphics, *run.font, pixelSize);
+    if (!font || run.text.empty()) continue;
+    graphics.DrawText(*font, run.text, x, centreY - font->LineHeight() * 0.5f, color);
+    x += graphics.MeasureText(*font, run.text).x;
+  }
+  return x - left;
 }
 
 void Text::Draw(const DrawContext& ctx) {

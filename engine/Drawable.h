@@ -96,6 +96,11 @@ class Text : public Drawable {
   // (spaces, digits, punctuation), which stay with the run around them. Set by the game.
   using RunFont = const std::string* (*)(char32_t codepoint, const std::string& baseFont);
   static inline RunFont runFont = nullptr;
+  // One line of any script drawn run by run from `left` (each run in its face, the runs in the
+  // order of the bidirectional algorithm), for widgets that draw their own text (a text field);
+  // its width in pixels.
+  static float DrawLineRuns(Graphics& graphics, std::string_view text, const std::string& baseFont, int pixelSize,
+                            float left, float centreY, Color color);
 
   // A run of the text and the face that draws it.
   struct Run {

@@ -88,6 +88,9 @@ void Engine::Frame(double realDelta) {
   runningActions_.swap(actions_);
   for (auto& action : runningActions_) action();
   runningActions_.clear();
+  // Before Start and Update, so keys act where pointer presses do (a new piece has not started).
+  for (size_t i = 0; i < listeners_.size(); ++i)
+    if (listeners_[i]) listeners_[i]->OnInputDelivered();
 
   scene_.StartPending();
   scene_.UpdateAll();

@@ -12,12 +12,16 @@ class InputListener {
  public:
   virtual ~InputListener() = default;
   virtual void OnInput(const InputEvent& event) = 0;
+  // Every event and posted action of the frame has been delivered; what a listener acts on the
+  // frame's keys as a whole (pressed, released, used by a panel) acts here, as a pointer would.
+  virtual void OnInputDelivered() {}
 };
 
 // One frame of the game, always in this order:
 //   1. advance the clocks
 //   2. deliver input and app events (listeners; Background/Foreground -> OnApplicationPause,
-//      focus changes -> OnApplicationFocus, Quit -> OnApplicationQuit)
+//      focus changes -> OnApplicationFocus, Quit -> OnApplicationQuit), then posted actions,
+//      then the listeners' OnInputDelivered
 //   3. Start of components that have not started
 //   4. Update
 //   5. resume routines whose wait is over, in start order

@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
+#include "engine/Time.h"
 
 namespace engine {
 
@@ -92,6 +93,12 @@ void EventSystem::Down(float sx, float sy) {
   held_ = true;
   dragging_ = false;
   GameObject* target = HandlerObjectAt(sx, sy);
+  for (GameObject* o = target; o; o = o->parent()) {
+    if (const PressGuard* guard = o->GetComponent<PressGuard>(); guard && guard->Guarding()) {
+      target = nullptr;
+      break;
+    }
+  }
   pressed_ = target;
   hovered_ = target;
   SendPointer(target, &PointerHandler::OnPointerEnter, e);
@@ -151,6 +158,12 @@ bool EventSystem::ReleaseObject(GameObject* target) {
   SendPointer(target, &PointerHandler::OnPointerUp, PointerEvent{});
   SendPointer(target, &PointerHandler::OnPointerClick, PointerEvent{});
   return true;
+}
+
+void PressGuard::OnEnable() { openedAt_ = Time::realtimeSinceStartup(); }
+
+bool PressGuard::Guarding() const {
+  return openedAt_ >= 0.0 && Time::realtimeSinceStartup() - openedAt_ < kSeconds;
 }
 
 void Button::OnPointerDown(const PointerEvent&) {

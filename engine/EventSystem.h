@@ -93,6 +93,19 @@ class Button : public Component, public PointerHandler {
   void OnPointerClick(const PointerEvent&) override;
 };
 
+// On a panel or dialog: a press in it shortly after it opened is not taken. The second click of a
+// quick double click on the key that opens it would otherwise land on whatever lies under the
+// pointer in it (a press that began before it opened goes to what was pressed then anyway).
+class PressGuard : public Component {
+ public:
+  static constexpr double kSeconds = 0.35;  // real time
+  void OnEnable() override;
+  bool Guarding() const;
+
+ private:
+  double openedAt_ = -1.0;
+};
+
 // Keys pressed in the current frame (the back key, keyboard play).
 class Input {
  public:

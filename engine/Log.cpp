@@ -5,8 +5,12 @@
 #include <memory>
 #include <mutex>
 
+#ifdef __EMSCRIPTEN__
+#include <cstdio>
+#else
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#endif
 
 namespace engine {
 namespace {
@@ -31,6 +35,16 @@ void UpdateListening(const Sinks& s) {
   g_listening.store(s.recording || !s.captures.empty(), std::memory_order_release);
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's console is the sink (stderr reaches it line by line, and it keeps the time):
+// a plain line each, without spdlog's formatter, which a phone would download for nothing.
+enum class Level { Info, Error };
+void Print(Level level, std::string_view text) {
+  std::fprintf(stderr, "%s: %.*s\n", level == Level::Error ? "error" : "info", static_cast<int>(text.size()),
+               text.data());
+}
+constexpr Level kInfo = Level::Info, kError = Level::Error;
+#else
 spdlog::logger& Logger() {
   static const bool ready = [] {
     auto logger = std::make_shared<spdlog::logger>(
@@ -52,15 +66,18 @@ void Print(spdlog::level::level_enum level, std::string_view text) {
   Logger().log(level, spdlog::string_view_t(text.data(), text.size()));
 }
 
+constexpr spdlog::level::level_enum kInfo = spdlog::level::info, kError = spdlog::level::err;
+#endif
+
 }  // namespace
 
 void Log::Info(std::string_view text) {
-  Print(spdlog::level::info, text);
+  Print(kInfo, text);
   if (g_listening.load(std::memory_order_acquire)) Deliver("info: ", text);
 }
 
 void Log::Error(std::string_view text) {
-  Print(spdlog::level::err, text);
+  Print(kError, text);
   if (g_listening.load(std::memory_order_acquire)) Deliver("error: ", text);
 }
 

@@ -4,10 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -88,11 +88,15 @@ std::string Timestamp() {
   return buf;
 }
 
+// The file's first `limit` bytes (fewer when it is shorter; none when it cannot be read).
 std::string ReadFile(const std::string& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
   std::string bytes(limit, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(limit));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t got = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    got = std::fread(bytes.data(), 1, limit, f);
+    std::fclose(f);
+  }
+  bytes.resize(got);
   return bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace engine {
@@ -78,6 +79,23 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, std::str
   ::close(fd);
   if (result != FileRead::Read) text.clear();
   return result;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view text, std::string& why) {
+  why.clear();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    why = std::string("cannot be written (") + std::strerror(errno) + ")";
+    return false;
+  }
+  const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+  const int error = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!wrote || !closed) {
+    why = std::string("cannot be written (") + std::strerror(wrote ? errno : error) + ")";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -14,5 +15,9 @@ enum class FileRead {
 // refused without opening it, so a named pipe cannot stall the caller and a link to /dev/zero
 // cannot fill the memory. `why` is a short phrase to follow the path: "is a folder, not a file".
 FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& why);
+
+// Writes `text` as the whole of the file at `path` (created or emptied first). False, with `why`
+// ("cannot be written (No space left on device)"), when any of it did not reach the file.
+bool WriteWholeFile(const std::string& path, std::string_view text, std::string& why);
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/GameObject.h"
@@ -125,14 +126,22 @@ void TextField::Draw(const DrawContext& ctx) {
   float pad = Px(ctx, 14.f);
   float cy = r.y + r.h * 0.5f;
   std::string shown = prefix + text_;
-  if (fontFor) style.fontPath = fontFor(shown);
-  DrawCaption(ctx, shown, r.x + pad, cy, style.fontSize, style.ink, Align::Left);
+  float px = style.fontSize * ctx.view.scale * gameObject()->lossyScale().y;
+  float w = 0.f;
+  if (runByRun) {
+    // A name of several scripts, each run in its face, as it is drawn on the boards.
+    if (!style.fontPath.empty() && !shown.empty())
+      w = Text::DrawLineRuns(ctx.graphics, shown, style.fontPath, std::max(4, static_cast<int>(std::lround(px))), r.x + pad,
+                             cy, style.ink);
+  } else {
+    if (fontFor) style.fontPath = fontFor(shown);
+    DrawCaption(ctx, shown, r.x + pad, cy, style.fontSize, style.ink, Align::Left);
+  }
   if (!editing || style.fontPath.empty()) return;
   // A steady caret after the text: the LCD has no blinking cursor to keep redrawing.
-  float px = style.fontSize * ctx.view.scale * gameObject()->lossyScale().y;
   const Font* font = FontLibrary::Get(ctx.graphics, style.fontPath, std::max(4, static_cast<int>(px + 0.5f)));
   if (!font) return;
-  float w = shown.empty() ? 0.f : ctx.graphics.MeasureText(*font, shown).x;
+  if (!runByRun) w = shown.empty() ? 0.f : ctx.graphics.MeasureText(*font, shown).x;
   float ch = static_cast<float>(font->LineHeight()) * 0.8f;
   ctx.graphics.FillRect({r.x + pad + w + Px(ctx, 3.f), cy - ch * 0.5f, std::max(2.f, Px(ctx, 4.f)), ch}, style.ink);
 }

@@ -18,6 +18,9 @@ class TextField : public Selectable {
   // and the text is drawn in the face fontFor picks for it, when set.
   bool anyScript = false;
   std::function<std::string(const std::string&)> fontFor;
+  // Drawn run by run instead (Text::DrawLineRuns, style.fontPath the base face): for names of
+  // several scripts.
+  bool runByRun = false;
   std::string prefix;                // drawn before the text, not part of it ("#")
   std::function<void(const std::string&)> onValueChanged;  // every change of the text
   std::function<void(const std::string&)> onEndEdit;       // Return, or the focus left

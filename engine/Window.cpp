@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "engine/Log.h"
+#include "engine/X11WindowSize.h"
 
 namespace engine {
 
@@ -47,6 +49,8 @@ void LogSdlError(std::string_view what) {
 
 struct Window::Impl {
   SDL_Window* window = nullptr;
+  Rect placed;  // where OpenAt put it
+  bool hasPlace = false;
   bool sdlStarted = false;
   // Minimizing and the phone's two background notifications all mean one pause; the game
   // must see each transition once.
@@ -64,6 +68,27 @@ struct Window::Impl {
 #else
     SDL_GetWindowSize(window, &w, &h);
 #endif
+  }
+
+  // The size the window system really gave the window. SDL takes a fullscreen request as done
+  // at once; with no window manager (or one without fullscreen) the X window keeps its size and
+  // SDL would report, and draw for, the whole screen.
+  void RealPixelSize(int& w, int& h) const {
+    PixelSize(w, h);
+    if (window) X11WindowSize(window, w, h);
+  }
+
+  // Tells SDL the window's real size when it believes another (a fullscreen the window manager
+  // never made); true when it had to.
+  bool SyncSize() {
+    if (!window) return false;
+    int w, h, rw, rh;
+    PixelSize(w, h);
+    RealPixelSize(rw, rh);
+    if (w == rw && h == rh) return false;
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, rw, rh);
+    return true;
   }
 
   int FingerSlot(SDL_FingerID id) const {
@@ -129,6 +154,59 @@ bool Window::Open(std::string_view title, int width, int height, bool resizable)
   impl_->background = false;
   impl_->fingerUsed.fill(false);
   return true;
+}
+
+bool Window::FitToScreens(Rect& r, const std::vector<Rect>& screens) {
+  // The screen it overlaps most; none at all and it is not kept.
+  const Rect* best = nullptr;
+  long bestArea = 0;
+  for (const Rect& s : screens) {
+    const long w = std::max(0, std::min(r.x + r.w, s.x + s.w) - std::max(r.x, s.x));
+    const long h = std::max(0, std::min(r.y + r.h, s.y + s.h) - std::max(r.y, s.y));
+    if (w * h > bestArea) bestArea = w * h, best = &s;
+  }
+  if (!best) return false;
+  r.w = std::min(r.w, best->w);
+  r.h = std::min(r.h, best->h);
+  r.x = std::clamp(r.x, best->x, best->x + best->w - r.w);
+  r.y = std::clamp(r.y, best->y, best->y + best->h - r.h);
+  return true;
+}
+
+bool Window::OpenAt(std::string_view title, int x, int y, int width, int height) {
+  if (!Open(title, width, height)) return false;
+  std::vector<Rect> screens;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect b;
+    if (SDL_GetDisplayUsableBounds(i, &b) == 0) screens.push_back({b.x, b.y, b.w, b.h});
+  }
+  Rect r{x, y, width, height};
+  if (!FitToScreens(r, screens)) {
+    Log::Info("Window: its remembered place is on no screen present; it opens centred");
+    return true;
+  }
+  impl_->placed = r;
+  impl_->hasPlace = true;
+  SDL_SetWindowSize(impl_->window, r.w, r.h);
+  SDL_SetWindowPosition(impl_->window, r.x, r.y);
+  return true;
+}
+
+void Window::KeepPlace() {
+  if (!impl_->window || !impl_->hasPlace) return;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(impl_->window, &x, &y);
+  if (x != impl_->placed.x || y != impl_->placed.y) SDL_SetWindowPosition(impl_->window, impl_->placed.x, impl_->placed.y);
+}
+
+bool Window::Placement(Rect& out) const {
+  if (!impl_->window) return false;
+  SDL_PumpEvents();  // a move just made reaches SDL's idea of the place
+  const Uint32 flags = SDL_GetWindowFlags(impl_->window);
+  if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return false;
+  SDL_GetWindowPosition(impl_->window, &out.x, &out.y);
+  SDL_GetWindowSize(impl_->window, &out.w, &out.h);
+  return out.w > 0 && out.h > 0;
 }
 
 bool Window::StartVideo(std::string& why) {
@@ -294,6 +372,8 @@ void Window::PollEvents(std::vector<InputEvent>& out) {
           case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // a new pixel density changes the pixel size
 #endif
             ev.type = InputEvent::Type::Resized;
+            // Not while a fullscreen request is being answered: its own wait settles that.
+            if (!(SDL_GetWindowFlags(im.window) & SDL_WINDOW_FULLSCREEN)) im.SyncSize();
             im.PixelSize(ev.width, ev.height);
             out.push_back(ev);
             break;
@@ -326,6 +406,8 @@ void Window::WaitEventUntil(std::chrono::steady_clock::time_point deadline) {
   std::this_thread::sleep_until(deadline);
 }
 
+bool Window::SyncSize() { return impl_->SyncSize(); }
+
 int Window::Width() const {
   int w, h;
   impl_->PixelSize(w, h);
@@ -349,10 +431,32 @@ bool Window::IsMinimized() const {
   return impl_->window && (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
-void Window::SetFullscreen(bool on) {
-  if (!impl_->window) return;
-  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+bool Window::SetFullscreen(bool on) {
+  Impl& im = *impl_;
+  if (!im.window) return false;
+  if (SDL_SetWindowFullscreen(im.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     LogSdlError("Window: cannot change fullscreen");
+    im.SyncSize();
+    return (SDL_GetWindowFlags(im.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  }
+  if (!on) {
+    im.SyncSize();
+    return false;
+  }
+  // A window manager answers within a few frames; none (or one that cannot) never does, and the
+  // window stays a window of its own size.
+  const Uint32 start = SDL_GetTicks();
+  do {
+    SDL_PumpEvents();
+    int w, h, rw, rh;
+    im.PixelSize(w, h);
+    im.RealPixelSize(rw, rh);
+    if (w == rw && h == rh) return true;
+    SDL_Delay(10);
+  } while (SDL_GetTicks() - start < 500);
+  im.SyncSize();
+  Log::Info("Window: the window manager did not make the window fullscreen; it stays a window");
+  return false;
 }
 
 bool Window::SetIcon(const std::string& imagePath) {

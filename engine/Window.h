@@ -12,6 +12,16 @@ namespace engine {
 // The one desktop/phone window and its event queue. Close the Graphics drawing into it first.
 class Window {
  public:
+  // A window's place and size in desktop points.
+  struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+  };
+  // Where a window remembered at `wanted` opens among the screens present (their usable areas):
+  // its size cut to the screen it ends on, and moved onto it whole; false when it would not be
+  // on any screen (a screen gone since), and the window is then centred.
+  static bool FitToScreens(Rect& wanted, const std::vector<Rect>& screens);
+
   Window();
   ~Window();
   Window(const Window&) = delete;
@@ -24,6 +34,12 @@ class Window {
   bool StartVideo(std::string& why);
   // Starts the video if needed (logging why it cannot). High-DPI aware: sizes are in pixels.
   bool Open(std::string_view title, int width, int height, bool resizable = true);
+  // The same at a remembered place (top-left corner in desktop points), kept on the screens.
+  bool OpenAt(std::string_view title, int x, int y, int width, int height);
+  // Puts an OpenAt window back at its place when the renderer had it made anew (OpenGL does).
+  void KeepPlace();
+  // The window's place and size while it is a window (not fullscreen, not minimized).
+  bool Placement(Rect& out) const;
   void Close();
   bool IsOpen() const;
 
@@ -38,7 +54,11 @@ class Window {
 
   void SetTitle(std::string_view title);
   bool IsMinimized() const;  // or hidden
-  void SetFullscreen(bool on);
+  // True when the window really is fullscreen afterwards: a window manager may not do it (or
+  // there is none), and the window then stays a window of its size.
+  bool SetFullscreen(bool on);
+  // Makes the drawable size agree with the window's real size; true when it changed.
+  bool SyncSize();
   bool SetIcon(const std::string& imagePath);
   // On-screen keyboard / IME; desktop SDL starts with it on.
   void SetTextInput(bool on);

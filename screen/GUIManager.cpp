@@ -15,6 +15,7 @@
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
+#include "screen/NamePrompt.h"
 #include "screen/Option.h"
 #include "screen/ScreenFit.h"
 #include "services/AdsManager.h"
@@ -170,6 +171,71 @@ engine::Routine GUIManager::EffectShowMainView(float time, std::function<void()>
   if (onComplete) onComplete();
 }
 
+void GUIManager::ShowGameEnd(bool ended, bool finished, std::function<void()> idle) {
+  // A second end while the first is on the screen (the options restarting the idle screen)
+  // takes its place.
+  if (gameEnd_) StopCoroutine(gameEnd_);
+  gameEnd_ = StartCoroutine(GameEnd(ended, finished, std::move(idle)));
+}
+
+engine::Routine GUIManager::GameEnd(bool ended, bool finished, std::function<void()> idle) {
+  if (ended) {
+    // The score digits still hold the game's own score.
+    showingGameOver_ = true;
+    if (scoreLabel) scoreLabel->text("GAME OVER");
+    co_await engine::WaitForSeconds(kGameOverSeconds);
+    showingGameOver_ = false;
+  }
+  if (idle) idle();
+  if (!finished) co_return;
+  ++gameEnds_;
+  // The name box, once it waits, has this end to itself; the rate prompt waits for a later one.
+  const NamePrompt* name = NamePrompt::instance();
+  const bool rate = RateDue() && !(name && name->Waiting());
+  engine::Ref<GUIManager> self(this);
+  auto afterAd = [self, rate] {
+    if (self && rate) self->OfferRate();
+  };
+  AdsManager::instance()->ShowInterstitial(afterAd, afterAd);
+}
+
+void GUIManager::HintQuickDropOff() {
+  if (quickDropHinted_ || !quickDropHint) return;
+  quickDropHinted_ = true;
+  StartCoroutine(QuickDropHint());
+}
+
+engine::Routine GUIManager::QuickDropHint() {
+  quickDropHint->SetActive(true);
+  co_await engine::WaitForSecondsRealtime(kQuickDropHintSeconds);
+  if (quickDropHint) quickDropHint->SetActive(false);
+}
+
+bool GUIManager::DialogUp() const {
+  if ((exitGame && exitGame->activeSelf()) || (ratePrompt && ratePrompt->activeSelf()) ||
+      (option && option->activeSelf()))
+    return true;
+  const LeaderboardView* board = LeaderboardView::instance();
+  return board && board->IsOpen();
+}
+
+bool GUIManager::RateDue() const {
+  const std::string language = engine::Device::SystemLanguage();
+  return Store().GetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0) == 0 && LaughtAppCount() >= 3 && language != "ar" &&
+         language != "id" && ratePrompt;
+}
+
+// Once the ad is closed, never under it, and never over another dialog or a new game.
+void GUIManager::OfferRate() {
+  const GameState state = GameManager::instance()->gameState;
+  if (const NamePrompt* name = NamePrompt::instance(); name && name->Waiting()) return;
+  if (state == GameState::Playing || state == GameState::Pause || !ratePrompt) return;
+  if ((exitGame && exitGame->activeSelf()) || (option && option->activeSelf())) return;
+  if (LeaderboardView* board = LeaderboardView::instance(); board && board->IsOpen()) return;
+  ratePrompt->SetActive(true);
+  rateEnd_ = gameEnds_;
+}
+
 void GUIManager::Shake() {
   engine::Tweens& tweens = engine::Tweens::Get();
   if (root) tweens.MovePath(root.get(), a, 0.1f, engine::Ease::InQuad);
@@ -187,6 +253,11 @@ void GUIManager::Update() {
   // The leaderboard lies over everything else it opens from (the about page, the idle screen).
   if (LeaderboardView* board = LeaderboardView::instance(); board && board->IsOpen()) {
     board->Back();
+    return;
+  }
+  // The rate prompt is the top dialog while it is up: back answers it "not now".
+  if (ratePrompt && ratePrompt->activeSelf()) {
+    OnNoButtonClick();
     return;
   }
   if (!option || !option->activeSelf()) {

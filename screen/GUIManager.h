@@ -50,6 +50,7 @@ class GUIManager : public SingletonMono<GUIManager> {
   engine::Ref<engine::GameObject> mainView;
   engine::RoutineHandle effectShowMainView;
   engine::Ref<engine::GameObject> exitGame;
+  engine::Ref<engine::GameObject> quickDropHint;  // on the LCD, under LEVEL UP
   float timeScaleExit = 1.f;
 
   void Awake() override;
@@ -88,6 +89,25 @@ class GUIManager : public SingletonMono<GUIManager> {
   int BannerRoomPixels() const;
   // End of advertising.
 
+  // The end of a game on the screen. After a game the player played (`ended`), the LCD shows
+  // GAME OVER over that game's own score for a moment; then `idle` brings the idle screen back.
+  // After a finished game (`finished`) the interstitial follows, then at most one prompt.
+  static constexpr float kGameOverSeconds = 2.5f;
+  void ShowGameEnd(bool ended, bool finished, std::function<void()> idle);
+  bool ShowingGameOver() const { return showingGameOver_; }
+  // One prompt (rate or name) a game end: the name box, once it waits, goes first; the rate
+  // prompt, once shown, has its game end to itself and the box waits for a later one.
+  bool MayPrompt() const { return rateEnd_ != gameEnds_; }
+
+  // DROP was pressed in play with quick drop off: the LCD says so for a moment, the first time
+  // of the run, so the player learns where to turn it on.
+  static constexpr float kQuickDropHintSeconds = 2.f;
+  void HintQuickDropOff();
+
+  // A dialog or panel with its dim is up (the exit dialog, the rate prompt, the options or
+  // leaderboard panel): the banner is dimmed with the rest.
+  bool DialogUp() const;
+
   // Puts the pad and the rotate key where the screen's shape wants them (from their resting
   // place, so it may run again when the screen changes).
   void FitControls(const ScreenFit& fit);
@@ -97,6 +117,16 @@ class GUIManager : public SingletonMono<GUIManager> {
   void LoadMainView();
   void SetMainViewActive(bool value);
   void OnBackInOptions();
+  engine::Routine GameEnd(bool ended, bool finished, std::function<void()> idle);
+  bool RateDue() const;
+  void OfferRate();
+
+  engine::Routine QuickDropHint();
+  engine::RoutineHandle gameEnd_;
+  bool quickDropHinted_ = false;
+  bool showingGameOver_ = false;
+  int gameEnds_ = 0;
+  int rateEnd_ = -1;  // the game end the rate prompt was shown at
 
   struct Rest {
     engine::Vec3 position{}, scale{1.f, 1.f, 1.f};

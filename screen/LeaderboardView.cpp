@@ -6,25 +6,43 @@
 #include "engine/Selectable.h"
 #include "screen/LocalizationUILabel.h"
 #include "screen/PanelFit.h"
+#include "services/LocalizationIndexes.h"
+#include "services/LocalizationManager.h"
 
 namespace {
-void Say(const engine::Ref<engine::Text>& label, std::string_view text) {
-  if (label) label->text(text);
+using L = LocalizationIndexes;
+
+// One of the panel's texts in the player's language, in capitals like every caption, drawn run by
+// run (a name or digits in it keep their own face) and smaller when it is wider than `width`;
+// the English text when the table has none.
+void Say(const engine::Ref<engine::Text>& label, const char* id, std::string_view english, float size, float width) {
+  if (!label) return;
+  std::string value = id ? LocalizationManager::instance().GetString(id) : std::string();
+  if (value.empty()) value = std::string(english);
+  value = LocalizationUILabel::ToUpper(value);
+  label->fontPerRun = true;
+  label->fontSize = LocalizationUILabel::ShrinkSize(value, LocalizationUILabel::FontFor(value, label->fontPath), size, width);
+  label->text(value);
+}
+
+// The leaderboard service's statuses come in English; each has its text in the table.
+const char* StatusId(std::string_view english) {
+  static constexpr std::pair<std::string_view, const char*> kStatuses[] = {
+      {"NO CONNECTION", L::LB_STATUS_NO_CONNECTION}, {"NAME NOT ALLOWED", L::LB_STATUS_NAME_NOT_ALLOWED},
+      {"UNKNOWN PLAYER", L::LB_STATUS_UNKNOWN_PLAYER}, {"NAME TAKEN", L::LB_STATUS_NAME_TAKEN},
+      {"TRY LATER", L::LB_STATUS_TRY_LATER},         {"SERVER ERROR", L::LB_STATUS_SERVER_ERROR},
+      {"NOT SIGNED IN", L::LB_STATUS_NOT_SIGNED_IN},
+  };
+  for (const auto& [words, id] : kStatuses)
+    if (english == words) return id;
+  return nullptr;
+}
+
+constexpr float kBoxWidth = 560.f;
+void SayStatus(const engine::Ref<engine::Text>& label, std::string_view english) {
+  Say(label, StatusId(english), english, 24.f, kBoxWidth);
 }
 }  // namespace
-
-std::string LeaderboardView::NameFont(const std::string& name, const std::string& latinFont) {
-  size_t latin = 0, all = 0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if ((c & 0xc0) == 0x80) continue;  // inside a character
-    ++all;
-    // ASCII letters and digits, and the Latin letters of two bytes (accents, Latin Extended).
-    if ((c < 0x80 && std::isalnum(c)) || (c >= 0xc3 && c <= 0xc9)) ++latin;
-  }
-  if (latin * 2 > all) return latinFont;
-  return LocalizationUILabel::FontFor(name, latinFont);
-}
 
 void LeaderboardView::Open() {
   if (!panel) return;
@@ -45,13 +63,19 @@ void LeaderboardView::ShowNameBox(NameMode mode) {
   if (signIn) signIn->SetActive(true);
   if (boards) boards->SetActive(false);
   sending_ = false;
-  Say(signInStatus, "");
-  Say(nameCaption, mode == NameMode::Rename ? "CHANGE YOUR NAME" : "CHOOSE A NAME");
-  Say(nameHint, "1 TO 16 LETTERS, ANY SCRIPT");
+  Say(signInStatus, nullptr, "", 24.f, kBoxWidth);
+  if (mode == NameMode::Rename) Say(nameCaption, L::LB_CHANGE_YOUR_NAME, "CHANGE YOUR NAME", 30.f, kBoxWidth);
+  else Say(nameCaption, L::LB_CHOOSE_NAME, "CHOOSE A NAME", 30.f, kBoxWidth);
+  Say(nameHint, L::LB_NAME_HINT, "1 TO 16 LETTERS, ANY SCRIPT", 20.f, kBoxWidth);
   // Unasked, the box says what it is for and where it is found again.
-  Say(nameNote, mode == NameMode::Prompt ? "YOUR GAMES GO ON THE BOARDS UNDER IT.\nNOT NOW? CLOSE. YOU CAN SIGN IN LATER\nFROM OPTIONS, ABOUT, LEADERBOARD."
-                                         : "");
-  Say(closeCaption, mode == NameMode::Rename ? "BACK" : "CLOSE");
+  if (mode == NameMode::Prompt)
+    Say(nameNote, L::LB_PROMPT_NOTE,
+        "YOUR GAMES GO ON THE BOARDS UNDER IT.\nNOT NOW? CLOSE. YOU CAN SIGN IN LATER\nFROM OPTIONS, ABOUT, LEADERBOARD.", 22.f,
+        kBoxWidth);
+  else
+    Say(nameNote, nullptr, "", 22.f, kBoxWidth);
+  if (mode == NameMode::Rename) Say(closeCaption, L::LB_BACK, "BACK", 28.f, 280.f);
+  else Say(closeCaption, L::CLOSE_LABEL, "CLOSE", 28.f, 280.f);
   if (nameField) {
     nameField->SetTextWithoutNotify(LeaderboardService::Current().LocalUserName());
     engine::Selectable::SetFocus(nameField->gameObject(), false);
@@ -78,7 +102,7 @@ void LeaderboardView::OnSignInOk() {
   if (!nameField || sending_) return;  // one request at a time: a second OK would make a second player
   const std::string name = nameField->text();
   if (name.empty()) {
-    Say(signInStatus, "TYPE A NAME");
+    Say(signInStatus, L::LB_TYPE_A_NAME, "TYPE A NAME", 24.f, kBoxWidth);
     return;
   }
   LeaderboardService& service = LeaderboardService::Current();
@@ -92,20 +116,20 @@ void LeaderboardView::OnSignInOk() {
       ShowBoards();
       return;
     }
-    Say(signInStatus, "RENAMING...");
+    Say(signInStatus, L::LB_RENAMING, "RENAMING...", 24.f, kBoxWidth);
     service.Rename(name, [self, stale](bool ok, const std::string& why) {
       if (stale()) return;
       self->sending_ = false;
-      if (!ok) return Say(self->signInStatus, why);
+      if (!ok) return SayStatus(self->signInStatus, why);
       self->ShowBoards();  // read again: the boards carry the new name
     });
     return;
   }
-  Say(signInStatus, "SIGNING IN...");
+  Say(signInStatus, L::LB_SIGNING_IN, "SIGNING IN...", 24.f, kBoxWidth);
   service.SignIn(name, [self, stale](bool ok, const std::string& why) {
     if (stale()) return;
     self->sending_ = false;
-    if (!ok) return Say(self->signInStatus, why);
+    if (!ok) return SayStatus(self->signInStatus, why);
     auto then = std::move(self->onSignedIn_);
     self->onSignedIn_ = nullptr;
     if (then) then();
@@ -118,21 +142,23 @@ void LeaderboardView::ShowBoards() {
   if (!IsOpen()) Open();
   if (signIn) signIn->SetActive(false);
   if (boards) boards->SetActive(true);
-  Say(closeCaption, "CLOSE");
-  Fill();
+  Say(closeCaption, L::CLOSE_LABEL, "CLOSE", 28.f, 280.f);
   if (reading_) {
     readAgain_ = true;
+    Fill();
     return;
   }
   reading_ = true;
-  Say(boardStatus, "LOADING...");
+  Say(boardStatus, L::LB_LOADING, "LOADING...", 28.f, 580.f);
+  Fill();
   engine::Ref<LeaderboardView> self(this);
   LeaderboardService::Current().ReadBoards([self](bool ok, const std::vector<LeaderboardBoard>& read) {
     if (!self) return;
     self->reading_ = false;
     if (ok) self->read_ = read;
+    if (ok) Say(self->boardStatus, nullptr, "", 28.f, 580.f);
+    else Say(self->boardStatus, L::LB_STATUS_NO_CONNECTION, "NO CONNECTION", 28.f, 580.f);
     self->Fill();
-    Say(self->boardStatus, ok ? "" : "NO CONNECTION");
     if (self->readAgain_) {
       self->readAgain_ = false;
       if (self->ShowsBoards()) self->ShowBoards();
@@ -178,19 +204,32 @@ void LeaderboardView::Fill() {
   for (size_t i = 0; i < tabShades.size(); ++i)
     if (tabShades[i]) tabShades[i]->SetActive(static_cast<int>(i) != tab_);
   const LeaderboardBoard* board = static_cast<size_t>(tab_) < read_.size() ? &read_[static_cast<size_t>(tab_)] : nullptr;
+  // Nothing read yet and a status to say (LOADING..., NO CONNECTION): it stands alone, not over
+  // the empty rows.
+  const bool rowsShown = board || !boardStatus || boardStatus->text().empty();
   for (size_t i = 0; i < rows.size(); ++i) {
     Row& row = rows[i];
+    if (row.name && row.name->gameObject()->parent()) row.name->gameObject()->parent()->SetActive(rowsShown);
     const LeaderboardEntry* e = board && i < board->top.size() ? &board->top[i] : nullptr;
     if (row.rank) row.rank->text(e ? std::to_string(e->rank) : "");
     if (row.name) {
+      // Run by run, each script in its face, as the local ranking draws names.
+      row.name->fontPerRun = true;
+      row.name->fontPath = nameFont;
       row.name->text(e ? e->name : "---");
-      row.name->fontPath = NameFont(row.name->text(), nameFont);
     }
     if (row.score) row.score->text(e ? std::to_string(e->score) : "");
   }
   if (meLine) {
-    if (!LeaderboardService::Current().IsSignedIn()) meLine->text("");
-    else if (board && board->me) meLine->text("YOU  #" + std::to_string(board->me->rank) + "  " + std::to_string(board->me->score));
-    else meLine->text("YOU  NOT RANKED YET");
+    auto word = [](const char* id, const char* english) {
+      const std::string v = LocalizationManager::instance().GetString(id);
+      return LocalizationUILabel::ToUpper(v.empty() ? english : v);
+    };
+    std::string line;
+    if (!LeaderboardService::Current().IsSignedIn()) line = "";
+    else if (board && board->me) line = word(L::LB_YOU, "YOU") + "  #" + std::to_string(board->me->rank) + "  " + std::to_string(board->me->score);
+    else line = word(L::LB_YOU, "YOU") + "  " + word(L::LB_NOT_RANKED, "NOT RANKED YET");
+    meLine->fontPerRun = true;
+    meLine->text(line);
   }
 }

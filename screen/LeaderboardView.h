@@ -30,7 +30,7 @@ class LeaderboardView : public SingletonMono<LeaderboardView> {
   engine::Ref<engine::Text> nameCaption, nameHint, nameNote, signInStatus, boardStatus, meLine, closeCaption;
   std::vector<engine::Ref<engine::GameObject>> tabShades;  // over the tabs not chosen
   std::vector<Row> rows;
-  std::string nameFont;  // the face for names in the Latin script
+  std::string nameFont;  // the base face names are drawn run by run from
 
   // Asks for a name; `onSignedIn` runs once signed in.
   void ShowSignIn(std::function<void()> onSignedIn);
@@ -45,9 +45,6 @@ class LeaderboardView : public SingletonMono<LeaderboardView> {
   // CLOSE and the back key: from a new name back to the boards, else the panel closes.
   void Back();
   void Close();
-  // The face a name is drawn in: its script's, unless most of it is Latin (one face per name:
-  // the script faces have no Latin letters, and the Latin one has no other scripts).
-  static std::string NameFont(const std::string& name, const std::string& latinFont);
   bool IsOpen() const { return panel && panel->activeSelf(); }
   bool ShowsBoards() const { return IsOpen() && boards && boards->activeSelf(); }
   NameMode Mode() const { return mode_; }

@@ -4,6 +4,7 @@
 #include "engine/Prefs.h"
 #include "engine/Selectable.h"
 #include "engine/Time.h"
+#include "screen/GUIManager.h"
 #include "screen/LeaderboardView.h"
 #include "services/AdsManager.h"
 #include "services/LeaderboardService.h"
@@ -16,6 +17,8 @@ bool NamePrompt::Due() {
 
 bool NamePrompt::Calm() {
   if (GameManager::instance()->gameState != GameState::Ready) return false;
+  // The rate prompt had this game end: the box waits for a later one.
+  if (GUIManager* gui = GUIManager::instance(); gui && !gui->MayPrompt()) return false;
   // The exit dialog, the rate prompt, the options and leaderboard panels and the house card each
   // hold the keyboard while they are up.
   if (engine::KeyboardNavigation::Capturing()) return false;

@@ -21,7 +21,8 @@ void NumberScore::Score(int value) {
   Decimal d(value);
   if (d.text.size() >= 7 && extraScore)
     for (size_t i = 6; i <= 7 && i < number.size(); ++i)
-      if (number[i]) number[i]->gameObject()->SetActive(true);
+      for (auto* cells : {&number, &unlit})
+        if (i < cells->size() && (*cells)[i]) (*cells)[i]->gameObject()->SetActive(true);
   Write(d.text, HIDE_COLOR);
 }
 
@@ -40,7 +41,8 @@ void NumberScore::Write(std::string_view s, engine::Color rest) {
       cell->color(LIT_COLOR);
     } else {
       cell->text("8");
-      cell->color(rest);
+      // The unlit 8 under the cell is the faint one; a second would darken it.
+      cell->color(i < unlit.size() && unlit[i] ? TRANSPARENT_COLOR : rest);
     }
   }
 }
@@ -52,8 +54,9 @@ std::string NumberScore::Displayed() const {
     const engine::Text* cell = number[i].get();
     if (!cell || !cell->gameObject()->activeSelf()) continue;
     const engine::Color& c = cell->color();
+    const bool under = i < unlit.size() && unlit[i];
     if (c.a <= 0.f)
-      out.push_back(' ');
+      out.push_back(under ? '_' : ' ');
     else if (c.a < 1.f)
       out.push_back('_');
     else
@@ -63,9 +66,8 @@ std::string NumberScore::Displayed() const {
 }
 
 std::string UnlitBack::Pattern(size_t cells, size_t litCount) {
-  const size_t lit = std::min(cells, litCount);
-  // '!' is the segment face's blank: a digit's width with no segment.
-  return std::string(cells - lit, '8') + std::string(lit, '!');
+  (void)litCount;  // the lit digits are drawn over their places' unlit segments
+  return std::string(cells, '8');
 }
 
 void UnlitBack::Update() {

@@ -9,7 +9,9 @@
 #include "engine/Ref.h"
 
 // A row of LCD digit cells, written right-aligned. Every position always exists: one that holds
-// no character shows a faint "8" (all segments), or nothing at all.
+// no character shows a faint "8" (all segments), or nothing at all. With an unlit "8" under each
+// cell (as the scene's displays have), every place shows its unlit segments faintly, the lit
+// segments over them, as an LCD does.
 class NumberScore : public engine::Component {
  public:
   static constexpr engine::Color HIDE_COLOR = engine::FromRGBA8(0, 0, 0, 60);
@@ -18,6 +20,8 @@ class NumberScore : public engine::Component {
 
   // The cells from the right: element 0 is the units digit. Set by the scene.
   std::vector<engine::Ref<engine::Text>> number;
+  // The faint "8" under each cell, in the same order; empty for a display without them.
+  std::vector<engine::Ref<engine::Text>> unlit;
   // Cells 6 and 7 start hidden and appear for good once a Score of seven or more characters is shown.
   bool extraScore = false;
 
@@ -37,14 +41,13 @@ class NumberScore : public engine::Component {
 };
 
 // The faint "8"s behind a right-aligned digit text drawn as one line (the options panel's values,
-// the ranking): only where the lit text has no digit, as on the LCD's own displays, so a lit 0
-// never shows a faint middle bar that makes it read as an 8.
+// the ranking): at every place, the lit digits over them, as on the LCD's own displays.
 class UnlitBack : public engine::Component {
  public:
   engine::Ref<engine::Text> lit;
   size_t cells = 1;
   void Update() override;
-  // `cells` positions: unlit 8s on the left, blanks of a digit's width under the lit ones.
+  // `cells` positions, each an unlit 8 (under the lit ones too).
   static std::string Pattern(size_t cells, size_t litCount);
 
  private:

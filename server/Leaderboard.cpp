@@ -315,12 +315,6 @@ void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answ
 }
 
 void Leaderboard::Finish(Submission& job) {
-  // The ticket is spent by the first replay taken for it, whatever the verdict.
-  switch (store_->UseTicket(job.ticket, job.playerId, UnixNow())) {
-    case LeaderboardStore::Added::Duplicate: return job.answer(Refuse(409, "this ticket's game was already submitted"));
-    case LeaderboardStore::Added::Failed: return job.answer(Unavailable("spending a ticket"));
-    case LeaderboardStore::Added::Ok: break;
-  }
   int64_t frames = 0;
   std::string why;
   bool ok = false;
@@ -330,6 +324,10 @@ void Leaderboard::Finish(Submission& job) {
     why = std::string("the replay could not be played: ") + e.what();
   }
   if (!ok) {
+    // A refused replay spends its ticket too: one seed, one try. Should the store fail here, the
+    // ticket stays open, which costs nothing but another verification.
+    if (store_->UseTicket(job.ticket, job.playerId, UnixNow()) == LeaderboardStore::Added::Failed && log_)
+      log_(fmt::format("leaderboard: a refused replay's ticket of player {} could not be spent", job.playerId));
     if (log_)
       log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", job.playerId, job.address, why));
     return job.answer(Refuse(422, why));
@@ -344,7 +342,7 @@ void Leaderboard::Finish(Submission& job) {
   }
   int64_t gameId = 0;
   switch (store_->AddGame({job.playerId, job.replay.score, frames, now, job.hash, job.ticket}, kept, gameId)) {
-    case LeaderboardStore::Added::Duplicate: return job.answer(Refuse(409, "this game was already submitted"));
+    case LeaderboardStore::Added::Duplicate: return job.answer(Refuse(409, "this ticket's game was already submitted"));
     case LeaderboardStore::Added::Failed: return job.answer(Unavailable("storing a verified score"));
     case LeaderboardStore::Added::Ok: break;
   }

@@ -258,6 +258,15 @@ LeaderboardStore::Added SqlLeaderboardStore::AddGame(const NewScore& s, const Ke
     // One player's submissions take turns (their bests are read, then written).
     if (IsPostgres() && Query("SELECT id FROM players WHERE id = $1 FOR UPDATE", {s.playerId}, nullptr) != Outcome::Ok)
       return Outcome::Failed;
+    // The ticket is spent with the score it ranks: a score that could not be stored leaves its
+    // ticket for the game to be sent again.
+    if (!s.ticketId.empty()) {
+      std::vector<SqlRow> spent;
+      if (Query("UPDATE tickets SET used_at = $3 WHERE id = $1 AND player_id = $2 AND used_at IS NULL RETURNING id",
+                {s.ticketId, s.playerId, s.playedAt}, &spent) != Outcome::Ok)
+        return Outcome::Failed;
+      if (spent.empty()) return Outcome::Unique;
+    }
     const SqlValue day = kept.challengeDay ? SqlValue{*kept.challengeDay} : SqlValue{};
     std::vector<SqlRow> ids;
     const Outcome inserted = Query(

@@ -26,7 +26,8 @@ GameRequest::Result GameRequest::Dispatch(const std::string& path, HttpMehod htt
   lastRequestURL = url;
   auto request = URLRequest::Make(url, std::move(onSuccess), std::move(onFailed), std::move(onWaiting));
   request->WithParam(httpMethod, std::move(params));
-  if (Client::IsConnectToInternet()) {
+  // No server set (a page served without one): as if offline, and nothing is sent.
+  if (Client::IsConnectToInternet() && !GameConfig::API_BASE_URL().empty()) {
     request->Send(request->waitingTrigger, request->timeoutTrigger);
   } else if (mode != Mode::Silent) {
     Client::NetworkNotAvailable(*request);

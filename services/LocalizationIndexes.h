@@ -7,6 +7,8 @@ struct LocalizationIndexes {
   static constexpr const char* NOT_SAVING_LABEL = "NOT_SAVING_LABEL";
   static constexpr const char* LOCAL_ONLY_LABEL = "LOCAL_ONLY_LABEL";
   static constexpr const char* HI_SCORE_LABEL = "HI_SCORE_LABEL";
+  static constexpr const char* GAME_OVER_LABEL = "GAME_OVER_LABEL";
+  static constexpr const char* QUICK_DROP_OFF_LABEL = "QUICK_DROP_OFF_LABEL";
   static constexpr const char* OFF_LABEL = "OFF_LABEL";
   static constexpr const char* ON_LABEL = "ON_LABEL";
   static constexpr const char* VERSION_LABEL = "VERSION_LABEL";
@@ -68,4 +70,28 @@ struct LocalizationIndexes {
   static constexpr const char* TIME_LABEL = "TIME_LABEL";
   static constexpr const char* TOP_COLOUR_LABEL = "TOP_COLOUR_LABEL";
   static constexpr const char* VIBRATION_LABEL = "VIBRATION_LABEL";
+
+  // The leaderboard panel.
+  static constexpr const char* LB_ALL_TIME = "LB_ALL_TIME";
+  static constexpr const char* LB_BACK = "LB_BACK";
+  static constexpr const char* LB_CHANGE_NAME = "LB_CHANGE_NAME";
+  static constexpr const char* LB_CHANGE_YOUR_NAME = "LB_CHANGE_YOUR_NAME";
+  static constexpr const char* LB_CHOOSE_NAME = "LB_CHOOSE_NAME";
+  static constexpr const char* LB_DAY = "LB_DAY";
+  static constexpr const char* LB_LOADING = "LB_LOADING";
+  static constexpr const char* LB_NAME_HINT = "LB_NAME_HINT";
+  static constexpr const char* LB_NOT_RANKED = "LB_NOT_RANKED";
+  static constexpr const char* LB_PROMPT_NOTE = "LB_PROMPT_NOTE";
+  static constexpr const char* LB_RENAMING = "LB_RENAMING";
+  static constexpr const char* LB_SIGNING_IN = "LB_SIGNING_IN";
+  static constexpr const char* LB_STATUS_NAME_NOT_ALLOWED = "LB_STATUS_NAME_NOT_ALLOWED";
+  static constexpr const char* LB_STATUS_NAME_TAKEN = "LB_STATUS_NAME_TAKEN";
+  static constexpr const char* LB_STATUS_NOT_SIGNED_IN = "LB_STATUS_NOT_SIGNED_IN";
+  static constexpr const char* LB_STATUS_NO_CONNECTION = "LB_STATUS_NO_CONNECTION";
+  static constexpr const char* LB_STATUS_SERVER_ERROR = "LB_STATUS_SERVER_ERROR";
+  static constexpr const char* LB_STATUS_TRY_LATER = "LB_STATUS_TRY_LATER";
+  static constexpr const char* LB_STATUS_UNKNOWN_PLAYER = "LB_STATUS_UNKNOWN_PLAYER";
+  static constexpr const char* LB_TYPE_A_NAME = "LB_TYPE_A_NAME";
+  static constexpr const char* LB_WEEK = "LB_WEEK";
+  static constexpr const char* LB_YOU = "LB_YOU";
 };

@@ -1,9 +1,8 @@
 #pragma once
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
+#include <cctype>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "engine/Component.h"
@@ -11,16 +10,23 @@
 #include "engine/Ref.h"
 #include "engine/Scene.h"
 
-// The type's name without namespaces or template arguments ("GameManager").
+// The type's name without namespaces or template arguments ("GameManager"), read off its
+// mangled name: <length><name>, inside N...E for one in a namespace, template arguments after
+// it. (The library's demangler would cost the page 45 KB of code for these few names.)
 template <class T>
 std::string BareTypeName() {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
-                                                   std::free);
-  std::string name = (status == 0 && demangled) ? demangled.get() : typeid(T).name();
-  if (auto lt = name.find('<'); lt != std::string::npos) name.erase(lt);
-  if (auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
-  return name;
+  const std::string_view mangled = typeid(T).name();
+  std::string_view rest = mangled, last;
+  if (!rest.empty() && rest.front() == 'N') rest.remove_prefix(1);
+  while (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest.front()))) {
+    std::size_t length = 0, digits = 0;
+    while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits])))
+      length = length * 10 + static_cast<std::size_t>(rest[digits++] - '0');
+    if (length > rest.size() - digits) break;
+    last = rest.substr(digits, length);
+    rest.remove_prefix(digits + length);
+  }
+  return std::string(last.empty() ? mangled : last);
 }
 
 // Holder of a scene controller: callers ask instance() at every use and keep nothing.

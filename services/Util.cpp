@@ -1,7 +1,7 @@
 #include "services/Util.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "engine/Device.h"
@@ -41,12 +41,16 @@ void Util::DeleteImage(const std::string& imageID) {
 }
 
 std::vector<std::uint8_t> Util::ReadImageAllByte(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
     engine::Log::Error("File could not be read: " + path);
     return {};
   }
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[16 * 1024];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  return bytes;
 }
 
 std::string Util::ReadImageToString(const std::string& path) {

@@ -74,6 +74,8 @@ void GameManager::OnUpButtonDown() {
   } else if (CanMovePiece() && isQuickDown) {
     currentTile->FastMoveDown();
     GUIManager::instance()->Shake();
+  } else if (CanMovePiece()) {
+    GUIManager::instance()->HintQuickDropOff();
   }
 }
 

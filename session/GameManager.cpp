@@ -1,6 +1,8 @@
 // Lifecycle of a game: creation, start, game over, reset, pause, and the board's bookkeeping.
 #include "session/GameManager.h"
 
+#include <utility>
+
 #include "board/BaseTile.h"
 #include "board/BoardMamager.h"
 #include "board/SaveTile.h"
@@ -137,12 +139,15 @@ void GameManager::GameOver() {
   if (Vibrate() == 1) engine::Device::Vibrate();
   AudioManager::instance()->PlaySFX(SFXType::GameOver);
   isGameOver = true;
+  endedGame = true;
   RecordResult(true);
   ReportFinishedGame();
   StartCoroutine(kResetRoutineName, ResetRoutine());
 }
 
 void GameManager::Reset() {
+  // A game the player stops is an end too: its score is shown like a topped-out one's.
+  if (gameState == GameState::Playing || gameState == GameState::Pause) endedGame = true;
   GameRecorder::Get().Abandon();
   Unfreeze();
   gameState = GameState::Gameover;
@@ -192,22 +197,22 @@ void GameManager::OnResetFillFull() {
   currentTile = nullptr;
 }
 
-// The result is already stored (RecordResult); what is left is the screen of the idle state.
+// The result is already stored (RecordResult); what is left is the end of the game on the screen
+// (its final score for a moment, after a game the player played), then the idle state.
 void GameManager::OnResetComplete() {
   GUIManager* gui = GUIManager::instance();
   if (AutoLevelUp() == 1) SetLabel(gui->textLevelUp, "0%");
-  SetLabel(gui->scoreLabel, "HI-SCORE");
-  if (isGameOver) {
-    isGameOver = false;
-    std::string language = engine::Device::SystemLanguage();
-    if (Store().GetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0) == 0 && gui->LaughtAppCount() >= 3 &&
-        language != "ar" && language != "id" && gui->ratePrompt)
-      gui->ratePrompt->SetActive(true);
-    AdsManager::instance()->ShowInterstitial(nullptr, nullptr);
-  }
-  Score(HightScore());
-  PrepareNextGame(NextGameSeedToPlay());
-  gui->effectShowMainView = gui->StartCoroutine(gui->EffectShowMainView(0.125f, nullptr));
+  const bool toppedOut = std::exchange(isGameOver, false);
+  const bool ended = std::exchange(endedGame, false);
+  engine::Ref<GameManager> self(this);
+  gui->ShowGameEnd(ended, toppedOut, [self] {
+    if (!self) return;
+    GUIManager* gui = GUIManager::instance();
+    SetLabel(gui->scoreLabel, "HI-SCORE");
+    self->Score(self->HightScore());
+    self->PrepareNextGame(self->NextGameSeedToPlay());
+    gui->effectShowMainView = gui->StartCoroutine(gui->EffectShowMainView(0.125f, nullptr));
+  });
 }
 
 void GameManager::Resume() {

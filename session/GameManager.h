@@ -66,6 +66,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
 
  private:
   bool isGameOver = false;
+  bool endedGame = false;  // a game was played to its end (topped out or reset) since the last idle
   bool isShowAdsAndPlay = false;
   int scoreToLevelUp = 0;
   int curScoreLevelUp = 0;

@@ -15,6 +15,13 @@ sudo=""
 
 mkdir -p "$prefix/lib" "$prefix/include" "$src"
 
+# The libraries follow this script: when it changed since they were built, all are built again.
+stamp="$prefix/build-deps.stamp"
+if ! cat "$0" "$here/deps/"* | cmp -s - "$stamp"; then
+  rm -f "$prefix"/lib/*.a
+  rm -rf "$src"/build-*/
+fi
+
 # Tools: the compiler, dpkg-source for the source packages, tclsh for SQLite's amalgamation.
 need=()
 for p in emscripten dpkg-dev tcl cmake make; do
@@ -72,6 +79,7 @@ cmake_dep() {
   echo "build-deps: building $name"
   emcmake cmake -S "$dir" -B "$src/build-$name" -G "Unix Makefiles" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-Oz -flto -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" >"$src/$name.configure.log" 2>&1 ||
     { tail -n 40 "$src/$name.configure.log"; exit 1; }
@@ -83,19 +91,35 @@ cmake_dep() {
 
 if [ ! -f "$prefix/lib/libSDL2.a" ]; then
   dir="$(fetch libsdl2 'libsdl2-2*')"
-  cmake_dep sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
+  # Only what the page uses: SDL's own UTF-8 conversions (not libc's iconv with its CJK code
+  # page tables), no YUV textures and no RLE surfaces.
+  cmake_dep sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF \
+    -DSDL_SYSTEM_ICONV=OFF -DCMAKE_C_FLAGS="-DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0"
 fi
 
 if [ ! -f "$prefix/lib/libfreetype.a" ]; then
   dir="$(fetch freetype 'freetype-2*')"
+  # TrueType outlines only (web/deps/ftmodule.h).
+  cp "$here/deps/ftmodule.h" "$dir/include/freetype/config/ftmodule.h"
   cmake_dep freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 fi
 
 if [ ! -f "$prefix/lib/libharfbuzz.a" ]; then
   dir="$(fetch harfbuzz 'harfbuzz-*')"
+  # Shaping of TrueType faces by their OpenType tables, and no more: no Apple tables, CFF,
+  # colour, bitmaps, drawing, maths, vertical text, buffer debugging, fallback shaping of faces
+  # that lack the tables (every face the game ships has them), nor file access of its own.
+  hb_lean="-DHB_NO_AAT -DHB_NO_BUFFER_SERIALIZE -DHB_NO_BUFFER_MESSAGE -DHB_NO_BUFFER_VERIFY \
+    -DHB_NO_BITMAP -DHB_NO_CFF -DHB_NO_COLOR -DHB_NO_DRAW -DHB_NO_MATH -DHB_NO_META -DHB_NO_NAME \
+    -DHB_NO_STYLE -DHB_NO_VERTICAL -DHB_NO_OT_FONT_GLYPH_NAMES -DHB_NO_FACE_COLLECT_UNICODES \
+    -DHB_NO_MMAP -DHB_NO_OPEN -DHB_NO_ERRNO -DHB_NO_GETENV -DHB_NO_SETLOCALE -DHB_NO_ATEXIT -DHB_NDEBUG \
+    -DHB_NO_LAYOUT_COLLECT_GLYPHS -DHB_NO_LAYOUT_FEATURE_PARAMS -DHB_NO_LAYOUT_UNUSED \
+    -DHB_NO_OT_SHAPER_ARABIC_FALLBACK -DHB_NO_OT_SHAPER_HEBREW_FALLBACK -DHB_NO_OT_SHAPER_THAI_FALLBACK \
+    -DHB_NO_OT_SHAPER_MYANMAR_ZAWGYI -DHB_NO_OT_SHAPER_VOWEL_CONSTRAINTS"
   cmake_dep harfbuzz "$dir" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
-    -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_TESTS=OFF
+    -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$(echo $hb_lean)"
 fi
 
 if [ ! -f "$prefix/lib/libSDL2_ttf.a" ]; then
@@ -134,9 +158,14 @@ if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
       { tail -n 40 "$src/sqlite3.configure.log" "$src/sqlite3.build.log" 2>/dev/null; exit 1; }
   fi
   # One thread and no shared memory in a page: exclusive locking keeps WAL's index on the heap.
-  emcc -O2 -c "$src/build-sqlite3/sqlite3.c" -o "$src/build-sqlite3/sqlite3.o" \
+  # Less what the store never calls: JSON functions, UTF-16 texts, tracing, shared cache,
+  # deprecated and convenience calls.
+  emcc -Oz -flto -c "$src/build-sqlite3/sqlite3.c" -o "$src/build-sqlite3/sqlite3.o" \
     -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1 \
-    -DSQLITE_DEFAULT_MEMSTATUS=0
+    -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_JSON -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_TRACE \
+    -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK \
+    -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_DECLTYPE \
+    -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_MAX_EXPR_DEPTH=0
   emar rcs "$prefix/lib/libsqlite3.a" "$src/build-sqlite3/sqlite3.o"
   cp "$src/build-sqlite3/sqlite3.h" "$prefix/include/"
 fi
@@ -147,4 +176,5 @@ for h in nlohmann spdlog fmt; do
   [ -e "$prefix/hdr/$h" ] || ln -s "/usr/include/$h" "$prefix/hdr/$h"
 done
 
+cat "$0" "$here/deps/"* >"$stamp"
 echo "build-deps: libraries ready in $prefix after $SECONDS s (the README's figure for a first build)"

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws the page's home-screen icons (web/icon-192.png, web/icon-512.png): an LCD panel in the
-console's blue body with one piece of outlined block cells. Python's standard library only."""
+console's blue body with one piece of outlined block cells; and web/icon-maskable-512.png, the
+same panel drawn small enough that its corners stay inside the round safe zone (a circle of 40 %
+of the size around the centre) that a launcher's mask may cut down to. Python's standard
+library only."""
 import os
 import struct
 import zlib
@@ -13,8 +16,8 @@ FAINT = (0x8E, 0x9C, 0x78)
 LIT = {(1, 1), (2, 1), (3, 1), (2, 2), (0, 4), (1, 4), (0, 5), (1, 5), (2, 5), (4, 5), (5, 5), (5, 4)}
 
 
-def pixel(x, y, size):
-    margin = size * 0.08
+def pixel(x, y, size, margin_share):
+    margin = size * margin_share
     panel0, panel1 = margin, size - margin
     if not (panel0 <= x < panel1 and panel0 <= y < panel1):
         return BODY
@@ -29,8 +32,8 @@ def pixel(x, y, size):
     return colour if ring or centre else PANEL
 
 
-def png(size):
-    rows = b"".join(b"\0" + bytes(c for x in range(size) for c in pixel(x + 0.5, y + 0.5, size))
+def png(size, margin_share=0.08):
+    rows = b"".join(b"\0" + bytes(c for x in range(size) for c in pixel(x + 0.5, y + 0.5, size, margin_share))
                     for y in range(size))
 
     def chunk(kind, data):
@@ -44,3 +47,6 @@ here = os.path.dirname(os.path.abspath(__file__))
 for size in (192, 512):
     with open(os.path.join(here, f"icon-{size}.png"), "wb") as f:
         f.write(png(size))
+# The panel's half-diagonal (0.5 - 0.22) * sqrt(2) = 0.396 of the size: inside the 0.4 circle.
+with open(os.path.join(here, "icon-maskable-512.png"), "wb") as f:
+    f.write(png(512, 0.22))

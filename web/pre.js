@@ -10,3 +10,23 @@ Module.preRun.push(function () {
     removeRunDependency("stackwell-store");
   });
 });
+// The device language's faces, fetched by the page beside the program: on the file system
+// before main, so the first frame draws its labels; one that did not come is fetched by need.
+Module.preRun.push(function () {
+  (Module.stackwellEarlyFonts || []).forEach(function (font) {
+    addRunDependency("stackwell-font " + font.path);
+    font.bytes.then(function (bytes) {
+      if (bytes) {
+        FS.mkdirTree(font.path.substring(0, font.path.lastIndexOf("/")));
+        FS.writeFile(font.path, new Uint8Array(bytes));
+        (Module.stackwellFonts = Module.stackwellFonts || {})[font.path] = "ready";
+        Module.stackwellKeepFont = (Module.stackwellKeepFont || []).concat([font.url]);
+      }
+      removeRunDependency("stackwell-font " + font.path);
+    });
+  });
+});
+// The canvas keeps its picture between frames, so a frame draws only what changed on it.
+Module.preRun.push(function () {
+  if (typeof EGL !== "undefined") EGL.contextAttributes.preserveDrawingBuffer = true;
+});

@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
-"""Serves the browser build (build-web/) the way the page is meant to be served.
+"""Serves the browser build's page (build-web/page/) the way it is meant to be served.
 
 Usage: web/serve.py [--bind ADDRESS] [--port PORT] [FOLDER]
 
 - the pre-compressed copy of a file (.br, else .gz, written by the build) when the browser
   accepts it, with Content-Encoding and Vary: Accept-Encoding;
 - the right types (application/wasm lets the browser compile while it downloads);
-- Cache-Control: no-cache with Last-Modified, so a visit checks for a new build and gets a
-  short 304 when there is none;
-- only files inside FOLDER, no folder listings. Binds to 127.0.0.1 unless told otherwise
+- files whose names carry their hash (stackwell.1a2b3c4d5e.wasm) kept for a year; the page,
+  its worker, manifest and icons with Cache-Control: no-cache and Last-Modified, so a visit
+  checks for a new build and gets a short 304 when there is none;
+- / answered with the page; only files inside FOLDER, no folder listings. Binds to 127.0.0.1 unless told otherwise
   (--bind 0.0.0.0 to reach it from a phone on the same network).
 """
 import argparse
 import email.utils
 import http.server
 import os
+import re
 import sys
 
 TYPES = {
@@ -23,6 +25,11 @@ TYPES = {
     ".png": "image/png", ".ttf": "font/ttf", ".json": "application/json", ".svg": "image/svg+xml",
 }
 ENCODINGS = [("br", ".br"), ("gzip", ".gz")]
+HASHED = re.compile(r"\.[0-9a-f]{10}\.\w+$")
+
+
+def cache_control(path):
+    return "public, max-age=31536000, immutable" if HASHED.search(path) else "no-cache"
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -55,7 +62,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                     f.close()
                     self.send_response(304)
                     self.send_header("Content-Length", "0")
-                    self.send_header("Cache-Control", "no-cache")
+                    self.send_header("Cache-Control", cache_control(path))
                     self.send_header("Vary", "Accept-Encoding")
                     self.end_headers()
                     return None
@@ -67,7 +74,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if encoding:
             self.send_header("Content-Encoding", encoding)
         self.send_header("Vary", "Accept-Encoding")
-        self.send_header("Cache-Control", "no-cache")
+        self.send_header("Cache-Control", cache_control(path))
         self.send_header("Last-Modified", self.date_time_string(int(stat.st_mtime)))
         self.end_headers()
         return f
@@ -82,7 +89,7 @@ def main():
     p = argparse.ArgumentParser(description="Serves the browser build of Stackwell.")
     p.add_argument("--bind", default="127.0.0.1")
     p.add_argument("--port", type=int, default=8000)
-    p.add_argument("folder", nargs="?", default=os.path.join(os.path.dirname(here), "build-web"))
+    p.add_argument("folder", nargs="?", default=os.path.join(os.path.dirname(here), "build-web", "page"))
     a = p.parse_args()
     folder = os.path.abspath(a.folder)
 

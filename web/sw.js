@@ -35,7 +35,7 @@ self.addEventListener("activate", (event) => {
 self.addEventListener("message", (event) => {
   let url;
   try { url = new URL(String(event.data && event.data.keep), self.registration.scope); } catch (e) { return; }
-  if (url.origin !== self.location.origin || !/\/fonts\/[\w-]+\.ttf$/.test(url.pathname)) return;
+  if (url.origin !== self.location.origin || !/\/fonts\/[\w.-]+\.ttf$/.test(url.pathname)) return;
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
     if (await cache.match(url)) return;

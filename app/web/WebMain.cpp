@@ -17,15 +17,15 @@
 #include "content/MainScene.h"
 #include "content/SceneBuilder.h"
 #include "engine/AssetFolder.h"
-#include "engine/Frame.h"
-#include "engine/FrameClock.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Device.h"
 #include "engine/Drawable.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
 #include "engine/EventSystem.h"
+#include "engine/Frame.h"
+#include "engine/FrameClock.h"
+#include "engine/GameObject.h"
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -34,7 +34,11 @@
 #include "engine/Screen.h"
 #include "engine/Window.h"
 #include "engine/web/Browser.h"
+#include "services/DataManager.h"
 #include "services/HouseAdSdk.h"
+#include "session/Announcer.h"
+#include "session/GameConfig.h"
+#include "session/GameManager.h"
 
 namespace {
 
@@ -61,6 +65,9 @@ struct WebApp {
   InputRecorder recorder;
   bool held = false;
   int shots = 0;
+  // What the page's screen-reader region is told, in the language the game speaks.
+  Announcer announcer;
+  int language = -2;
 };
 
 WebApp* gApp = nullptr;
@@ -75,7 +82,30 @@ EM_JS(char*, PageParameter, (const char* name), {
   stringToUTF8(value, text, size);
   return text;
 });
+// The API server the page talks to: ?api=URL when given (?api=none for none); else what the page
+// names in <meta name="stackwell-api">, "origin" being the page's own origin; else none. Never
+// the desktop's loopback default: on a phone that address is the phone itself.
+EM_JS(char*, PageApiBase, (), {
+  let value = new URLSearchParams(location.search).get("api");
+  if (value === null) {
+    const meta = document.querySelector('meta[name="stackwell-api"]');
+    value = meta ? meta.content : "";
+    if (value === "origin") value = /^https?:$/.test(location.protocol) ? location.origin + "/" : "";
+  }
+  if (value === "none") value = "";
+  const size = lengthBytesUTF8(value) + 1;
+  const text = _malloc(size);
+  stringToUTF8(value, text, size);
+  return text;
+});
 // clang-format on
+
+std::string PageApiBaseUrl() {
+  char* value = PageApiBase();
+  std::string text(value);
+  std::free(value);
+  return text;
+}
 
 std::string PageParameterOr(const char* name, std::string fallback) {
   char* value = PageParameter(name);
@@ -103,6 +133,26 @@ void Draw(WebApp& a) {
   }
 }
 
+// The page speaks the game's language, and says what a sighted player reads off the LCD.
+void Announce(WebApp& a) {
+  if (DataManager* data = DataManager::instance(); data && data->languageID() != a.language) {
+    a.language = data->languageID();
+    // clang-format off
+    EM_ASM({ if (Module.stackwellLanguage) Module.stackwellLanguage($0); }, a.language);
+    // clang-format on
+  }
+  GameManager* game = GameManager::instance();
+  if (!game) return;
+  const Announcer::Seen seen{game->gameState, game->Score(), game->LevelSpeed(), game->HightScore()};
+  static constexpr const char* kKeys[] = {"start", "rows", "speed", "over", "best"};
+  for (const Announcer::Event& e : a.announcer.Observe(seen)) {
+    // clang-format off
+    EM_ASM({ if (Module.stackwellAnnounce) Module.stackwellAnnounce(UTF8ToString($0), $1, $2); },
+           kKeys[static_cast<int>(e.kind)], e.count, e.score);
+    // clang-format on
+  }
+}
+
 void Frame(void* arg) {
   WebApp& a = *static_cast<WebApp*>(arg);
   if (a.held) return;
@@ -123,6 +173,7 @@ void Frame(void* arg) {
   // A tab left in the background must not fast-forward the game when it comes back.
   a.loop->Frame(dt > 0.25 ? 0.25 : (dt < 0.0 ? 0.0 : dt));
   if (a.recorder.IsOpen()) a.recorder.FrameRun();
+  Announce(a);
   Draw(a);
   engine::web::SyncIfChanged(a.storePath);
 }
@@ -227,7 +278,9 @@ int main() {
   options.dataDir = kDataFolder;
   // The page's address stands in for the desktop's command line where a server is chosen,
   // and, for the picture test, for the runner's seed, clock and network.
-  options.apiBaseUrl = PageParameterOr("api", "");
+  // Before any settings are read, so an empty one (no server) is the default they start from.
+  GameConfig::API_BASE_URL() = PageApiBaseUrl();
+  options.apiBaseUrl = GameConfig::API_BASE_URL();
   const std::string seed = PageParameterOr("seed", ""), clock = PageParameterOr("clock", "");
   const std::string network = PageParameterOr("network", "");
   if (!seed.empty()) options.seed = std::strtoull(seed.c_str(), nullptr, 10);

@@ -51,6 +51,7 @@ struct Graphics::Impl {
   SDL_Rect recClip{};
   graphics::FrameRecord current, previous;
   bool havePrevious = false;  // the kept picture holds `previous` drawn in full
+  int keptW = 0, keptH = 0;   // the screen's size when it was drawn
   bool canvasStale = true;
   int lastEpoch = -1;
   graphics::DirtyRects dirty;

@@ -19,7 +19,8 @@ using graphics::Intersect;
 
 bool Graphics::Impl::KeepsPicture() const {
 #ifdef __EMSCRIPTEN__
-  return surface != nullptr;  // the page's canvas is drawn whole each frame, as the browser composites it
+  // The page asks for a canvas that keeps its picture between frames (web/pre.js).
+  return surface != nullptr || window != nullptr;
 #else
   return surface || (window && snapVertices);
 #endif
@@ -137,7 +138,9 @@ bool Graphics::EndFrame() {
   }
   const SDL_Rect screen{0, 0, im.screenW, im.screenH};
   im.dirty.Clear();
-  const bool fresh = im.canvasStale || !im.havePrevious || *im.alive != im.lastEpoch;
+  // A canvas of another size holds nothing of the last frame.
+  const bool resized = !bound && (im.screenW != im.keptW || im.screenH != im.keptH);
+  const bool fresh = im.canvasStale || !im.havePrevious || *im.alive != im.lastEpoch || resized;
   if (kept && !fresh)
     graphics::MarkChanges(im.previous, im.current, screen, im.dirty);
   else if (!(mayStayAsShown && !fresh && graphics::SameFrames(im.previous, im.current)))  // unchanged: the window shows it
@@ -163,6 +166,7 @@ bool Graphics::EndFrame() {
   im.havePrevious = kept || mayStayAsShown;
   im.canvasStale = !im.havePrevious;
   im.lastEpoch = *im.alive;
+  if (!bound) im.keptW = im.screenW, im.keptH = im.screenH;
   return changed;
 }
 

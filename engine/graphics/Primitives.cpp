@@ -87,7 +87,11 @@ void Graphics::FillRect(RectF rect, Color color) {
   Impl& im = *impl_;
   const SDL_Color c = ToSdl(color);
   if (c.a == 0) return;  // blended, it leaves every pixel as it was
-  const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
+  // Whole pixels from rounded edges: the renderer cuts the corner and the size apart, so a side
+  // ended a pixel short of its neighbour or past it, and outlines had gaps at their corners.
+  const float x0 = std::round(rect.x), y0 = std::round(rect.y);
+  const float x1 = std::max(x0 + 1.f, std::round(rect.x + rect.w)), y1 = std::max(y0 + 1.f, std::round(rect.y + rect.h));
+  const SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
   if (im.Recording()) {
     DrawCommand& cmd = im.Record(DrawCommand::Kind::Fill, c);
     cmd.opaque = c.a == 255;
@@ -101,12 +105,17 @@ void Graphics::FillRect(RectF rect, Color color) {
 
 void Graphics::DrawRect(RectF rect, Color color, float thickness) {
   if (!Ready() || rect.w <= 0 || rect.h <= 0 || thickness <= 0) return;
-  const float t = std::min({thickness, rect.w * 0.5f, rect.h * 0.5f});
+  // On whole pixels, so the four sides meet at every corner, closed, at any size.
+  const float x0 = std::round(rect.x), y0 = std::round(rect.y);
+  const float x1 = std::max(x0 + 1.f, std::round(rect.x + rect.w)), y1 = std::max(y0 + 1.f, std::round(rect.y + rect.h));
+  const float t = std::max(1.f, std::min({std::round(thickness), std::floor((x1 - x0) * 0.5f), std::floor((y1 - y0) * 0.5f)}));
   // The sides never overlap, so four fills draw what one call of four rects draws.
-  FillRect({rect.x, rect.y, rect.w, t}, color);
-  FillRect({rect.x, rect.y + rect.h - t, rect.w, t}, color);
-  FillRect({rect.x, rect.y + t, t, rect.h - 2 * t}, color);
-  FillRect({rect.x + rect.w - t, rect.y + t, t, rect.h - 2 * t}, color);
+  FillRect({x0, y0, x1 - x0, t}, color);
+  FillRect({x0, y1 - t, x1 - x0, t}, color);
+  if (y1 - y0 > 2 * t) {
+    FillRect({x0, y0 + t, t, y1 - y0 - 2 * t}, color);
+    FillRect({x1 - t, y0 + t, t, y1 - y0 - 2 * t}, color);
+  }
 }
 
 void Graphics::FillVerticalGradient(RectF rect, Color top, Color bottom) {

@@ -221,8 +221,9 @@ std::string Graphics::RendererName() const {
 bool Graphics::Present() {
   if (!Ready()) return false;
   Impl& im = *impl_;
-  if (im.window && im.KeepsPicture() && im.shownCount > 0) {
-    // The software window draws into its own pixels: only what the frame changed is sent.
+  if (im.window && im.KeepsPicture() && im.snapVertices && im.shownCount > 0) {
+    // The software window draws into its own pixels: only what the frame changed is sent. (A
+    // GPU canvas that keeps its picture is presented as it is.)
     SDL_RenderFlush(im.renderer);
     SDL_UpdateWindowSurfaceRects(im.window, im.shownAreas.data(), im.shownCount);
     im.shownCount = 0;

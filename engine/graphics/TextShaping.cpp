@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Bidi.h"
 #include "engine/Utf8.h"
 
 namespace engine::graphics {
@@ -9,20 +10,14 @@ namespace engine::graphics {
 namespace {
 // SDL_ttf hands a whole line to HarfBuzz as one run, in the direction and script set on the
 // font, and does no bidirectional reordering of its own. So a text with Arabic or Hebrew
-// letters is shaped right to left in its script (joined letters, right order), after its runs
-// of Latin letters and digits are reversed so that they still read left to right; any other
-// text is shaped left to right in the script of its first letter that is not Latin.
+// letters is put in its display order by the bidirectional algorithm (engine/Bidi) and handed
+// over reversed (and mirrored) to be shaped right to left: the shaper lays it back out in
+// display order, and the right-to-left letters reach it in reading order, so they join. Any other text is shaped
+// left to right in the script of its first letter that is not Latin.
 
 bool IsRightToLeft(char32_t c) {
   if ((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9)) return false;  // digits read left to right
   return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
-}
-
-// Spaces, punctuation and symbols take the direction of the letters around them.
-bool IsNeutral(char32_t c) {
-  if (c < 0x80) return !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-  return (c >= 0x80 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x2BFF) ||
-         (c >= 0x3000 && c <= 0x303F) || c == 0x060C || c == 0x061B || c == 0x061F || c == 0x06D4;
 }
 
 const char* ScriptOf(char32_t c) {
@@ -34,38 +29,6 @@ const char* ScriptOf(char32_t c) {
   if (c >= 0x30A0 && c <= 0x30FF) return "Kana";
   if ((c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) return "Hani";
   return nullptr;
-}
-
-char32_t MirroredBracket(char32_t c) {
-  switch (c) {
-    case '(': return ')';
-    case ')': return '(';
-    case '[': return ']';
-    case ']': return '[';
-    case '{': return '}';
-    case '}': return '{';
-    case '<': return '>';
-    case '>': return '<';
-    default: return c;
-  }
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace
@@ -90,25 +53,11 @@ void PrepareShaping(TTF_Font* ttf, std::string_view text, std::string& out, std:
   }
   TTF_SetFontDirection(ttf, TTF_DIRECTION_RTL);
   TTF_SetFontScriptName(ttf, arabic ? "Arab" : "Hebr");
-  scratch.clear();
-  for (size_t i = 0; i < text.size();) scratch.push_back(NextCodepoint(text, i));
-  // Each run from a left-to-right letter or digit to the last one before a right-to-left letter
-  // or a line break is reversed, brackets swapped, so that shaping right to left restores it.
-  const size_t n = scratch.size();
-  for (size_t i = 0; i < n;) {
-    const char32_t c = scratch[i];
-    if (c == '\n' || IsRightToLeft(c) || IsNeutral(c)) {
-      ++i;
-      continue;
-    }
-    size_t last = i;
-    size_t j = i + 1;
-    for (; j < n && scratch[j] != '\n' && !IsRightToLeft(scratch[j]); ++j)
-      if (!IsNeutral(scratch[j])) last = j;
-    std::reverse(scratch.begin() + long(i), scratch.begin() + long(last) + 1);
-    for (size_t k = i; k <= last; ++k) scratch[k] = MirroredBracket(scratch[k]);
-    i = last + 1;
-  }
+  bidi::Visual(text, scratch);
+  std::reverse(scratch.begin(), scratch.end());
+  // The shaper mirrors every character of a right-to-left run: mirrored first, each comes out as
+  // the algorithm placed it.
+  for (char32_t& c : scratch) c = bidi::Mirror(c);
   out.clear();
   for (char32_t c : scratch) AppendUtf8(out, c);
 }

@@ -75,10 +75,11 @@ EM_JS(int, JsSyncCount, (), { return Module.stackwellSyncs || 0; });
 
 // Module.stackwellFonts[path]: "arriving", "ready" or "failed".
 EM_JS(void, JsFetchFont, (const char* urlPtr, const char* pathPtr), {
-  const url = UTF8ToString(urlPtr);
   const path = UTF8ToString(pathPtr);
   const fonts = Module.stackwellFonts = Module.stackwellFonts || {};
   if (fonts[path]) return;
+  // The page knows each face's file by its hashed name.
+  const url = Module.stackwellFontUrl ? Module.stackwellFontUrl(UTF8ToString(urlPtr)) : UTF8ToString(urlPtr);
   fonts[path] = "arriving";
   fetch(url).then((response) => {
     if (!response.ok) throw new Error("HTTP " + response.status);

@@ -111,6 +111,8 @@ TEST(SettingsTest, CommentsBlankLinesAndSpellingFreedoms) {
       "  Width   =   800  \r\n"
       "HEIGHT=900\r\n"
       "fullscreen = yes\r\n"
+      "x = -1200\r\n"
+      "y = Centre\r\n"
       "[links]\n"
       "app_url = \"https://example.org/a#b?c=d\"\n"
       "support_mail = \"help@example.org\"\n"
@@ -120,6 +122,8 @@ TEST(SettingsTest, CommentsBlankLinesAndSpellingFreedoms) {
   EXPECT_EQ(p.settings.windowWidth, 800);
   EXPECT_EQ(p.settings.windowHeight, 900);
   EXPECT_TRUE(p.settings.fullscreen);
+  EXPECT_EQ(p.settings.windowX, -1200);  // a screen left of the first one
+  EXPECT_EQ(p.settings.windowY, Settings::kCentred);
   EXPECT_EQ(p.settings.appUrl, "https://example.org/a#b?c=d");  // a # inside a value is not a comment
   EXPECT_EQ(p.settings.supportMail, "help@example.org");
   EXPECT_FALSE(p.settings.adsEnabled);
@@ -133,6 +137,8 @@ TEST(SettingsTest, BadValuesAreLoggedWithFileLineAndKeyAndTheDefaultIsUsed) {
   const Case cases[] = {
       {"[window]\nwidth = wide\n", "s.ini:2: [window] width: 'wide' is not a whole number of pixels from 100 to 10000; the default 360 is used"},
       {"[window]\n\nheight = 50\n", "s.ini:3: [window] height: '50' is not a whole number"},
+      {"[window]\nx = left\n", "s.ini:2: [window] x: 'left' is not centre or a whole number of pixels from -100000 to 100000; the default centre is used"},
+      {"[window]\ny = 200000\n", "s.ini:2: [window] y: '200000' is not centre or a whole number"},
       {"[window]\nfullscreen = maybe\n", "s.ini:2: [window] fullscreen: 'maybe' is not true or false; the default false is used"},
       {"[links]\napp_url = ftp://example.org/\n", "s.ini:2: [links] app_url: 'ftp://example.org/' is not an http:// or https:// address"},
       {"[links]\nmore_app_url = https://\n", "s.ini:2: [links] more_app_url: 'https://' is not an http:// or https:// address"},
@@ -189,7 +195,7 @@ TEST(SettingsTest, UnknownSectionsKeysAndLinesAreLoggedAndTheRestStillCounts) {
   EXPECT_EQ(p.settings.windowWidth, 700);
   ASSERT_EQ(p.log.size(), 5u) << Joined(p.log);
   EXPECT_NE(p.log[0].find("s.ini:1: width: outside any [section]"), std::string::npos) << p.log[0];
-  EXPECT_NE(p.log[1].find("s.ini:3: [window] heigth: unknown setting; it is ignored (settings here: width, height, fullscreen)"),
+  EXPECT_NE(p.log[1].find("s.ini:3: [window] heigth: unknown setting; it is ignored (settings here: width, height, x, y, fullscreen)"),
             std::string::npos) << p.log[1];
   EXPECT_NE(p.log[2].find("s.ini:4: 'just some words' is not a `key = value` line"), std::string::npos) << p.log[2];
   EXPECT_NE(p.log[3].find("s.ini:5: unknown section [sound]"), std::string::npos) << p.log[3];

@@ -192,7 +192,7 @@ TEST_F(FallLoop, RandomPlayKeepsTheGridInStepWithTheLandedCells) {
   g.QuickDown(1);
   g.LevelSpeed(12);
   g.Level(4);
-  std::mt19937 player(7);
+  std::mt19937 player(11);
   std::uniform_int_distribution<int> pick(0, 99);
   int games = 0;
   bool cleared = false;

@@ -23,7 +23,7 @@ said() { json "$1" "s['leaderboard']['$2']"; }
 
 # 1. Not over the reset effect; then on the idle screen. Back closes it and that is remembered.
 # The server's answer comes in real time, the frames faster: `sleep` gives it the time.
-{ cat "$topout"; echo "state $WORK/effect.json"; echo "sleep 0.3"; echo "wait 4"; echo "state $WORK/asked.json"
+{ cat "$topout"; echo "state $WORK/effect.json"; echo "sleep 0.3"; echo "wait 6.5"; echo "state $WORK/asked.json"
   # A key of two words, as the window's recorder writes it.
   echo "keydown Left Shift"; echo "frames 1"; echo "keyup Left Shift"
   echo "key Escape"; echo "frames 2"; echo "state $WORK/closed.json"; } > "$WORK/dismiss.script"
@@ -33,7 +33,7 @@ expect_eq "$(json "$WORK/asked.json" 's["gameState"], s["leaderboard"]["page"]')
 expect_eq "$(json "$WORK/closed.json" 's["visible"]["leaderboard"], s["visible"]["exitGame"]')" "False False" "back closed it"
 expect_eq "$(stored "$WORK/a" LeaderboardAsked)" "1" "closing it is remembered"
 # The next run's game over asks nothing; the game waits as before.
-{ cat "$topout"; echo "sleep 0.3"; echo "wait 4"; echo "state $WORK/again.json"; } > "$WORK/again.script"
+{ cat "$topout"; echo "sleep 0.3"; echo "wait 6.5"; echo "state $WORK/again.json"; } > "$WORK/again.script"
 run "$WORK/a" "$WORK/again.script"
 expect_eq "$(json "$WORK/again.json" 's["gameState"], s["visible"]["leaderboard"]')" "Ready False" "asked once"
 # Games of a player not signed in have no ticket: they are the local ranking's only.
@@ -43,7 +43,7 @@ expect_eq "$(stored "$WORK/a" LeaderboardQueue | python3 -c 'import json,sys; pr
 # ranked under the name.
 printf 'a\xe2\x80\xaeb' > "$WORK/bad"  # a direction override: the server refuses the name
 curl -s -X POST -d '{"name":"Taken"}' "${base}v1/players" > /dev/null  # another player's name
-{ cat "$topout"; echo "sleep 0.3"; echo "wait 4"
+{ cat "$topout"; echo "sleep 0.3"; echo "wait 6.5"
   echo "widget leaderboardName value 千代"; echo "widget leaderboardOk click"; settle 20
   echo "state $WORK/signed.json"; } > "$WORK/signin.script"
 run "$WORK/b" "$WORK/signin.script"

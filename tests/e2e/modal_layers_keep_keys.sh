@@ -29,14 +29,18 @@ wait 1
 key Escape
 wait 0.2
 state $WORK/card-closed.json
-wait 4
+wait 6
 click rotate
 wait 0.3
 SCRIPT
-# Eleven drops top the well out (seed 3): a finished game brings the rate prompt.
+# Eleven drops top the well out (seed 3): a finished game brings the rate prompt once its
+# interstitial is closed, never under it.
 for _ in $(seq 11); do printf 'key Up\nwait 0.6\n' >> "$WORK/modal.script"; done
 cat >> "$WORK/modal.script" <<SCRIPT
-wait 4
+wait 5
+state $WORK/over-card.json
+key Escape
+wait 0.3
 state $WORK/rate.json
 key Space
 key P
@@ -51,5 +55,6 @@ expect_eq "$(json "$WORK/after-exit.json" 's["gameState"], s["timeScale"], s["is
 s="$WORK/card-early.json"
 expect_eq "$(json "$s" 's["gameState"]')" "Playing" "Escape and Space before the card's close button"
 expect_eq "$(json "$WORK/card-closed.json" 's["gameState"]')" "Gameover" "Escape closed the card and the reset went on"
+expect_eq "$(json "$WORK/over-card.json" 's["visible"]["ratePrompt"]')" "False" "no rate prompt under the card"
 expect_eq "$(json "$WORK/rate.json" 's["gameState"], s["visible"]["ratePrompt"]')" "Ready True"
 expect_eq "$(json "$WORK/under-rate.json" 's["gameState"], s["visible"]["ratePrompt"]')" "Ready True" "Space and P under the rate prompt"

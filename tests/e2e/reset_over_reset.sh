@@ -6,11 +6,11 @@
 source "$(dirname "$0")/lib.sh"
 topout="$(dirname "$0")/topout.script"
 
-for moment in 0.3 1.4; do  # seconds after the end: in the effect, in the title animation
+for moment in 0.3 1.4 4.0; do  # seconds after the end: in the effect, GAME OVER, the title animation
   dir="$WORK/$moment"
   mkdir -p "$dir"
-  # 110 frames after the OK the second reset is still running; the first one's title animation
-  # would have ended by then. Rotate there must not start a game.
+  # 110 frames after the OK the second reset is still running; the first one's GAME OVER would
+  # have ended by then. Rotate there must not start a game.
   { cat "$topout"; cat <<SCRIPT; } > "$dir/play.txt"
 wait $moment
 state $dir/before.json
@@ -21,7 +21,7 @@ widget okButton click
 frames 110
 state $dir/mid.json
 click rotate
-wait 2
+wait 4
 state $dir/ready.json
 click rotate
 wait 3

@@ -177,3 +177,48 @@ TEST(Random, SeededSequenceRepeatsAndStaysInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The locale variables in gettext's order: LC_ALL over LC_MESSAGES over LANG; LANGUAGE's list
+// first under any locale but C.
+TEST(Device, LocaleVariablesInTheUsualOrder) {
+  struct Case {
+    const char *lcAll, *lcMessages, *lang, *language;
+    std::optional<std::string> code;
+  };
+  const Case cases[] = {
+      {"ja_JP.UTF-8", nullptr, "en_US.UTF-8", nullptr, "ja"},
+      {"", "th_TH.UTF-8", "en_US", nullptr, "th"},
+      {nullptr, nullptr, "ru_RU.UTF-8", nullptr, "ru"},
+      {"ko_KR.UTF-8", "th_TH", "en_US", nullptr, "ko"},
+      {nullptr, nullptr, "en_US.UTF-8", "fr_FR:de", "fr"},
+      {nullptr, nullptr, "en_US.UTF-8", "xx:pt_BR:fr", "pt"},  // the first language known
+      {"de_DE.UTF-8", nullptr, nullptr, "vi", "vi"},
+      {nullptr, nullptr, "C", "fr", "en"},  // under C, LANGUAGE is not heeded
+      {"POSIX", nullptr, "ja_JP", nullptr, "en"},
+      {"C.UTF-8", nullptr, "ja_JP", nullptr, "en"},
+      {nullptr, nullptr, nullptr, "fr", std::nullopt},  // no locale at all: the system decides
+      {nullptr, nullptr, nullptr, nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto variable = [&](const char* name) -> const char* {
+      const std::string_view n(name);
+      return n == "LC_ALL" ? c.lcAll : n == "LC_MESSAGES" ? c.lcMessages : n == "LANG" ? c.lang : n == "LANGUAGE" ? c.language : nullptr;
+    };
+    EXPECT_EQ(Device::LocaleVariablesLanguage(variable), c.code)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-")
+        << " " << (c.language ? c.language : "-");
+  }
+  // And the real environment: LC_ALL decides over LANG.
+  const char* saved = std::getenv("LANG");
+  const std::string savedLang = saved ? saved : "";
+  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  setenv("LANG", "en_US", 1);
+  EXPECT_EQ(Device::SystemLanguage(), "ja");
+  unsetenv("LC_ALL");
+  if (saved) setenv("LANG", savedLang.c_str(), 1);
+  else unsetenv("LANG");
+}
+
+}  // namespace

@@ -127,3 +127,41 @@ TEST_F(EventSystemTest, PathTweenRunsAtConstantSpeedAndRestsAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A panel opened by a click on a key: the second click of a quick double click on that key,
+// landing on the panel, is not taken; a press once the guard's time is over is. A press that
+// began before the panel opened stays with what was pressed then.
+TEST_F(EventSystemTest, APanelTakesNoPressRightAfterItOpens) {
+  GameObject* opener = Target("opener", 50.f, 50.f);
+  GameObject* panel = scene->CreateObject("panel");  // drawn over the opener
+  panel->AddComponent<PressGuard>();
+  panel->SetActive(false);
+  opener->AddComponent<Button>()->onClick = [&] { panel->SetActive(true); };
+  opener->AddComponent<Recorder>(events, "opener");
+  Target("swatch", 50.f, 50.f, panel)->AddComponent<Recorder>(events, "swatch");
+
+  struct Case {
+    double afterOpen;  // seconds from the opening click to the next press
+    bool taken;
+  };
+  const Case cases[] = {{0.0, false}, {0.15, false}, {PressGuard::kSeconds - 0.05, false}, {PressGuard::kSeconds + 0.05, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.afterOpen);
+    panel->SetActive(false);
+    Step(1);
+    Pointer(InputEvent::Type::PointerDown, 50.f, 50.f);
+    Pointer(InputEvent::Type::PointerUp, 50.f, 50.f);  // opens the panel
+    ASSERT_TRUE(panel->activeSelf());
+    events.clear();
+    Step(static_cast<int>(c.afterOpen * 60.0));
+    Pointer(InputEvent::Type::PointerDown, 50.f, 50.f);
+    Pointer(InputEvent::Type::PointerUp, 50.f, 50.f);
+    const bool clicked = std::find(events.begin(), events.end(), "swatch.click") != events.end();
+    EXPECT_EQ(clicked, c.taken);
+    EXPECT_EQ(std::find(events.begin(), events.end(), "opener.click"), events.end()) << "nothing under it either";
+  }
+}
+
+}  // namespace

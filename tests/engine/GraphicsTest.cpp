@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -555,6 +557,47 @@ TEST(WindowTest, OpensUnderTheDummyDriverAndPolls) {
     EXPECT_FALSE(window.IsOpen());
   }
   if (previous) setenv("SDL_VIDEODRIVER", saved.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+
+namespace {
+
+// An outline at fractional places and sizes (a layout scaled to the screen): its sides meet at
+// all four corners, none stops short or runs past another, and a fill inside it stays inside.
+TEST_F(Offscreen, OutlinesAreClosedAtAnySize) {
+  struct Case {
+    RectF rect;
+    float thickness;
+  };
+  const Case cases[] = {{{10.4f, 20.6f, 30.3f, 17.5f}, 1.5f}, {{5.5f, 5.5f, 20.5f, 40.5f}, 2.f},
+                        {{3.7f, 60.2f, 50.9f, 31.7f}, 3.4f}, {{20.2f, 4.8f, 7.3f, 9.6f}, 1.f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rect.x) + "," + std::to_string(c.rect.y) + " " + std::to_string(c.rect.w) + "x" +
+                 std::to_string(c.rect.h));
+    gfx.Clear(kBlack);
+    gfx.FillRect(c.rect, kBlue);  // a fill of the same rect, as a swatch under its outline
+    gfx.DrawRect(c.rect, kRed, c.thickness);
+    Read();
+    const int x0 = int(std::round(c.rect.x)), y0 = int(std::round(c.rect.y));
+    const int x1 = int(std::round(c.rect.x + c.rect.w)) - 1, y1 = int(std::round(c.rect.y + c.rect.h)) - 1;
+    auto red = [&](int x, int y) { return At(x, y).r > 200 && At(x, y).b < 50; };
+    for (int x = x0; x <= x1; ++x) {
+      EXPECT_TRUE(red(x, y0)) << "top at " << x;
+      EXPECT_TRUE(red(x, y1)) << "bottom at " << x;
+    }
+    for (int y = y0; y <= y1; ++y) {
+      EXPECT_TRUE(red(x0, y)) << "left at " << y;
+      EXPECT_TRUE(red(x1, y)) << "right at " << y;
+    }
+    // Nothing of the outline or of the fill outside the rect.
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (x < x0 || x > x1 || y < y0 || y > y1) {
+          const RGB p = At(x, y);
+          ASSERT_TRUE(p.r < 20 && p.b < 20) << "spilled at " << x << "," << y;
+        }
+  }
 }
 
 }  // namespace

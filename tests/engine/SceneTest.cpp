@@ -59,14 +59,16 @@ TEST_F(SceneTest, FramePhasesRunInTheirOrder) {
     std::vector<std::string>& log;
     explicit Listener(std::vector<std::string>& l) : log(l) {}
     void OnInput(const InputEvent&) override { log.push_back("input"); }
+    void OnInputDelivered() override { log.push_back("delivered"); }
   } listener(events);
   loop->AddListener(&listener);
   loop->PushEvent(key);
+  loop->PostAction([&] { events.push_back("action"); });
   Destroy(doomed);
   events.clear();
   Step(1);
-  EXPECT_EQ(events, (std::vector<std::string>{"input", "h.Start", "d.Start", "h.Update", "d.Update", "h.routine",
-                                              "render", "d.OnDisable", "d.OnDestroy"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"input", "action", "delivered", "h.Start", "d.Start", "h.Update",
+                                              "d.Update", "h.routine", "render", "d.OnDisable", "d.OnDestroy"}));
   loop->RemoveListener(&listener);
 }
 

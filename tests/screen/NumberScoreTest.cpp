@@ -198,13 +198,13 @@ TEST_F(Clock, ASeparatorNearlyBlackCountsAsBlack) {
 
 namespace {
 
-// The ranking and the options panel's values: faint 8s only where no digit is lit, as on the
-// LCD's own displays ('!' is the segment face's blank).
-TEST(UnlitBack, FaintEightsOnlyWhereNoDigitIsLit) {
-  EXPECT_EQ(UnlitBack::Pattern(10, 3), "8888888!!!");
-  EXPECT_EQ(UnlitBack::Pattern(2, 1), "8!");
+// The ranking and the options panel's values: a faint 8 at every place, the lit digits drawn
+// over theirs, as on the LCD's own displays.
+TEST(UnlitBack, FaintEightsAtEveryPlace) {
+  EXPECT_EQ(UnlitBack::Pattern(10, 3), "8888888888");
+  EXPECT_EQ(UnlitBack::Pattern(2, 1), "88");
   EXPECT_EQ(UnlitBack::Pattern(2, 0), "88");
-  EXPECT_EQ(UnlitBack::Pattern(10, 12), "!!!!!!!!!!");  // never more cells than it has
+  EXPECT_EQ(UnlitBack::Pattern(10, 12), "8888888888");  // never more cells than it has
 }
 
 }  // namespace

@@ -200,6 +200,44 @@ TEST_P(Trust, TheTicketNotTheBytesIdentifiesAGame) {
   EXPECT_EQ(b["top"][0]["score"], replay->score);
 }
 
+// Run SQL on the store behind the server's back.
+void Sql(const std::string& where, const std::string& sql) {
+  const bool postgres = where.find("dbname=") != std::string::npos;
+  const std::string command = (postgres ? "psql \"" + where + "\" -q -v ON_ERROR_STOP=1 -c \"" : "sqlite3 '" + where + "' \"") +
+                              sql + "\" > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_P(Trust, AScoreTheStoreCouldNotKeepLeavesItsTicketToBeSentAgain) {
+  GameRecorder::Get().ClearLast();
+  auto replay = Play(20270104, 12);
+  ASSERT_TRUE(replay);
+  Unbuild();
+  ServerOptions options;
+  options.database = Where();
+  Served served(options);
+  auto http = served.Client(10);
+  const Player ann = Create(http, "Ann");
+  const std::string ticket = Ticket(options.database, ann.id, replay->seed);
+  const std::string body = json{{"replay", Base64Encode(EncodeReplay(*replay))}, {"ticket", ticket}}.dump();
+  const bool postgres = std::string(GetParam().kind) == "postgresql";
+  // The database fails the score's insert, after the game has been verified.
+  Sql(options.database, postgres ? "CREATE FUNCTION down() RETURNS trigger AS \\$\\$ BEGIN RAISE EXCEPTION 'down'; END \\$\\$"
+                                   " LANGUAGE plpgsql; CREATE TRIGGER down BEFORE INSERT ON scores FOR EACH ROW EXECUTE FUNCTION down()"
+                                 : "CREATE TRIGGER down BEFORE INSERT ON scores BEGIN SELECT RAISE(ABORT, 'down'); END");
+  auto failed = http.Post("/v1/scores", Bearer(ann.token), body, "application/json");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 503) << failed->body;
+  Sql(options.database, "DROP TRIGGER down" + std::string(postgres ? " ON scores" : ""));
+  // Sent again as the game does after a 503: ranked once, and then the ticket is spent.
+  auto again = http.Post("/v1/scores", Bearer(ann.token), body, "application/json");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200) << again->body;
+  auto third = http.Post("/v1/scores", Bearer(ann.token), body, "application/json");
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->status, 409) << third->body;
+}
+
 TEST_P(Trust, AReplayIdleForHoursIsRefusedBeforeItIsPlayed) {
   ServerOptions options;
   options.database = Where();

@@ -429,8 +429,54 @@ TEST_P(HouseRoom, TheConsoleMakesRoomForTheStripAndShakesAroundItsNewPlace) {
   EXPECT_FLOAT_EQ(bodyAfter.h, bodyBefore.h);
 }
 
+// Every line of the banner keeps clear of the piece icon and of the AD mark, read from the drawn
+// pixels: ink columns of the line stop short of both by a margin, at each size.
+TEST_P(HouseRoom, TheBannerLineKeepsAMarginFromTheIconAndTheMark) {
+  const Output c = GetParam();
+  for (int line = 0; line < 3; ++line) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    Unbuild();
+    graphics.reset();
+    UseGraphics(c.width, c.height);
+    Build();
+    sdk.NextCreatives(0, line);
+    Step(1);
+    Seconds(HouseAdSdk::kLoadDelay + 0.3);
+    const HouseAdSdk::Strip* strip = sdk.strip();
+    ASSERT_NE(strip, nullptr);
+    const std::vector<uint8_t> shot = Render();
+    float iconRight = 0.f;
+    // The icon's cells and the mark, where they are drawn.
+    engine::GameObject* stripObject = Find("HouseAdStrip");
+    ASSERT_NE(stripObject, nullptr);
+    for (size_t i = 0; i < stripObject->childCount(); ++i) {
+      engine::GameObject* o = stripObject->GetChild(i);
+      if (o->name() != "HouseAdStripCell") continue;
+      const engine::RectF r = OnScreen(*o->GetComponent<engine::Drawable>());
+      iconRight = std::max(iconRight, r.x + r.w);
+    }
+    const engine::RectF mark = OnScreen(*Find("HouseAdStripMark")->GetComponent<engine::Drawable>());
+    const float top = static_cast<float>(c.height - strip->heightPixels) + 6.f;
+    int first = -1, last = -1;
+    for (int x = static_cast<int>(iconRight) + 1; x < static_cast<int>(mark.x); ++x)
+      for (int y = static_cast<int>(top); y < c.height; ++y) {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x)) * 3;
+        if (shot[i] < 90 && shot[i + 1] < 90 && shot[i + 2] < 90) {  // ink
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    ASSERT_GE(first, 0) << "the line is drawn";
+    const float margin = 4.f;
+    EXPECT_GE(static_cast<float>(first) - iconRight, margin) << "from the icon";
+    EXPECT_GE(mark.x - static_cast<float>(last), margin) << "from the AD mark";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, HouseRoom,
-                         ::testing::Values(Output{720, 1280, true}, Output{360, 640, true}, Output{720, 1600, false}),
+                         ::testing::Values(Output{720, 1280, true}, Output{360, 640, true}, Output{720, 1600, false},
+                                           Output{1920, 1080, true}),
                          [](const ::testing::TestParamInfo<Output>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

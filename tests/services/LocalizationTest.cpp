@@ -365,7 +365,8 @@ TEST_F(Localization, EveryShippedTextHasAllItsGlyphsInTheFaceItIsDrawnWith) {
       for (int i = 0; i < kZRLocaleCount; ++i) {
         const std::string text = LocalizationUILabel::ToUpper(table->GetString(r.id, static_cast<ZRLocale>(i)));
         // The house ads' texts are drawn run by run: each character in the face of its run.
-        const bool perRun = r.id.rfind("TIP_", 0) == 0 || r.id.rfind("STRIP_", 0) == 0;
+        // The leaderboard panel's texts (LB_...) too.
+        const bool perRun = r.id.rfind("TIP_", 0) == 0 || r.id.rfind("STRIP_", 0) == 0 || r.id.rfind("LB_", 0) == 0;
         const std::string whole = LocalizationUILabel::FontFor(text, basePath);
         for (size_t at = 0; at < text.size();) {
           const size_t start = at;

@@ -15,6 +15,12 @@ struct Plain {
   int value = 41;
 };
 
+namespace outer::inner {
+struct Nested {};
+template <class T>
+struct Holder {};
+}  // namespace outer::inner
+
 class SingletonTest : public ::testing::Test {
  protected:
   SingletonTest() { engine::Time::Reset(); }
@@ -29,6 +35,14 @@ TEST_F(SingletonTest, CreatesANamedHolderOnceWhenNoneIsInTheScene) {
   EXPECT_EQ(Probe::instance(), first);
   EXPECT_EQ(scene.rootCount(), 1u);
   EXPECT_TRUE(Probe::IsInstanceValid());
+}
+
+TEST(BareTypeName, DropsNamespacesAndTemplateArguments) {
+  EXPECT_EQ(BareTypeName<Probe>(), "Probe");
+  EXPECT_EQ(BareTypeName<Plain>(), "Plain");
+  EXPECT_EQ(BareTypeName<outer::inner::Nested>(), "Nested");
+  EXPECT_EQ(BareTypeName<outer::inner::Holder<Plain>>(), "Holder");
+  EXPECT_EQ(BareTypeName<engine::Scene>(), "Scene");
 }
 
 TEST_F(SingletonTest, FindsOnePlacedInTheSceneButOnlyOnRequest) {

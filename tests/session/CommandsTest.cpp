@@ -138,3 +138,33 @@ TEST_F(Commands, RotatePlaysItsSoundEvenWhenRowsAreClearing) {
 }
 
 }  // namespace
+
+namespace {
+
+// DROP in play with quick drop off (as it is at first) does nothing to the piece, but the first
+// press of the run says so on the LCD for a moment; with quick drop on, the piece drops and
+// nothing is said.
+TEST_F(Commands, DropWithQuickDropOffSaysSoOnceARun) {
+  Playing();
+  GameManager& g = gm();
+  g.QuickDown(0);
+  g.isQuickDown = false;
+  ASSERT_FALSE(gui().quickDropHint->activeSelf());
+  const Location at = g.currentTile->location;
+  g.OnUpButtonDown();
+  EXPECT_TRUE(gui().quickDropHint->activeSelf());
+  EXPECT_EQ(g.currentTile->location, at) << "nothing else changes";
+  Seconds(GUIManager::kQuickDropHintSeconds + 0.1);
+  EXPECT_FALSE(gui().quickDropHint->activeSelf());
+  g.OnUpButtonDown();
+  Step(1);
+  EXPECT_FALSE(gui().quickDropHint->activeSelf()) << "once a run";
+
+  Unbuild();
+  Playing();
+  gm().isQuickDown = true;
+  gm().OnUpButtonDown();
+  EXPECT_FALSE(gui().quickDropHint->activeSelf());
+}
+
+}  // namespace

@@ -12,9 +12,13 @@
 #include "engine/Device.h"
 #include "engine/EventSystem.h"
 #include "engine/Random.h"
+#include "screen/GUIManager.h"
+#include "screen/LeaderboardView.h"
+#include "screen/NamePrompt.h"
 #include "screen/Option.h"
 #include "services/AdSdk.h"
 #include "services/AdsManager.h"
+#include "services/LeaderboardService.h"
 #include "services/ScriptedAdSdk.h"
 #include "session/GameConfig.h"
 #include "session/RankingData.h"
@@ -378,6 +382,106 @@ TEST_F(GameEnd, APieceThatAppearsInAPausedGameWaitsForTheResume) {
     Step(1);
     EXPECT_EQ(piece->location, Location(spawned.x, spawned.y - 1)) << "the first row comes at once";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// After a game, the screen: GAME OVER over the game's own final score for a moment, before any ad
+// (a reset ends a game too); then HI-SCORE, the ad, and at most one prompt, never under the ad.
+class AfterGame : public GameEnd {
+ protected:
+  AfterGame() {
+    AdSettings::adsEnabled = true;
+    engine::Device::OverrideReachability(true);
+    AdSdk::SetCurrent(&sdk);
+    sdk.SetFill(ScriptedAdSdk::Fill::Loaded);
+    LeaderboardService::SetCurrent(&board);
+  }
+  ~AfterGame() override {
+    Unbuild();
+    LeaderboardService::SetCurrent(nullptr);
+    AdSettings::adsEnabled = false;
+  }
+  bool AdUp() { return AdsManager::instance()->IsInterstitialShowing(); }
+  bool RateUp() { return gui().ratePrompt->activeSelf(); }
+  bool NameUp() { return LeaderboardView::instance()->IsOpen(); }
+  // A game of `score` points that tops out (or is reset), then the reset effect.
+  void EndAGame(int score, bool topOut) {
+    StartGame();
+    gm().Score(score);
+    if (topOut) {
+      TopOutNow();
+    } else {
+      gm().OnResetButtonClick();
+      if (AdUp()) {
+        ASSERT_TRUE(sdk.CloseShown());  // the reset's own ad comes before the end
+      }
+    }
+    for (int i = 0; i < 60 * 3 && gui().scoreLabel->text() != "GAME OVER"; ++i) Step(1);
+  }
+  ScriptedLeaderboardService board;
+};
+
+TEST_F(AfterGame, TheFinalScoreIsShownBeforeAnyAd) {
+  gm().HightScore(5000);
+  for (bool topOut : {true, false}) {
+    SCOPED_TRACE(topOut ? "topped out" : "reset");
+    EndAGame(420, topOut);
+    ASSERT_EQ(gui().scoreLabel->text(), "GAME OVER");
+    for (int i = 0; i < int(GUIManager::kGameOverSeconds * 60) - 2; ++i) {
+      Step(1);
+      ASSERT_EQ(gui().scoreLabel->text(), "GAME OVER") << "frame " << i;
+      ASSERT_EQ(gm().Score(), 420) << "the game's own score, frame " << i;
+      ASSERT_FALSE(AdUp()) << "frame " << i;
+    }
+    Step(3);
+    EXPECT_EQ(gui().scoreLabel->text(), "HI-SCORE");
+    EXPECT_EQ(gm().Score(), 5000);
+    EXPECT_EQ(AdUp(), topOut) << "the ad after a finished game";
+    if (AdUp()) {
+      ASSERT_TRUE(sdk.CloseShown());
+    }
+    ASSERT_TRUE(StepUntil(GameState::Ready));
+  }
+}
+
+// Both prompts due: the name box has the first game end, the rate prompt the next one; the rate
+// prompt comes once the ad is closed.
+TEST_F(AfterGame, OnePromptAGameEnd) {
+  board.serverAnswers = true;
+  gui().LaughtAppCount(5);
+  Store().SetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0);
+  Store().SetInt(DesktopLeaderboardService::kAskedKey, 0);
+  EndAGame(300, true);
+  NamePrompt::instance()->GameReported();  // as the board's report of a recorded game does
+  Step(2);
+  ASSERT_TRUE(NamePrompt::instance()->Waiting());
+  Seconds(GUIManager::kGameOverSeconds + 0.1);
+  ASSERT_TRUE(AdUp());
+  EXPECT_FALSE(RateUp()) << "never under the ad";
+  ASSERT_TRUE(sdk.CloseShown());
+  Seconds(NamePrompt::kCalmSeconds + 1.5);
+  EXPECT_TRUE(NameUp());
+  EXPECT_FALSE(RateUp()) << "the name box had this end";
+  LeaderboardView::instance()->Back();
+  Seconds(3);
+  EXPECT_FALSE(RateUp()) << "nor after the box is closed";
+
+  EndAGame(200, true);
+  Seconds(GUIManager::kGameOverSeconds + 0.1);
+  EXPECT_FALSE(RateUp()) << "never under the ad";
+  ASSERT_TRUE(sdk.CloseShown());
+  Step(2);
+  EXPECT_TRUE(RateUp()) << "the next end is the rate prompt's";
+  EXPECT_FALSE(NameUp());
+  // The top dialog takes the keys: back answers the rate prompt, and opens nothing under it.
+  Key(engine::Key::Escape);
+  EXPECT_FALSE(RateUp());
+  EXPECT_FALSE(gui().exitGame->activeSelf());
+  Key(engine::Key::Escape);
+  EXPECT_TRUE(gui().exitGame->activeSelf()) << "back again asks to exit";
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
-// Fonts by need: a phone set to Japanese fetches the Chinese/Japanese face once, the options
-// panel shows Japanese with it, and does again from the offline copy with no network at all.
+// Fonts: a phone set to Japanese fetches the Chinese/Japanese face once, with the program, the
+// options panel shows Japanese with it, and does again from the offline copy with no network.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { phone, openGame, tap, waitForState, state, webRoot } from "./harness.mjs";
+import { phone, openGame, tap, waitForState, state, webRoot, served } from "./harness.mjs";
 import { servePage, useServedPage } from "./served.mjs";
 
 const env = useServedPage();
 
-const cjk = "/fonts/DroidSansFallbackFull.ttf";
+// Where the game looks for the face, and the file the server has it in.
+const cjkPath = "/fonts/DroidSansFallbackFull.ttf";
+const cjk = served("fonts/DroidSansFallbackFull.ttf");
 // The options panel's box, in the phone's CSS pixels.
 const panel = { x: 40, y: 105, width: 310, height: 515 };
 
@@ -46,7 +48,7 @@ test("Japanese: its font is fetched once and the options panel shows Japanese, o
   const online = await optionsPicture(first.page);
   const s = await state(first.page);
   assert.equal(s.store.LanguageId, 14);  // the JP column
-  assert.equal(await first.page.evaluate((p) => Module.stackwellFonts[p], cjk), "ready");
+  assert.equal(await first.page.evaluate((p) => Module.stackwellFonts[p], cjkPath), "ready");
   assert.deepEqual(s.log.filter((l) => l.startsWith("error")), []);
   // Only the face Japanese is drawn in; Korean, Thai and Arabic stay on the server.
   assert.deepEqual(env.server.log.filter((l) => l.path.startsWith("/fonts/")).map((l) => [l.path, l.status]), [[cjk, 200]]);
@@ -58,7 +60,7 @@ test("Japanese: its font is fetched once and the options panel shows Japanese, o
   await context.setOffline(true);
   const again = await openGame(context, env.server.url);
   const offline = await optionsPicture(again.page);
-  console.log(`fonts by need, a phone set to Japanese: ${fetched[0]}; ${env.server.asked(cjk).length} request at the ` +
+  console.log(`fonts, a phone set to Japanese: ${fetched[0]}; ${env.server.asked(cjk).length} request at the ` +
     `server over two visits (the second offline)`);
   assert.ok(online.equals(offline), "the panel looks the same offline");
   assert.equal(env.server.asked(cjk).length, 1);
@@ -71,7 +73,7 @@ test("Japanese: its font is fetched once and the options panel shows Japanese, o
   const without = await openGame(blocked, env.server.url);
   const missing = await optionsPicture(without.page);
   assert.ok(!online.equals(missing));
-  assert.ok(without.problems.some((p) => /cannot fetch fonts\/DroidSansFallbackFull\.ttf/.test(p)), without.problems.join("\n"));
+  assert.ok(without.problems.some((p) => /cannot fetch fonts\/DroidSansFallbackFull\.[0-9a-f]{10}\.ttf/.test(p)), without.problems.join("\n"));
   await blocked.close();
 });
 

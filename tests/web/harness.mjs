@@ -2,6 +2,7 @@
 // (found on PATH, or CHROMIUM) driven by playwright-core as a phone with a touch screen.
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
+import { readdirSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -9,7 +10,17 @@ import { chromium } from "playwright-core";
 import { before, after } from "node:test";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const webRoot = process.env.STACKWELL_WEB_DIR || path.resolve(here, "../../build-web");
+export const webRoot = process.env.STACKWELL_WEB_DIR || path.resolve(here, "../../build-web/page");
+
+// The served name of a build file ("fonts/NanumGothic.ttf" -> "/fonts/NanumGothic.1a2b3c4d5e.ttf"):
+// the build puts a hash of its bytes in the name.
+export function served(name, root = webRoot) {
+  const dir = path.dirname(name), ext = path.extname(name), stem = path.basename(name, ext);
+  const pattern = new RegExp(`^${stem.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\.[0-9a-f]{10}\\${ext}$`);
+  const found = readdirSync(path.join(root, dir)).filter((f) => pattern.test(f));
+  if (found.length !== 1) throw new Error(`no single served file for ${name} in ${root}: ${found}`);
+  return "/" + path.posix.join(dir === "." ? "" : dir, found[0]);
+}
 
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",

@@ -15,7 +15,7 @@ const env = useServedPage();
 function marks() {
   window.__bar = [];
   new MutationObserver(() => {
-    const bar = document.getElementById("loader");
+    const bar = document.querySelector("#loader [role=progressbar]");
     const text = document.getElementById("loader-text");
     if (bar) window.__bar.push({ t: performance.now(), value: Number(bar.getAttribute("aria-valuenow")), text: text?.textContent });
   }).observe(document, { subtree: true, attributes: true, childList: true, characterData: true });
@@ -41,7 +41,7 @@ async function visit(context, { link = true, idle = true } = {}) {
   const startBytes = env.server.meter.bytes;
   const response = await page.goto(env.server.url, { waitUntil: "commit" });
   const html = await response.text().catch(() => "");
-  const loaderAtStart = /<div id="loader"[^>]*role="progressbar"/.test(html);
+  const loaderAtStart = /<div id="loader">\s*<div class="bezel" role="progressbar"/.test(html);
   await page.waitForFunction(() => window.Module && (Module.stackwellFirstFrame !== undefined || window.__readyAt !== undefined),
     null, { timeout: 120000, polling: 50 });
   const frameBytes = env.server.meter.bytes - startBytes;
@@ -114,10 +114,10 @@ test("the page on a 4G link, first visit and again from the offline copy: figure
   assert.ok(steps.length >= 3, JSON.stringify(first.bar));
   assert.deepEqual(steps.map((s) => s.value), steps.map((s) => s.value).sort((a, b) => a - b));
   assert.equal(steps.at(-1).value, 100);
-  assert.match(steps.at(-1).text, /^\d+\.\d MB of \d+\.\d MB$/);
+  assert.match(steps.at(-1).text, /^\d+\.\d \/ \d+\.\d MB$/);
   assert.equal(first.loaderLeft, false);
   // The second visit comes from the offline copy: none of the game's files crosses the network.
-  assert.deepEqual(secondAsked.filter((l) => /stackwell\.(wasm|data|js)/.test(l)), []);
+  assert.deepEqual(secondAsked.filter((l) => /stackwell\.([0-9a-f]{10}\.)?(wasm|data|js)/.test(l)), []);
   assert.ok(offline.frame > 0);
   for (const v of [first, second, offline]) assert.deepEqual(v.problems, []);
   await context.close();

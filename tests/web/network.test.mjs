@@ -36,3 +36,24 @@ test("the remote configuration is fetched by the browser and applied", async () 
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test("without ?api= the page asks no address but its own, from its own address and the installed app's", async () => {
+  const context = await browser.newContext(phone);
+  const askedBefore = asked.length;
+  const elsewhere = [];
+  const origin = new URL(server.url).origin;
+  context.on("request", (r) => { if (new URL(r.url()).origin !== origin) elsewhere.push(r.url()); });
+  const manifest = await (await fetch(new URL("manifest.webmanifest", server.url))).json();
+  const startUrl = new URL(manifest.start_url, new URL("manifest.webmanifest", server.url)).href;
+  for (const url of [server.url, startUrl]) {
+    const { page, problems } = await openGame(context, url);
+    const s = await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
+    await page.waitForTimeout(1000);
+    assert.deepEqual(elsewhere, []);
+    assert.ok(!s.log.some((l) => l.startsWith("error:")), s.log.join("\n"));
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+  assert.deepEqual(asked.slice(askedBefore), []);
+  await context.close();
+});

@@ -3,15 +3,29 @@
 the first visit's brotli bytes (the page, its program, data and script, manifest and icons, as
 the offline worker keeps them), the WebAssembly, data and script before compression, each
 script's face by need (brotli), and the same first visit served uncompressed.
-Usage: tests/web/readme_sizes.py [BUILD_WEB [README]]   (defaults: build-web, README.md)"""
+The build's files carry a hash in their names (stackwell.1a2b3c4d5e.wasm); they are found by it.
+Usage: tests/web/readme_sizes.py [PAGE [README]]   (defaults: build-web/page, README.md)"""
 import os
 import re
 import sys
 
-web = sys.argv[1] if len(sys.argv) > 1 else "build-web"
+web = sys.argv[1] if len(sys.argv) > 1 else "build-web/page"
 readme = " ".join(open(sys.argv[2] if len(sys.argv) > 2 else "README.md", encoding="utf-8").read().split())
-FIRST = ["stackwell.html", "stackwell.wasm", "stackwell.data", "stackwell.js", "manifest.webmanifest",
-         "icon-192.png", "icon-512.png"]
+
+
+def served(name):
+    """The file of the build named `name` (fonts/NanumGothic.ttf), its hash in its name or not."""
+    folder, base = os.path.split(name)
+    stem, ext = os.path.splitext(base)
+    pattern = re.compile(re.escape(stem) + r"(\.[0-9a-f]{10})?" + re.escape(ext) + "$")
+    found = [f for f in os.listdir(os.path.join(web, folder)) if pattern.fullmatch(f)]
+    if len(found) != 1:
+        sys.exit(f"readme_sizes: no single file for {name} in {web}: {found}")
+    return os.path.join(folder, found[0])
+
+
+FIRST = [served(n) for n in ["stackwell.html", "stackwell.wasm", "stackwell.data", "stackwell.js",
+                             "manifest.webmanifest", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]]
 FACES = ["NotoSansThai-Regular.ttf", "NotoSansArabic-Regular.ttf", "NanumGothic.ttf",
          "DroidSansFallbackFull.ttf", "DroidSansFallbackFull.ttf"]  # Thai, Arabic, Korean, Chinese, Japanese
 
@@ -35,10 +49,10 @@ checks = []
 (first,) = said(r"first visit is \*\*([\d.]+) MB\*\* on the wire")
 checks.append(("first visit on the wire", first * 1e6, sum(wire(f) for f in FIRST)))
 wasm, data, script = said(r"\(([\d.]+) MB of WebAssembly, ([\d.]+) MB of data, ([\d.]+) MB of script before compression\)")
-checks += [("WebAssembly", wasm * 1e6, size("stackwell.wasm")), ("data", data * 1e6, size("stackwell.data")),
-           ("script", script * 1e6, size("stackwell.js"))]
-faces = said(r"drawn: ([\d.]+) KB, ([\d.]+) KB, ([\d.]+) KB, ([\d.]+) KB and ([\d.]+) KB a face")
-checks += [(f"the face {f}", kb * 1e3, wire("fonts/" + f)) for f, kb in zip(FACES, faces)]
+checks += [("WebAssembly", wasm * 1e6, size(served("stackwell.wasm"))), ("data", data * 1e6, size(served("stackwell.data"))),
+           ("script", script * 1e6, size(served("stackwell.js")))]
+faces = said(r"labels: ([\d.]+) KB, ([\d.]+) KB, ([\d.]+) KB, ([\d.]+) KB and ([\d.]+) KB a face")
+checks += [(f"the face {f}", kb * 1e3, wire(served("fonts/" + f))) for f, kb in zip(FACES, faces)]
 (plain,) = said(r"sends every file uncompressed: ([\d.]+) MB")
 checks.append(("first visit uncompressed", plain * 1e6, sum(size(f) for f in FIRST)))
 

@@ -88,3 +88,49 @@ export async function throttle(context, page, link = fourG) {
 
 export const mb = (n) => `${(n / 1e6).toFixed(2)} MB`;
 export const sec = (ms) => (ms === undefined || ms === null ? "n/a" : `${(ms / 1000).toFixed(2)} s`);
+
+// Debian's nginx with the README's site (web/nginx-site.conf) on `root`, at a free loopback
+// port; null where nginx or its brotli module is not installed.
+export async function serveNginx(root = webRoot) {
+  const { execFileSync } = await import("node:child_process");
+  const { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } = await import("node:fs");
+  const os = await import("node:os");
+  const module = "/usr/share/nginx/modules/ngx_http_brotli_static_module.so";
+  let nginx = "";
+  try { nginx = execFileSync("which", ["nginx"], { encoding: "utf8" }).trim(); } catch { return null; }
+  if (!nginx || !existsSync(module)) return null;
+  const dir = mkdtempSync(path.join(os.tmpdir(), "stackwell-nginx-"));
+  const port = await new Promise((ok) => {
+    const s = net.createServer();
+    s.listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => ok(p)); });
+  });
+  const site = readFileSync(path.resolve(here, "../../web/nginx-site.conf"), "utf8")
+    .replace(/listen \[::\]:8080;\n/, "")
+    .replace("listen 8080;", `listen 127.0.0.1:${port};`)
+    .replace("root /path/to/build-web/page;", `root ${root};`);
+  const temp = ["client_body", "proxy", "fastcgi", "uwsgi", "scgi"].map((t) => `${t}_temp_path ${dir};`).join(" ");
+  writeFileSync(path.join(dir, "nginx.conf"), [
+    `load_module ${module};`,
+    `daemon off; pid ${path.join(dir, "nginx.pid")}; error_log ${path.join(dir, "error.log")};`,
+    "events {}",
+    `http { access_log off; include /etc/nginx/mime.types; ${temp}`, site, "}"].join("\n"));
+  const child = spawn(nginx, ["-p", dir, "-c", path.join(dir, "nginx.conf")], { stdio: ["ignore", "ignore", "pipe"] });
+  let err = "";
+  child.stderr.on("data", (d) => { err += d; });
+  const base = `http://127.0.0.1:${port}/`;
+  const end = Date.now() + 10000;
+  for (;;) {
+    try { await fetch(base); break; } catch {
+      if (Date.now() > end) { child.kill(); throw new Error(`nginx did not start: ${err}`); }
+    }
+    await new Promise((ok) => setTimeout(ok, 100));
+  }
+  return {
+    base,
+    close: async () => {
+      child.kill();
+      await new Promise((ok) => child.once("exit", ok));
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

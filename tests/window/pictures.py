@@ -39,7 +39,7 @@ GAME = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 
 OUT = os.path.abspath(os.environ.get("PICTURES_OUT", os.path.join(ROOT, "build", "window-pictures")))
 SIZE = (360, 640)
 # The same moment on both: seed, size, clock standing still, network on (the house ads load).
-COMMON = ["--seed", "5", "--size", "%dx%d" % SIZE, "--clock", "10:08", "--network", "on",
+COMMON = ["--seed", "5", "--clock", "10:08", "--network", "on",
           "--set", "QuickDown=1", "--set", "LAUGH_APP_COUNT_KEY_SAVE=5"]
 # A picture matches when at most this share of its pixels differ (picturediff.py). The window
 # on SDL's software renderer (the desktop's default) draws exactly the runner's pixels; on the
@@ -85,7 +85,7 @@ class Display:
             if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
                 break
         self.name = ":%d" % n
-        self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "800x900x24", "-nolisten", "tcp"],
+        self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
                                      stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
         os.environ["DISPLAY"] = self.name
         for _ in range(100):
@@ -103,14 +103,21 @@ class Session:
     """One run of the real window, recording its input."""
     running = []
 
-    def __init__(self, work, name, extra=()):
+    def __init__(self, work, name, extra=(), size=SIZE, data=None, remembered=False, store=None):
+        """`remembered`: the window takes its size and place from the settings file, not --size
+        (the replay still draws at `size`). `store`: text values the store holds at start (the
+        replay's too)."""
         self.work, self.name = work, name
-        self.data = os.path.join(work, name + ".data")
+        self.data = data or os.path.join(work, name + ".data")
+        self.store = store
+        if store:
+            write_store(self.data, store)
         self.record = os.path.join(work, name + ".script")
-        self.args = COMMON + list(extra)
+        self.args = COMMON + ["--size", "%dx%d" % size] + list(extra)
         self.shots = []  # (moment, number of its screenshot line in the script)
         self.log = open(os.path.join(work, name + ".log"), "w")
-        self.proc = subprocess.Popen([GAME, "--data-dir", self.data, "--record-script", self.record] + self.args,
+        window_args = COMMON + list(extra) if remembered else self.args
+        self.proc = subprocess.Popen([GAME, "--data-dir", self.data, "--record-script", self.record] + window_args,
                                      stdout=self.log, stderr=subprocess.STDOUT)
         Session.running.append(self)
         self.wid = None
@@ -162,7 +169,7 @@ class Session:
         lines = [l for l in open(self.record) if not l.startswith("screenshot ")]
         state = os.path.join(self.work, "so-far.json")
         open(script, "w").write("".join(lines) + "state %s\n" % state)
-        replay(self.args, script, os.path.join(self.work, "so-far.data"))
+        replay(self.args, script, os.path.join(self.work, "so-far.data"), self.store)
         self.resume()
         return json.load(open(state))["targets"]
 
@@ -195,8 +202,21 @@ class Session:
             fail("%s: the window exited %d: %s" % (self.name, code, open(self.log.name).read()[-2000:]))
 
 
-def replay(args, script, data):
+def write_store(data, values):
+    """A store.db holding text values, as the game's own store keeps them."""
+    import sqlite3
+    os.makedirs(data, exist_ok=True)
+    with sqlite3.connect(os.path.join(data, "store.db")) as con:
+        con.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
+                    " WITHOUT ROWID")
+        for key, value in values.items():
+            con.execute("INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?, 2, ?)", (key, value))
+
+
+def replay(args, script, data, store=None):
     shutil.rmtree(data, ignore_errors=True)
+    if store:
+        write_store(data, store)
     run = subprocess.run([GAME, "--headless", "--ads", "house", "--data-dir", data, "--script", script] + args,
                          capture_output=True, text=True, cwd=os.path.dirname(script))
     if run.returncode != 0:
@@ -205,7 +225,7 @@ def replay(args, script, data):
 
 def compare(session):
     """Replays the session headless; returns (moment, share of differing pixels, ok)."""
-    replay(session.args, session.record, os.path.join(session.work, session.name + ".replay"))
+    replay(session.args, session.record, os.path.join(session.work, session.name + ".replay"), session.store)
     results = []
     for moment, mark in session.shots:
         headless = os.path.join(session.work, "shot-%d.png" % mark)
@@ -256,6 +276,10 @@ def first_session(work):
     s.picture("reset-effect")
     time.sleep(3.0)
     s.picture("idle-after-reset")
+    # No window manager here makes a window fullscreen: the game must still fill its window.
+    s.key("F11")
+    time.sleep(0.8)
+    s.picture("f11-no-window-manager")
     s.quit()
     return s
 
@@ -273,13 +297,120 @@ def second_session(work):
     for _ in range(14):
         subprocess.run(["xdotool", "key", "Up"], check=True)
         time.sleep(0.45)
-    s.picture("game-over-interstitial")  # the well topped out; its reset effect has run
+    s.picture("game-over")  # the well topped out: GAME OVER over the game's own score
+    time.sleep(3.0)
+    s.picture("game-over-interstitial")  # then the ad
     time.sleep(1.0)
     s.key("Escape")  # back closes the card once its close key is there
     time.sleep(0.5)
-    s.picture("rate-dialog")  # a finished game, launched often enough
+    s.picture("rate-dialog")  # a finished game, launched often enough: once the ad is closed
     s.key("Tab", "space")
     s.picture("rate-answered")
+    s.quit()
+    return s
+
+
+def wide_session(work):
+    s = Session(work, "wide", size=(1280, 720))
+    time.sleep(10.0)
+    s.key("Escape")
+    s.picture("exit-dialog-1280x720")  # the dim covers the bars beside the console and the banner
+    s.click("ExitNo")
+    s.quit()
+    return s
+
+
+def geometry(wid):
+    out = subprocess.run(["xdotool", "getwindowgeometry", wid], capture_output=True, text=True, check=True).stdout
+    x, y = re.search(r"Position: (-?\d+),(-?\d+)", out).groups()
+    w, h = re.search(r"Geometry: (\d+)x(\d+)", out).groups()
+    return int(x), int(y), int(w), int(h)
+
+
+def reopened_session(work):
+    """A window moved and quit opens again where it was, at its size."""
+    data = os.path.join(work, "placed.data")
+    s = Session(work, "placed-first", size=(400, 700), data=data)
+    subprocess.run(["xdotool", "windowmove", "--sync", s.wid, "250", "120"], check=True)
+    time.sleep(1.0)
+    s.quit()
+    s = Session(work, "placed", size=(400, 700), data=data, remembered=True)
+    time.sleep(2.0)
+    where = geometry(s.wid)
+    if where != (250, 120, 400, 700):
+        fail("the reopened window is at %s, not where it was (250, 120, 400 x 700)" % (where,))
+    s.picture("reopened-at-its-place")
+    s.quit()
+    return s
+
+
+def leaderboard_session(work, language):
+    """The leaderboard panel's name box, in the player's language."""
+    s = Session(work, "leaderboard-" + language, ["--device-language", language])
+    time.sleep(10.0)
+    s.key("o")
+    s.click("aboutToggle")
+    s.click("leaderboardButton")
+    time.sleep(0.3)
+    s.picture("leaderboard-" + language)
+    s.quit()
+    return s
+
+
+# Names of several scripts on the online boards, one of them the player's own; a token is 64
+# characters.
+BOARD_TOKEN = "pictures-token-%d".ljust(65, "x")
+BOARD_NAMES = ["Привет ユキ", "Ali علي", "mega-ユキ", "(علي)", "千代", "Zoë"]
+
+
+def start_api(work):
+    """A leaderboard server of its own, its boards filled straight into its database."""
+    api = os.path.join(os.path.dirname(GAME), "stackwell-api")
+    import socket
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    port = sock.getsockname()[1]
+    sock.close()
+    db = os.path.join(work, "lb.db")
+    proc = subprocess.Popen([api, "--port", str(port), "--database", db], stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(work, "api.log"), "w"))
+    import atexit
+    atexit.register(proc.kill)  # whatever ends the test
+    base = "http://127.0.0.1:%d/" % port
+    import urllib.request
+    for _ in range(100):
+        try:
+            urllib.request.urlopen(base + "stackwell", timeout=1).read()
+            break
+        except OSError:
+            time.sleep(0.1)
+    else:
+        fail("the leaderboard server did not start")
+    import hashlib
+    import sqlite3
+    now = int(time.time())
+    with sqlite3.connect(db) as con:
+        for i, name in enumerate(BOARD_NAMES):
+            token = BOARD_TOKEN % i
+            con.execute("INSERT INTO players (name, token_hash, created_at) VALUES (?, ?, ?)",
+                        (name, hashlib.sha256(token.encode()).hexdigest(), now))
+            con.execute("INSERT INTO scores (player_id, score, frames, played_at, replay_hash) VALUES (?, ?, ?, ?, ?)",
+                        (i + 1, 9000 - 1000 * i, 3600, now, "pictures-%d" % i))
+    return proc, base
+
+
+def online_board_session(work, base):
+    """The online boards with names of several scripts, each run in its script's face."""
+    s = Session(work, "online-board", ["--api-base-url", base],
+                store={"LeaderboardToken": BOARD_TOKEN % 1, "LeaderboardName": BOARD_NAMES[1]})
+    time.sleep(10.0)
+    s.key("o")
+    s.click("aboutToggle")
+    s.click("leaderboardButton")
+    time.sleep(1.0)
+    s.click("leaderboardAll")
+    time.sleep(0.5)
+    s.picture("online-board-names")
     s.quit()
     return s
 
@@ -295,18 +426,25 @@ def main():
     os.environ["SDL_AUDIODRIVER"] = "dummy"
     work = tempfile.mkdtemp(prefix="stackwell-pictures-")
     display = Display(work)
+    api, base = start_api(work)
     try:
-        sessions = [first_session(work), second_session(work)]
+        sessions = [first_session(work), second_session(work), wide_session(work), reopened_session(work),
+                    leaderboard_session(work, "ja"), leaderboard_session(work, "ar"),
+                    online_board_session(work, base)]
     finally:
         for s in Session.running:
             if s.proc.poll() is None:
                 s.proc.kill()
         display.close()
     failed = 0
-    for s in sessions:
-        for moment, share, ok in compare(s):
-            print("pictures: %-18s %6.3f %% of pixels differ %s" % (moment, 100 * share, "" if ok else "  MISMATCH"))
-            failed += not ok
+    try:
+        for s in sessions:
+            for moment, share, ok in compare(s):
+                print("pictures: %-18s %6.3f %% of pixels differ %s" % (moment, 100 * share, "" if ok else "  MISMATCH"))
+                failed += not ok
+    finally:
+        api.terminate()  # the replays read the same boards
+        api.wait()
     for s in sessions:  # what was played, to replay by hand
         shutil.copy(s.record, OUT)
     total = sum(len(s.shots) for s in sessions)
