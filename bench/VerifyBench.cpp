@@ -77,6 +77,27 @@ void BM_VerifyLongestGame(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifyLongestGame)->Unit(benchmark::kMicrosecond);
 
+// The same game's score steps (a daily challenge's ghost): a second pass through the rules,
+// done once per challenge game after its verification.
+void BM_GhostOfLongestGame(benchmark::State& state) {
+  const auto& games = Corpus();
+  if (games.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  const GameReplay* longest = &games.front();
+  for (const GameReplay& g : games)
+    if (g.FrameCount() > longest->FrameCount()) longest = &g;
+  std::size_t steps = 0;
+  for (auto _ : state) {
+    const std::vector<ScoreStep> ghost = ReplayScoreSteps(*longest);
+    steps = ghost.size();
+    benchmark::DoNotOptimize(steps);
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_GhostOfLongestGame)->Unit(benchmark::kMicrosecond);
+
 // Several threads verifying the corpus at once, as the server's workers do.
 void BM_VerifyCorpusOnThreads(benchmark::State& state) {
   const auto& games = Corpus();

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "replay/GameReplay.h"
 
@@ -19,3 +20,11 @@ struct ReplayVerdict {
 };
 
 ReplayVerdict VerifyReplay(const GameReplay& replay);
+
+// The score through a game: each frame whose end brought points, with the score after it
+// (frame 0 is the game's first). What a racer sees of another's game without its moves.
+struct ScoreStep {
+  uint64_t frame = 0;
+  int score = 0;
+};
+std::vector<ScoreStep> ReplayScoreSteps(const GameReplay& replay);

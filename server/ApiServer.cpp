@@ -36,7 +36,7 @@ const char* const kSettings[] = {
     "host", "port", "rate_prompt", "threads", "request_timeout_ms", "keep_alive_timeout_ms", "max_connections",
     "per_ip_connections", "connection_memory_bytes", "database", "cors_origin", "rate_limits", "verify_queue",
     "trusted_proxies", "log_file", "log_json", "db_connections", "db_timeout_ms", "db_connect_timeout_ms",
-    "db_pool_wait_ms", "store_threads", "verify_workers",
+    "db_pool_wait_ms", "store_threads", "verify_workers", "challenge_secret",
 };
 
 bool KnownSettings(const nlohmann::json& config, std::string& why) {
@@ -130,6 +130,14 @@ bool LoadServerConfig(const std::string& path, ServerOptions& options, std::stri
       l.tokenChecksPerMinutePerAddress = l.ticketsPerHourPerPlayer = 0;
       l.gameHoursPerHourPerPlayer = l.gameHoursPerHourPerNetwork = 0;
     }
+  }
+  if (auto it = config.find("challenge_secret"); it != config.end()) {
+    // The daily seeds follow from it: guessable is as good as none.
+    if (!it->is_string() || it->get<std::string>().size() < 16) {
+      why = path + ": \"challenge_secret\" must be a string of at least 16 characters";
+      return false;
+    }
+    read.leaderboard.challengeSecret = it->get<std::string>();
   }
   if (auto it = config.find("verify_queue"); it != config.end()) {
     if (!it->is_number_unsigned() || it->get<uint64_t>() < 1 || it->get<uint64_t>() > 100000) {

@@ -50,7 +50,10 @@ std::optional<PlayerName> NameIn(const HttpRequest& req, HttpResponse& refusal) 
   return name;
 }
 
-json Row(const BoardRow& r) { return {{"rank", r.rank}, {"id", r.playerId}, {"name", r.name}, {"score", r.score}}; }
+json Row(const BoardRow& r) {
+  return {{"rank", r.rank}, {"id", r.playerId}, {"name", r.name}, {"score", r.score},
+          {"game", r.gameId ? json(r.gameId) : json(nullptr)}};
+}
 
 std::optional<int64_t> IntQuery(const HttpRequest& req, const char* name, int64_t lo, int64_t hi, bool& bad) {
   auto text = req.query ? req.query(name) : std::nullopt;
@@ -152,6 +155,10 @@ void Leaderboard::AddRoutes(Router& router, StoreWorkers* workers) {
     const std::string name = board;
     add({"/v1/boards/" + name, {"GET"}, 0, [this, name](const HttpRequest& r) { return Board(r, name); }, nullptr});
   }
+  add({"/v1/games/*", {"GET"}, 0, [this](const HttpRequest& r) { return Game(r); }, nullptr});
+  add({"/v1/challenge", {"GET"}, 0, [this](const HttpRequest& r) { return Challenge(r); }, nullptr});
+  add({"/v1/boards/challenge", {"GET"}, 0, [this](const HttpRequest& r) { return ChallengeBoard(r); }, nullptr});
+  add({"/v1/challenge/ghost", {"GET"}, 0, [this](const HttpRequest& r) { return Ghost(r); }, nullptr});
 }
 
 bool Leaderboard::Ready(std::string& why) {
@@ -278,8 +285,10 @@ void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answ
   if (!bytes) why = "the replay is not Base64";
   else replay = DecodeReplay(*bytes, limits, why);
   if (!replay) return refused(422, why);
-  if (auto no = CheckTicket(ticket, player->id, *replay))
+  std::optional<int64_t> challengeDay;  // the ticket's, when it was for a daily challenge
+  if (auto no = CheckTicket(ticket, player->id, *replay, challengeDay))
     return no->first == 503 ? answer(Unavailable(no->second)) : refused(no->first, no->second);
+  if (challengeDay && !CheckChallengeGame(*replay, *challengeDay, why)) return refused(422, why);
   // Before anything is played: what it would cost to play it.
   if (!CheckReplayCost(*replay, limits_.cost, why)) return refused(422, why);
   const double seconds = replay->Seconds();
@@ -291,8 +300,9 @@ void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answ
     return answer(TooMany(networkTime_.RetryAfterSeconds(seconds)));
   }
 
-  auto job = std::make_shared<Submission>(
-      Submission{std::move(*replay), player->id, Sha256Hex(*bytes), ticket, req.remoteAddress, std::move(answer)});
+  auto job = std::make_shared<Submission>(Submission{std::move(*replay), player->id, Sha256Hex(*bytes), ticket,
+                                                     req.remoteAddress, std::move(answer),
+                                                     body["replay"].get<std::string>(), challengeDay});
   const bool queued = queue_.Push(network, player->id, {[this, job] { Finish(*job); },
                                                [job] { job->answer(Refuse(503, "the server is stopping")); }});
   if (queued) return;
@@ -322,8 +332,16 @@ void Leaderboard::Finish(Submission& job) {
       log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", job.playerId, job.address, why));
     return job.answer(Refuse(422, why));
   }
-  const int64_t now = UnixNow();
-  switch (store_->AddScore({job.playerId, job.replay.score, frames, now, job.hash, job.ticket})) {
+  const int64_t now = Now();
+  KeptGame kept{std::move(job.wire), job.challengeDay, {}};
+  if (job.challengeDay) {
+    // What a racer sees of this game: its score through time, not its moves.
+    json steps = json::array();
+    for (const ScoreStep& step : ReplayScoreSteps(job.replay)) steps.push_back({step.frame, step.score});
+    kept.ghost = steps.dump();
+  }
+  int64_t gameId = 0;
+  switch (store_->AddGame({job.playerId, job.replay.score, frames, now, job.hash, job.ticket}, kept, gameId)) {
     case LeaderboardStore::Added::Duplicate: return job.answer(Refuse(409, "this ticket's game was already submitted"));
     case LeaderboardStore::Added::Failed: return job.answer(Unavailable("storing a verified score"));
     case LeaderboardStore::Added::Ok: break;
@@ -333,12 +351,27 @@ void Leaderboard::Finish(Submission& job) {
     cache_.clear();  // this process shows the new score at once
   }
   json ranks = json::object();
-  for (const auto& [board, since] : {std::pair<const char*, int64_t>{"day", DayStart(now)}, {"week", WeekStart(now)}, {"all", 0}}) {
-    auto row = store_->RankOf(since, job.playerId);
-    ranks[board] = row ? json(row->rank) : json(nullptr);
+  json challenge = nullptr;
+  if (job.challengeDay) {
+    // On the challenge's board only.
+    for (const char* board : {"day", "week", "all"}) ranks[board] = nullptr;
+    auto row = store_->ChallengeRankOf(*job.challengeDay, job.playerId);
+    challenge = {{"day", ChallengeDayName(*job.challengeDay)}, {"rank", row ? json(row->rank) : json(nullptr)}};
+  } else {
+    for (const auto& [board, since] : {std::pair<const char*, int64_t>{"day", DayStart(now)}, {"week", WeekStart(now)}, {"all", 0}}) {
+      auto row = store_->RankOf(since, job.playerId);
+      ranks[board] = row ? json(row->rank) : json(nullptr);
+    }
   }
-  if (log_) log_(fmt::format("leaderboard: player {} scored {} ({} frames)", job.playerId, job.replay.score, frames));
-  job.answer(Json(200, {{"code", 0}, {"score", job.replay.score}, {"frames", frames}, {"ranks", ranks}}));
+  if (log_)
+    log_(fmt::format("leaderboard: player {} scored {} ({} frames){}", job.playerId, job.replay.score, frames,
+                     job.challengeDay ? " in the challenge of " + ChallengeDayName(*job.challengeDay) : std::string()));
+  job.answer(Json(200, {{"code", 0},
+                        {"score", job.replay.score},
+                        {"frames", frames},
+                        {"game", gameId},
+                        {"ranks", ranks},
+                        {"challenge", challenge}}));
 }
 
 std::optional<std::vector<BoardRow>> Leaderboard::Top(const std::string& board, int64_t since, int64_t top) {
@@ -389,7 +422,8 @@ HttpResponse Leaderboard::Board(const HttpRequest& req, const std::string& board
   if (me) {
     auto row = store_->RankOf(since, me->id);
     if (!row && LeaderboardStore::LastCallFailed()) return Unavailable("reading a rank");
-    body["me"] = row ? Row(*row) : json{{"rank", nullptr}, {"id", me->id}, {"name", me->name}, {"score", nullptr}};
+    body["me"] = row ? Row(*row)
+                     : json{{"rank", nullptr}, {"id", me->id}, {"name", me->name}, {"score", nullptr}, {"game", nullptr}};
   }
   return Json(200, body);
 }

@@ -18,6 +18,7 @@
 #include "replay/GameReplay.h"
 #include "replay/ReplayCost.h"
 #include "server/StoreWorkers.h"
+#include "server/Challenge.h"
 #include "server/VerifyQueue.h"
 
 // What the leaderboard holds against abuse. A rate of 0 is no limit.
@@ -44,6 +45,10 @@ struct LeaderboardLimits {
   double gameHoursPerHourPerNetwork = 24, gameHoursBurstPerNetwork = 24;
   int verifyWorkers = 0;  // 0: one per core
   ReplayCostLimits cost;
+  ChallengeRules challenge;
+  // The daily challenge's secret; empty: one generated into the store at first use (kept there
+  // for every process). Never logged.
+  std::string challengeSecret;
 };
 
 // The leaderboard's routes over a store:
@@ -54,7 +59,15 @@ struct LeaderboardLimits {
 //   POST /v1/scores       (bearer) {"replay": Base64, "ticket"} -> {"score","frames","ranks":{"day","week","all"}}
 //                                            or 422 with the reason the replay was refused, 409 for
 //                                            a ticket already used
-//   GET  /v1/boards/all|week|day ?top=N&around=ID&radius=R (bearer optional: "me")
+//   GET  /v1/boards/all|week|day ?top=N&around=ID&radius=R (bearer optional: "me"); rows carry "game"
+//   GET  /v1/games/{id}   -> {"id","player":{"id","name"},"score","frames","played_at","date","challenge","replay"}
+//                            for a ranked game whose replay is kept; a challenge game's only once
+//                            its day is over (and its grace), 404 otherwise
+//   GET  /v1/challenge    -> {"day","starts","ends","seed","settings"}: today's (UTC), the same for all
+//   POST /v1/games        (bearer) {"challenge": true} -> a ticket for today's challenge, on its seed
+//   GET  /v1/boards/challenge ?top=N&day=YYYY-MM-DD (bearer optional: "me"): a day's challenge board
+//   GET  /v1/challenge/ghost -> {"day","game","name","score","steps":[[frame, score], ...]}: the
+//                            score of today's leader through their game, without its moves
 // Submissions are verified on a pool of workers, each network's and player's in a line of its own taken in
 // turn (server/VerifyQueue.h), in a bounded queue, while the event loops go on serving.
 class Leaderboard {
@@ -80,6 +93,8 @@ class Leaderboard {
   // Where the boards begin for `now` (Unix seconds, UTC): the day at midnight, the week on Monday.
   static int64_t DayStart(int64_t now);
   static int64_t WeekStart(int64_t now);
+  // Replaces the clock (Unix seconds) the daily challenge goes by: for tests.
+  void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
 
  private:
   struct Submission {
@@ -89,17 +104,33 @@ class Leaderboard {
     std::string ticket;
     std::string address;
     std::function<void(HttpResponse)> answer;
+    std::string wire;                    // the replay as submitted (Base64), kept with the score
+    std::optional<int64_t> challengeDay;  // a daily challenge's game: its day's start
   };
   HttpResponse CreatePlayer(const HttpRequest& req);
   HttpResponse Me(const HttpRequest& req);
   HttpResponse RenamePlayer(const HttpRequest& req);
   void Submit(HttpRequest req, std::function<void(HttpResponse)> answer);
   HttpResponse Board(const HttpRequest& req, const std::string& board);
+  HttpResponse Game(const HttpRequest& req);
+  HttpResponse Challenge(const HttpRequest& req);
+  HttpResponse ChallengeBoard(const HttpRequest& req);
+  HttpResponse Ghost(const HttpRequest& req);
+  // The challenge's secret, from the settings or the store; nothing when the store fails.
+  std::optional<std::string> ChallengeSecret();
+  // Whether a game on a challenge ticket of `day` may rank there: its day still takes games and it
+  // was played with the challenge's options. False with the reason.
+  bool CheckChallengeGame(const GameReplay& replay, int64_t day, std::string& why) const;
+  // When a challenge day's replays are published.
+  int64_t PublishedAt(int64_t day) const { return day + 86400 + limits_.challenge.graceSeconds; }
+  int64_t Now() const;
   void Finish(Submission& job);
   HttpResponse IssueTicket(const HttpRequest& req);
   // The status and reason that refuse a replay its ticket does not admit (503: the store failed,
   // with what it was doing); nothing when it does.
-  std::optional<std::pair<int, std::string>> CheckTicket(const std::string& id, int64_t playerId, const GameReplay& replay);
+  // A challenge ticket's day comes out in `challengeDay`.
+  std::optional<std::pair<int, std::string>> CheckTicket(const std::string& id, int64_t playerId, const GameReplay& replay,
+                                                         std::optional<int64_t>& challengeDay);
   void AddNameKeys();
   std::optional<PlayerRow> Bearer(const HttpRequest& req, HttpResponse& refusal);
   bool ReadLimited(const HttpRequest& req, HttpResponse& refusal);
@@ -125,6 +156,13 @@ class Leaderboard {
   std::mutex cacheMutex_;
   std::map<std::string, CachedTop> cache_;
   TroubleLog trouble_;
+  std::function<int64_t()> clock_ = [] {
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
+  };
+  std::mutex secretMutex_;
+  std::string secret_;
 
   VerifyQueue queue_;
 };

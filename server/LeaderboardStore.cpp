@@ -19,7 +19,9 @@ const std::string* Text(const SqlValue& v) { return std::get_if<std::string>(&v)
 
 // A player's best score on a board, and every player's, from the scores since $1 (for a board
 // start the kept bests do not cover).
-constexpr const char* kBest = "SELECT player_id, MAX(score) AS best FROM scores WHERE played_at >= $1 GROUP BY player_id";
+// Challenge games have boards of their own.
+constexpr const char* kBest =
+    "SELECT player_id, MAX(score) AS best FROM scores WHERE played_at >= $1 AND challenge_day IS NULL GROUP BY player_id";
 
 // Ranks in logarithmic time: each board's bests are kept (table bests, one row a player, keyed
 // by the board's start: 0 for all time, the day's or the week's start), with a Fenwick tree of
@@ -104,6 +106,17 @@ constexpr const char* kTicketsAndNameKeys =
     "ALTER TABLE scores ADD COLUMN ticket_id TEXT REFERENCES tickets(id);"
     "CREATE UNIQUE INDEX scores_by_ticket ON scores (ticket_id);";
 
+// Kept games: each ranked game's replay (and a challenge game's score steps), the game behind
+// each board's best, challenge games (and their tickets) apart from the boards, and settings the
+// server generates.
+constexpr const char* kKeptGames =
+    "ALTER TABLE scores ADD COLUMN challenge_day BIGINT;"
+    "CREATE INDEX scores_by_challenge ON scores (challenge_day, player_id, score);"
+    "ALTER TABLE bests ADD COLUMN game_id BIGINT;"
+    "CREATE TABLE game_replays (game_id BIGINT PRIMARY KEY REFERENCES scores(id), replay TEXT NOT NULL, ghost TEXT);"
+    "CREATE TABLE server_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "ALTER TABLE tickets ADD COLUMN challenge_day BIGINT;";
+
 }  // namespace
 
 int64_t BoardDayStart(int64_t t) { return t - ((t % 86400) + 86400) % 86400; }
@@ -140,6 +153,7 @@ const std::vector<SqlLeaderboardStore::Migration>& SqlLeaderboardStore::Migratio
        "CREATE INDEX rate_limits_full ON rate_limits (full_at);"},
       // Games the server hands out, and names told apart by a key.
       {4, kTicketsAndNameKeys, kTicketsAndNameKeys},
+      {5, kKeptGames, kKeptGames},
   };
   return migrations;
 }
@@ -233,6 +247,11 @@ bool SqlLeaderboardStore::Rename(int64_t playerId, const std::string& name) {
 }
 
 LeaderboardStore::Added SqlLeaderboardStore::AddScore(const NewScore& s) {
+  int64_t gameId = 0;
+  return AddGame(s, {}, gameId);
+}
+
+LeaderboardStore::Added SqlLeaderboardStore::AddGame(const NewScore& s, const KeptGame& kept, int64_t& gameId) {
   Added added = Added::Failed;
   const SqlValue ticket = s.ticketId.empty() ? SqlValue{} : SqlValue{s.ticketId};
   const Outcome outcome = Transaction([&]() -> Outcome {
@@ -248,11 +267,20 @@ LeaderboardStore::Added SqlLeaderboardStore::AddScore(const NewScore& s) {
         return Outcome::Failed;
       if (spent.empty()) return Outcome::Unique;
     }
-    const Outcome inserted =
-        Query("INSERT INTO scores (player_id, score, frames, played_at, replay_hash, ticket_id)"
-              " VALUES ($1, $2, $3, $4, $5, $6)",
-              {s.playerId, s.score, s.frames, s.playedAt, s.replayHash, ticket}, nullptr);
+    const SqlValue day = kept.challengeDay ? SqlValue{*kept.challengeDay} : SqlValue{};
+    std::vector<SqlRow> ids;
+    const Outcome inserted = Query(
+        "INSERT INTO scores (player_id, score, frames, played_at, replay_hash, ticket_id, challenge_day)"
+        " VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+        {s.playerId, s.score, s.frames, s.playedAt, s.replayHash, ticket, day}, &ids);
     if (inserted != Outcome::Ok) return inserted;
+    if (ids.empty() || !Int(ids[0][0])) return Outcome::Failed;
+    gameId = *Int(ids[0][0]);
+    if (!kept.replay.empty() &&
+        Query("INSERT INTO game_replays (game_id, replay, ghost) VALUES ($1, $2, $3)",
+              {gameId, kept.replay, kept.ghost.empty() ? SqlValue{} : SqlValue{kept.ghost}}, nullptr) != Outcome::Ok)
+      return Outcome::Failed;
+    if (kept.challengeDay) return Outcome::Ok;  // on its day's challenge board only
     std::map<std::pair<int64_t, int64_t>, int64_t> deltas;  // (board start, node) -> change
     for (const int64_t start : BoardStarts(s.playedAt)) {
       std::vector<SqlRow> rows;
@@ -260,9 +288,9 @@ LeaderboardStore::Added SqlLeaderboardStore::AddScore(const NewScore& s) {
         return Outcome::Failed;
       const int64_t* old = rows.empty() ? nullptr : Int(rows[0][0]);
       if (old && *old >= s.score) continue;
-      if (Query("INSERT INTO bests (period, player_id, score) VALUES ($1, $2, $3)"
-                " ON CONFLICT (period, player_id) DO UPDATE SET score = excluded.score",
-                {start, s.playerId, s.score}, nullptr) != Outcome::Ok)
+      if (Query("INSERT INTO bests (period, player_id, score, game_id) VALUES ($1, $2, $3, $4)"
+                " ON CONFLICT (period, player_id) DO UPDATE SET score = excluded.score, game_id = excluded.game_id",
+                {start, s.playerId, s.score, kept.replay.empty() ? SqlValue{} : SqlValue{gameId}}, nullptr) != Outcome::Ok)
         return Outcome::Failed;
       if (old)
         for (int64_t node : NodesHolding(TreePosition(*old))) --deltas[{start, node}];
@@ -348,7 +376,8 @@ std::optional<std::vector<BoardRow>> RowsOf(const std::vector<SqlRow>& rows, int
   board.reserve(rows.size());
   for (const SqlRow& r : rows) {
     if (r.size() < 3 || !Int(r[0]) || !Text(r[1]) || !Int(r[2])) return std::nullopt;
-    board.push_back({firstRank + static_cast<int64_t>(board.size()), *Int(r[0]), *Text(r[1]), *Int(r[2])});
+    const int64_t game = r.size() > 3 && Int(r[3]) ? *Int(r[3]) : 0;
+    board.push_back({firstRank + static_cast<int64_t>(board.size()), *Int(r[0]), *Text(r[1]), *Int(r[2]), game});
   }
   return board;
 }
@@ -359,7 +388,7 @@ std::optional<std::vector<BoardRow>> SqlLeaderboardStore::Range(int64_t since, i
   std::vector<SqlRow> rows;
   // From the top, along the kept bests' index; a deep page still walks to it (Around does not).
   const std::string sql =
-      Kept(since) ? "SELECT b.player_id, p.name, b.score FROM bests b JOIN players p ON p.id = b.player_id"
+      Kept(since) ? "SELECT b.player_id, p.name, b.score, b.game_id FROM bests b JOIN players p ON p.id = b.player_id"
                     " WHERE b.period = $1 ORDER BY b.score DESC, b.player_id ASC LIMIT $2 OFFSET $3"
                   : std::string("SELECT b.player_id, p.name, b.best FROM (") + kBest +
                         ") b JOIN players p ON p.id = b.player_id ORDER BY b.best DESC, b.player_id ASC"
@@ -375,20 +404,23 @@ std::optional<BoardRow> SqlLeaderboardStore::RankOf(int64_t since, int64_t playe
         std::string("SELECT (SELECT COUNT(*) FROM (") + kBest +
         ") o WHERE o.best > m.best OR (o.best = m.best AND o.player_id < m.player_id)) + 1, p.name, m.best"
         " FROM (SELECT player_id, MAX(score) AS best FROM scores WHERE played_at >= $1 AND player_id = $2"
+        " AND challenge_day IS NULL"
         " GROUP BY player_id) m JOIN players p ON p.id = m.player_id";
     if (Query(sql, {since, playerId}, &rows) != Outcome::Ok || rows.empty()) return std::nullopt;
     const SqlRow& r = rows[0];
     if (r.size() < 3 || !Int(r[0]) || !Text(r[1]) || !Int(r[2])) return std::nullopt;
     return BoardRow{*Int(r[0]), playerId, *Text(r[1]), *Int(r[2])};
   }
-  if (Query("SELECT b.score, p.name FROM bests b JOIN players p ON p.id = b.player_id WHERE b.period = $1 AND b.player_id = $2",
+  if (Query("SELECT b.score, p.name, b.game_id FROM bests b JOIN players p ON p.id = b.player_id"
+            " WHERE b.period = $1 AND b.player_id = $2",
             {since, playerId}, &rows) != Outcome::Ok || rows.empty() || !Int(rows[0][0]) || !Text(rows[0][1]))
     return std::nullopt;
   const int64_t score = *Int(rows[0][0]);
   const std::string name = *Text(rows[0][1]);
+  const int64_t game = rows[0].size() > 2 && Int(rows[0][2]) ? *Int(rows[0][2]) : 0;
   auto rank = RankOfScore(since, score, playerId);
   if (!rank) return std::nullopt;
-  return BoardRow{*rank, playerId, name, score};
+  return BoardRow{*rank, playerId, name, score, game};
 }
 
 // Those ahead: every best above (the tree: all of them less those at or below), and the players
@@ -417,7 +449,7 @@ std::optional<std::vector<BoardRow>> SqlLeaderboardStore::Around(int64_t since, 
   // Up and down the index from the player's own row, in one statement: the same best with
   // older accounts, better bests, the same best with newer accounts, worse bests.
   static const std::string walk = [] {
-    const std::string rows = "SELECT b.player_id, p.name, b.score FROM bests b JOIN players p ON p.id = b.player_id WHERE b.period = $1 AND ";
+    const std::string rows = "SELECT b.player_id, p.name, b.score, b.game_id FROM bests b JOIN players p ON p.id = b.player_id WHERE b.period = $1 AND ";
     return "SELECT 0, u.* FROM (" + rows + "b.score = $2 AND b.player_id < $3 ORDER BY b.player_id DESC LIMIT $4) u" +
            " UNION ALL SELECT 1, v.* FROM (" + rows + "b.score > $2 ORDER BY b.score ASC, b.player_id DESC LIMIT $4) v" +
            " UNION ALL SELECT 2, w.* FROM (" + rows + "b.score = $2 AND b.player_id > $3 ORDER BY b.player_id ASC LIMIT $4) w" +
@@ -427,7 +459,7 @@ std::optional<std::vector<BoardRow>> SqlLeaderboardStore::Around(int64_t since, 
   if (Query(walk, {since, me->score, playerId, int64_t{radius}}, &found) != Outcome::Ok) return std::nullopt;
   std::vector<SqlRow> parts[4];
   for (SqlRow& r : found) {
-    if (r.size() < 4 || !Int(r[0]) || *Int(r[0]) < 0 || *Int(r[0]) > 3) return std::nullopt;
+    if (r.size() < 5 || !Int(r[0]) || *Int(r[0]) < 0 || *Int(r[0]) > 3) return std::nullopt;
     const auto part = static_cast<std::size_t>(*Int(r[0]));
     r.erase(r.begin());
     parts[part].push_back(std::move(r));
@@ -449,7 +481,7 @@ std::optional<std::vector<BoardRow>> SqlLeaderboardStore::Around(int64_t since, 
   down.insert(down.end(), below.begin(), below.end());
   if (static_cast<int>(down.size()) > radius) down.resize(static_cast<std::size_t>(radius));
   std::vector<SqlRow> all = up;
-  all.push_back({me->playerId, me->name, me->score});
+  all.push_back({me->playerId, me->name, me->score, me->gameId ? SqlValue{me->gameId} : SqlValue{}});
   all.insert(all.end(), down.begin(), down.end());
   return RowsOf(all, me->rank - static_cast<int64_t>(up.size()));
 }

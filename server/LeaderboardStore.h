@@ -17,6 +17,7 @@ struct BoardRow {
   int64_t playerId = 0;
   std::string name;
   int64_t score = 0;
+  int64_t gameId = 0;  // the game of that score; 0 when its replay was never kept
 };
 
 struct PlayerRow {
@@ -41,6 +42,27 @@ struct GameTicket {
   int64_t issuedAt = 0;  // Unix seconds, the server's clock
   int64_t expiresAt = 0;
   bool used = false;
+  std::optional<int64_t> challengeDay = std::nullopt;  // a daily challenge's ticket: its day's start
+};
+
+// What is kept with a score for watching and racing it.
+struct KeptGame {
+  std::string replay;  // Base64, as submitted
+  // A daily challenge's game: its day's start. It ranks on that day's challenge board only.
+  std::optional<int64_t> challengeDay;
+  std::string ghost;  // a challenge game's score steps, JSON [[frame, score], ...]
+};
+
+// A kept game, as GET /v1/games/{id} serves it.
+struct StoredGame {
+  int64_t id = 0;
+  int64_t playerId = 0;
+  std::string name;
+  int64_t score = 0;
+  int64_t frames = 0;
+  int64_t playedAt = 0;
+  std::optional<int64_t> challengeDay;
+  std::string replay;
 };
 
 // How long the store may take. A database that is down or hung fails a call within about
@@ -92,6 +114,20 @@ class LeaderboardStore {
   // Marks the player's ticket used; Duplicate when it already was (or is not theirs).
   virtual Added UseTicket(const std::string& id, int64_t playerId, int64_t now) = 0;
 
+  // Stores a score as AddScore does, its replay with it; `gameId` receives the game's id.
+  virtual Added AddGame(const NewScore& score, const KeptGame& kept, int64_t& gameId) = 0;
+  // A game whose replay is kept; nothing when there is none (or on a failure).
+  virtual std::optional<StoredGame> GameById(int64_t id) = 0;
+  // A day's challenge board: each player's best game of that day, higher first, on a tie the
+  // game that came in first.
+  virtual std::optional<std::vector<BoardRow>> ChallengeRange(int64_t day, int limit) = 0;
+  virtual std::optional<BoardRow> ChallengeRankOf(int64_t day, int64_t playerId) = 0;
+  // A challenge game's score steps as stored; nothing when it has none.
+  virtual std::optional<std::string> GhostOf(int64_t gameId) = 0;
+  // A server setting kept in the store; `candidate` is stored first when it has none (the one
+  // every process then reads, whichever stored it).
+  virtual std::optional<std::string> SettingOr(const std::string& name, const std::string& candidate) = 0;
+
   // Of the calling thread's last call: whether it failed on the database itself (errno-like, so
   // the calls keep their simple results), and why, on one line.
   static bool LastCallFailed();
@@ -133,6 +169,12 @@ class SqlLeaderboardStore : public LeaderboardStore, public SharedLimits {
   std::optional<std::vector<BoardRow>> Range(int64_t since, int64_t offset, int limit) override;
   std::optional<BoardRow> RankOf(int64_t since, int64_t playerId) override;
   std::optional<std::vector<BoardRow>> Around(int64_t since, int64_t playerId, int radius) override;
+  Added AddGame(const NewScore& score, const KeptGame& kept, int64_t& gameId) override;
+  std::optional<StoredGame> GameById(int64_t id) override;
+  std::optional<std::vector<BoardRow>> ChallengeRange(int64_t day, int limit) override;
+  std::optional<BoardRow> ChallengeRankOf(int64_t day, int64_t playerId) override;
+  std::optional<std::string> GhostOf(int64_t gameId) override;
+  std::optional<std::string> SettingOr(const std::string& name, const std::string& candidate) override;
   // Counts every board's bests again (after rows were written around the store: the board
   // generator of the benchmarks).
   bool RebuildRankCounts(std::string& why);

@@ -34,12 +34,19 @@ bool Answers(const Route& route, const std::string& method) {
   return has(method) || (method == "HEAD" && has("GET"));
 }
 
+// A path ending in "/*" takes one more segment of any name (the route reads it from the path).
+bool Covers(const std::string& pattern, const std::string& path) {
+  if (pattern.size() < 2 || pattern.compare(pattern.size() - 2, 2, "/*") != 0) return pattern == path;
+  const std::size_t stem = pattern.size() - 1;
+  return path.size() > stem && path.compare(0, stem, pattern, 0, stem) == 0 && path.find('/', stem) == std::string::npos;
+}
+
 }  // namespace
 
 Router::Match Router::Find(const std::string& method, const std::string& path) const {
   Match match;
   for (const Route& route : routes_) {
-    if (route.path != path) continue;
+    if (!Covers(route.path, path)) continue;
     if (Answers(route, method)) {
       match.route = &route;
       match.status = 0;

@@ -35,7 +35,7 @@ struct Route {
   std::function<void(HttpRequest request, std::function<void(HttpResponse)> answer)> deferred;
 };
 
-// Exact paths. Unknown path: 404 whatever the method; known path, other method: 405 with the
+// Exact paths, or a stem and one segment ("/v1/games/*"). Unknown path: 404 whatever the method; known path, other method: 405 with the
 // methods it does answer.
 class Router {
  public:

@@ -52,25 +52,32 @@ LeaderboardStore::Added SqlLeaderboardStore::SetNameKey(int64_t playerId, const 
 
 bool SqlLeaderboardStore::AddTicket(const GameTicket& t, int keepOpen) {
   // The seed's 64 bits as the signed integer both databases hold.
-  if (Query("INSERT INTO tickets (id, player_id, seed, issued_at, expires_at) VALUES ($1, $2, $3, $4, $5)",
-            {t.id, t.playerId, static_cast<int64_t>(t.seed), t.issuedAt, t.expiresAt}, nullptr) != Outcome::Ok)
+  std::vector<SqlValue> params = {t.id, t.playerId, static_cast<int64_t>(t.seed), t.issuedAt, t.expiresAt, SqlValue{}};
+  if (t.challengeDay) params.back() = *t.challengeDay;
+  if (Query("INSERT INTO tickets (id, player_id, seed, issued_at, expires_at, challenge_day) VALUES ($1, $2, $3, $4, $5, $6)",
+            params, nullptr) != Outcome::Ok)
     return false;
   // A client that lost its tickets is not locked out, and one cannot hoard seeds to choose from.
-  return Query("UPDATE tickets SET expires_at = $2 WHERE player_id = $1 AND used_at IS NULL AND expires_at > $2"
-               " AND id NOT IN (SELECT id FROM tickets WHERE player_id = $1 AND used_at IS NULL AND expires_at > $2"
-               " ORDER BY issued_at DESC, id DESC LIMIT $3)",
-               {t.playerId, t.issuedAt, int64_t{keepOpen}}, nullptr) == Outcome::Ok;
+  // Challenge tickets (one seed a day) are counted apart, so taking one ends no kept ticket.
+  static const std::string kind = "(CASE WHEN challenge_day IS NULL THEN 0 ELSE 1 END) = $4";
+  return Query("UPDATE tickets SET expires_at = $2 WHERE player_id = $1 AND used_at IS NULL AND expires_at > $2 AND " +
+                   kind + " AND id NOT IN (SELECT id FROM tickets WHERE player_id = $1 AND used_at IS NULL AND expires_at > $2"
+                   " AND " + kind + " ORDER BY issued_at DESC, id DESC LIMIT $3)",
+               {t.playerId, t.issuedAt, int64_t{keepOpen}, int64_t{t.challengeDay ? 1 : 0}}, nullptr) == Outcome::Ok;
 }
 
 std::optional<GameTicket> SqlLeaderboardStore::TicketById(const std::string& id) {
   std::vector<SqlRow> rows;
-  if (Query("SELECT player_id, seed, issued_at, expires_at, used_at FROM tickets WHERE id = $1", {id}, &rows) !=
+  if (Query("SELECT player_id, seed, issued_at, expires_at, used_at, challenge_day FROM tickets WHERE id = $1", {id},
+            &rows) !=
           Outcome::Ok ||
       rows.empty())
     return std::nullopt;
   const SqlRow& r = rows[0];
-  if (r.size() < 5 || !Int(r[0]) || !Int(r[1]) || !Int(r[2]) || !Int(r[3])) return std::nullopt;
-  return GameTicket{id, *Int(r[0]), static_cast<uint64_t>(*Int(r[1])), *Int(r[2]), *Int(r[3]), Int(r[4]) != nullptr};
+  if (r.size() < 6 || !Int(r[0]) || !Int(r[1]) || !Int(r[2]) || !Int(r[3])) return std::nullopt;
+  GameTicket t{id, *Int(r[0]), static_cast<uint64_t>(*Int(r[1])), *Int(r[2]), *Int(r[3]), Int(r[4]) != nullptr, {}};
+  if (Int(r[5])) t.challengeDay = *Int(r[5]);
+  return t;
 }
 
 LeaderboardStore::Added SqlLeaderboardStore::UseTicket(const std::string& id, int64_t playerId, int64_t now) {

@@ -142,6 +142,7 @@ LeaderboardEntry EntryOf(const nlohmann::json& row) {
     if (row.contains("rank") && row["rank"].is_number_integer()) e.rank = row["rank"].get<long long>();
     if (row.contains("name") && row["name"].is_string()) e.name = row["name"].get<std::string>();
     if (row.contains("score") && row["score"].is_number_integer()) e.score = row["score"].get<long long>();
+    if (row.contains("game") && row["game"].is_number_integer()) e.game = row["game"].get<long long>();
   }
   return e;
 }

@@ -11,6 +11,36 @@ struct LeaderboardEntry {
   long long rank = 0;
   std::string name;
   long long score = 0;
+  long long game = 0;  // the game behind the score, to watch; 0: none kept
+};
+
+// A ranked game as the server keeps it, to be watched.
+struct WatchedGame {
+  long long id = 0;
+  std::string name;  // the player's
+  long long score = 0;
+  long long frames = 0;
+  std::string date;    // "2027-01-03T06:40:00Z"
+  std::string replay;  // Base64, as it was sent
+};
+
+// Today's challenge (UTC): one seed and one set of options for everyone.
+struct DailyChallenge {
+  std::string day;  // "2027-01-03"
+  unsigned long long seed = 0;
+  int level = 0;
+  int speed = 1;
+  bool autoLevelUp = false;
+  bool quickDown = false;
+};
+
+// The score of the day's challenge leader through their game, without its moves.
+struct ChallengeGhost {
+  std::string name;
+  long long score = 0;
+  std::vector<std::pair<unsigned long long, long long>> steps;  // (frame, score after it), in order
+  // The leader's score once `frame` frames of their game had been played.
+  long long ScoreAt(unsigned long long frame) const;
 };
 struct LeaderboardBoard {
   std::string id;  // "day", "week", "all"
@@ -55,6 +85,22 @@ class LeaderboardService {
   }
   // The day, week and all-time boards; `done` runs once.
   virtual void ReadBoards(BoardsDone done) {
+    if (done) done(false, {});
+  }
+  // A kept game, today's challenge and its leader's ghost; `done` runs once, false when there is
+  // no answer or nothing to show (watching needs the network).
+  virtual void ReadGame(long long /*id*/, std::function<void(bool success, const WatchedGame& game)> done) {
+    if (done) done(false, {});
+  }
+  virtual void ReadChallenge(std::function<void(bool success, const DailyChallenge& challenge)> done) {
+    if (done) done(false, {});
+  }
+  virtual void ReadGhost(std::function<void(bool success, const ChallengeGhost& ghost)> done) {
+    if (done) done(false, {});
+  }
+  // A ticket for today's challenge (signed in, online): its game is ranked on the challenge's
+  // board. Not kept for later: a challenge started offline is an ordinary game.
+  virtual void ReadChallengeTicket(std::function<void(bool success, const LeaderboardTicket& ticket)> done) {
     if (done) done(false, {});
   }
   // Whether a leaderboard answers now (a server, not only a network); `done` runs once.
@@ -105,6 +151,10 @@ class DesktopLeaderboardService final : public LeaderboardService {
   void Rename(const std::string& name, SignInDone done) override;
   void ReadBoards(BoardsDone done) override;
   void CheckServer(std::function<void(bool answered)> done) override;
+  void ReadGame(long long id, std::function<void(bool success, const WatchedGame& game)> done) override;
+  void ReadChallenge(std::function<void(bool success, const DailyChallenge& challenge)> done) override;
+  void ReadGhost(std::function<void(bool success, const ChallengeGhost& ghost)> done) override;
+  void ReadChallengeTicket(std::function<void(bool success, const LeaderboardTicket& ticket)> done) override;
   // Sends the oldest queued game, if any, and goes on with the next.
   void Flush(double delaySeconds = 0.0);
   std::size_t Queued() const;

@@ -210,8 +210,11 @@ TEST_P(Store, KeptBoardsRankAsEveryScoreSays) {
   // A store from before the kept boards (and the tickets after them): the migration fills them
   // from the scores.
   store.reset();
+  // (And from before kept games, whose migration comes after the tickets'.)
   const char* undo =
-      "DROP INDEX scores_by_ticket; ALTER TABLE scores DROP COLUMN ticket_id; DROP TABLE tickets;"
+      "DROP TABLE game_replays; DROP TABLE server_settings; DROP INDEX scores_by_challenge;"
+      " ALTER TABLE scores DROP COLUMN challenge_day; ALTER TABLE tickets DROP COLUMN challenge_day;"
+      " DROP INDEX scores_by_ticket; ALTER TABLE scores DROP COLUMN ticket_id; DROP TABLE tickets;"
       " DROP INDEX players_by_name_key; ALTER TABLE players DROP COLUMN name_key;"
       " DROP TABLE best_counts; DROP TABLE bests; DROP TABLE IF EXISTS rate_limits; DELETE FROM schema_migrations WHERE version >= 2;";
   ASSERT_EQ(std::system((std::string(GetParam().kind) == "sqlite" ? "sqlite3 " + where + " '" + undo + "'"

@@ -504,6 +504,9 @@ TEST(ApiServer, ConfigFileIsReadAndCheckedMemberByMember) {
       {R"({"trusted_proxies":["10.0.0.0/8","::1","fd00::/8"],"log_json":true,"db_timeout_ms":800})", true},
       {R"({"trusted_proxies":["10.0.0.0/33"]})", false},
       {R"({"trusted_proxies":"10.0.0.1"})", false},
+      {R"({"challenge_secret":"sixteen letters!"})", true},
+      {R"({"challenge_secret":"too short"})", false},
+      {R"({"challenge_secret":12345678901234567})", false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);

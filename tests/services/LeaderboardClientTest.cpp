@@ -22,6 +22,7 @@
 #include "server/ApiServer.h"
 #include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
+#include "support/RulesBot.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ class LeaderboardClient : public ::testing::Test {
     options.host = "127.0.0.1";
     options.port = 0;
     options.database = boardPath_;
+    // The tests' games are played by bots far faster than the clock their tickets go by.
+    options.leaderboard.ticketClockSlackSeconds = 3600;
     server_ = std::make_unique<ApiServer>(options, [this](const std::string& line) {
       std::lock_guard lock(mutex_);
       log_.push_back(line);
@@ -133,6 +136,83 @@ TEST_F(LeaderboardClient, KeepsItsSignInAndItsQueueWhileTheServerAnswers503) {
   EXPECT_TRUE(RunUntil([&] { return service.Queued() == 0; }, 20000ms, 10));
   EXPECT_TRUE(Logged("\"POST /v1/scores\" 422"));
   EXPECT_TRUE(service.IsSignedIn());
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the game's client makes to watch and race: a ranked game's id on the boards and its
+// replay as sent; today's challenge and, once someone played it, its leader's ghost.
+TEST_F(LeaderboardClient, ReadsAKeptGameTheChallengeAndItsGhost) {
+  DesktopLeaderboardService service;
+  bool answered = false, ok = false;
+  service.SignIn("Watcher", [&](bool success, const std::string&) { ok = success, answered = true; });
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  ASSERT_TRUE(ok);
+  answered = false;
+  service.ReadGhost([&](bool success, const ChallengeGhost&) { ok = success, answered = true; });
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  EXPECT_FALSE(ok);  // nobody has played today's challenge
+
+  ASSERT_TRUE(RunUntil([&] { return service.PeekTicket().has_value(); }));
+  const LeaderboardTicket kept = *service.PeekTicket();
+  ASSERT_TRUE(service.TakeTicket(kept.id));
+  const GameReplay everyday = BotReplay(kept.seed, ReplaySettings{}, 3);
+  const std::string wire = Base64Encode(EncodeReplay(everyday));
+  service.ReportGame(wire, everyday.score, kept.id);
+  ASSERT_TRUE(RunUntil([&] { return service.Queued() == 0 && Logged("\"POST /v1/scores\" 200"); }));
+  std::vector<LeaderboardBoard> boards;
+  answered = false;
+  service.ReadBoards([&](bool success, const std::vector<LeaderboardBoard>& read) { ok = success, boards = read, answered = true; });
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(boards.size(), 3u);
+  ASSERT_EQ(boards[2].top.size(), 1u);
+  const long long id = boards[2].top[0].game;
+  ASSERT_GT(id, 0);
+  WatchedGame game;
+  answered = false;
+  service.ReadGame(id, [&](bool success, const WatchedGame& read) { ok = success, game = read, answered = true; });
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(game.replay, wire);
+  EXPECT_EQ(game.name, "Watcher");
+  EXPECT_EQ(game.score, everyday.score);
+  answered = false;
+  service.ReadGame(id + 1, [&](bool success, const WatchedGame&) { ok = success, answered = true; });
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  EXPECT_FALSE(ok);
+
+  DailyChallenge challenge;
+  answered = false;
+  service.ReadChallenge([&](bool success, const DailyChallenge& read) { ok = success, challenge = read, answered = true; });
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(challenge.day.size(), 10u);
+  LeaderboardTicket ticket;
+  answered = false;
+  service.ReadChallengeTicket([&](bool success, const LeaderboardTicket& read) { ok = success, ticket = read, answered = true; });
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ticket.seed, challenge.seed);  // the day's, for everyone
+  const GameReplay raced = BotReplay(challenge.seed,
+                                     ReplaySettings{challenge.level, challenge.speed, challenge.autoLevelUp ? 1 : 0,
+                                                    challenge.quickDown ? 1 : 0, 0},
+                                     2);
+  service.ReportGame(Base64Encode(EncodeReplay(raced)), raced.score, ticket.id);
+  ASSERT_TRUE(RunUntil([&] { return service.Queued() == 0 && !Logged("\"POST /v1/scores\" 422"); }));
+  ChallengeGhost ghost;
+  answered = false;
+  service.ReadGhost([&](bool success, const ChallengeGhost& read) { ok = success, ghost = read, answered = true; });
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ghost.name, "Watcher");
+  EXPECT_EQ(ghost.score, raced.score);
+  ASSERT_FALSE(ghost.steps.empty());
+  EXPECT_EQ(ghost.ScoreAt(0), ghost.steps[0].first == 0 ? ghost.steps[0].second : 0);
+  EXPECT_EQ(ghost.ScoreAt(ghost.steps[0].first), ghost.steps[0].second);
+  EXPECT_EQ(ghost.ScoreAt(raced.FrameCount()), raced.score);
 }
 
 }  // namespace
