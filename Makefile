@@ -7,7 +7,7 @@
 # the fonts the game draws with. Each target below adds what it needs itself.
 PLAY_PACKAGES := cmake make g++ pkg-config \
   libsdl2-dev libx11-dev libfribidi-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
-  libsqlite3-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev libmicrohttpd-dev libpq-dev libicu-dev \
+  libsqlite3-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev libmicrohttpd-dev libpq-dev libicu-dev libssl-dev \
   libspdlog-dev libfmt-dev libcli11-dev \
   fonts-dseg fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum
 # The API server's tests and probe: a PostgreSQL to test against, wrk to load it.

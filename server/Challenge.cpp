@@ -6,29 +6,6 @@
 
 #include "server/Secrets.h"
 
-namespace {
-
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-// HMAC (RFC 2104) over the server's SHA-256.
-std::string HmacSha256(std::string key, const std::string& message) {
-  constexpr std::size_t kBlock = 64;
-  if (key.size() > kBlock) key = Unhex(Sha256Hex(key));
-  key.resize(kBlock, '\0');
-  std::string inner(kBlock, '\0'), outer(kBlock, '\0');
-  for (std::size_t i = 0; i < kBlock; ++i) {
-    inner[i] = static_cast<char>(key[i] ^ 0x36);
-    outer[i] = static_cast<char>(key[i] ^ 0x5c);
-  }
-  return Unhex(Sha256Hex(outer + Unhex(Sha256Hex(inner + message))));
-}
-
-}  // namespace
-
 std::string ChallengeDayName(int64_t dayStart) {
   const std::time_t t = static_cast<std::time_t>(dayStart);
   std::tm tm{};
