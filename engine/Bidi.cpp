@@ -4,9 +4,7 @@
 
 #include "engine/Utf8.h"
 
-#ifdef STACKWELL_FRIBIDI
 #include <fribidi.h>
-#endif
 
 namespace engine::bidi {
 
@@ -22,7 +20,6 @@ void Levels(std::string_view utf8, std::vector<std::uint8_t>& levels) {
   Codepoints(utf8, text);
   levels.assign(text.size(), 0);
   if (text.empty()) return;
-#ifdef STACKWELL_FRIBIDI
   const auto n = static_cast<FriBidiStrIndex>(text.size());
   std::vector<FriBidiCharType> types(text.size());
   std::vector<FriBidiBracketType> brackets(text.size());
@@ -33,7 +30,6 @@ void Levels(std::string_view utf8, std::vector<std::uint8_t>& levels) {
   FriBidiParType direction = FRIBIDI_PAR_ON;  // from the first strong letter
   if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, out.data()) == 0) return;
   for (size_t i = 0; i < text.size(); ++i) levels[i] = static_cast<std::uint8_t>(out[i]);
-#endif
 }
 
 void Order(const std::vector<std::uint8_t>& levels, std::vector<std::size_t>& order) {
@@ -60,10 +56,8 @@ void Order(const std::vector<std::uint8_t>& levels, std::vector<std::size_t>& or
 }
 
 char32_t Mirror(char32_t c) {
-#ifdef STACKWELL_FRIBIDI
   FriBidiChar mirrored = 0;
   if (fribidi_get_mirror_char(c, &mirrored)) return mirrored;
-#endif
   return c;
 }
 

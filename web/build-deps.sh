@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the C libraries the browser build links (SDL2, FreeType, HarfBuzz, SDL2_ttf, SDL2_image,
-# SDL2_mixer, SQLite) as static wasm libraries, from Debian's own source packages, with Debian's
-# emscripten. Each is built once into build-web/deps/ and skipped when its library is there.
+# SDL2_mixer, SQLite, FriBidi) as static wasm libraries, from Debian's own source packages, with
+# Debian's emscripten. Each is built once into build-web/deps/ and skipped while its recipe holds.
 # Usage: web/build-deps.sh [prefix]   (default: build-web/deps beside this folder)
 set -euo pipefail
 
@@ -15,12 +15,39 @@ sudo=""
 
 mkdir -p "$prefix/lib" "$prefix/include" "$src"
 
-# The libraries follow this script: when it changed since they were built, all are built again.
-stamp="$prefix/build-deps.stamp"
-if ! cat "$0" "$here/deps/"* | cmp -s - "$stamp"; then
-  rm -f "$prefix"/lib/*.a
-  rm -rf "$src"/build-*/
-fi
+# Each library follows its recipe: the lines of this script before the first library (tools,
+# flags, helpers), its own block, the files of web/deps/ that block names, and the recipes of the
+# libraries it is built on. When that changed since it was built, it alone (and what is built on
+# it) is built again, so a new library leaves the others be.
+stamps="$prefix/stamps"
+mkdir -p "$stamps"
+rm -f "$prefix/build-deps.stamp"  # the one stamp for all of them of earlier builds
+recipe() {
+  local name="$1" block f
+  shift
+  block="$(awk -v n="$name" '$0 ~ "^if stale " n " " {on = 1} on {print} on && /^fi$/ {exit}' "$0")"
+  [ -n "$block" ] || { echo "build-deps: no block for $name" >&2; exit 1; }
+  sed '/^if stale /,$d' "$0"
+  printf '%s\n' "$block"
+  for f in "$here/deps/"*; do
+    case "$block" in *"deps/$(basename "$f")"*) cat "$f" ;; esac
+  done
+  for f in "$@"; do cat "$stamps/$f"; done
+}
+# stale NAME LIBRARY [BUILT-ON...]: true (and the old build gone) when NAME is to be built.
+stale() {
+  local name="$1" lib="$prefix/lib/$2"
+  shift 2
+  recipe "$name" "$@" >"$stamps/$name.want"
+  if [ -f "$lib" ] && cmp -s "$stamps/$name.want" "$stamps/$name"; then
+    rm -f "$stamps/$name.want"
+    return 1
+  fi
+  rm -f "$lib" "$stamps/$name"
+  rm -rf "$src/build-$name"
+}
+# built NAME: its recipe is kept once its library is in place.
+built() { mv "$stamps/$1.want" "$stamps/$1"; }
 
 # Tools: the compiler, dpkg-source for the source packages, tclsh for SQLite's amalgamation.
 need=()
@@ -89,23 +116,25 @@ cmake_dep() {
     { tail -n 40 "$src/$name.install.log"; exit 1; }
 }
 
-if [ ! -f "$prefix/lib/libSDL2.a" ]; then
+if stale sdl2 libSDL2.a; then
   dir="$(fetch libsdl2 'libsdl2-2*')"
   # Only what the page uses: SDL's own UTF-8 conversions (not libc's iconv with its CJK code
   # page tables), no YUV textures and no RLE surfaces.
   cmake_dep sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF \
     -DSDL_SYSTEM_ICONV=OFF -DCMAKE_C_FLAGS="-DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0"
+  built sdl2
 fi
 
-if [ ! -f "$prefix/lib/libfreetype.a" ]; then
+if stale freetype libfreetype.a; then
   dir="$(fetch freetype 'freetype-2*')"
   # TrueType outlines only (web/deps/ftmodule.h).
   cp "$here/deps/ftmodule.h" "$dir/include/freetype/config/ftmodule.h"
   cmake_dep freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  built freetype
 fi
 
-if [ ! -f "$prefix/lib/libharfbuzz.a" ]; then
+if stale harfbuzz libharfbuzz.a freetype; then
   dir="$(fetch harfbuzz 'harfbuzz-*')"
   # Shaping of TrueType faces by their OpenType tables, and no more: no Apple tables, CFF,
   # colour, bitmaps, drawing, maths, vertical text, buffer debugging, fallback shaping of faces
@@ -120,15 +149,17 @@ if [ ! -f "$prefix/lib/libharfbuzz.a" ]; then
   cmake_dep harfbuzz "$dir" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
     -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="$(echo $hb_lean)"
+  built harfbuzz
 fi
 
-if [ ! -f "$prefix/lib/libSDL2_ttf.a" ]; then
+if stale sdl2_ttf libSDL2_ttf.a sdl2 freetype harfbuzz; then
   dir="$(fetch libsdl2-ttf 'libsdl2-ttf-*')"
   cmake_dep sdl2_ttf "$dir" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF \
     -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+  built sdl2_ttf
 fi
 
-if [ ! -f "$prefix/lib/libSDL2_image.a" ]; then
+if stale sdl2_image libSDL2_image.a sdl2; then
   dir="$(fetch libsdl2-image 'libsdl2-image-*')"
   # stb_image loads PNG and JPEG; miniz and tiny_jpeg (in the source) save them.
   cmake_dep sdl2_image "$dir" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
@@ -136,18 +167,20 @@ if [ ! -f "$prefix/lib/libSDL2_image.a" ]; then
     -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
     -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_JPG_SAVE=ON -DSDL2IMAGE_PNG_SAVE=ON \
     -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+  built sdl2_image
 fi
 
-if [ ! -f "$prefix/lib/libSDL2_mixer.a" ]; then
+if stale sdl2_mixer libSDL2_mixer.a sdl2; then
   dir="$(fetch libsdl2-mixer 'libsdl2-mixer-*')"
   # The game's sounds are synthesized: WAV and raw samples are all it needs.
   cmake_dep sdl2_mixer "$dir" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
     -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
     -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF \
     -DSDL2MIXER_WAVE=ON -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+  built sdl2_mixer
 fi
 
-if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
+if stale sqlite3 libsqlite3.a; then
   dir="$(fetch sqlite3 'sqlite3-3*')"
   echo "build-deps: building sqlite3"
   # The source tree makes its amalgamation with native tools first.
@@ -168,6 +201,24 @@ if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
     -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_MAX_EXPR_DEPTH=0
   emar rcs "$prefix/lib/libsqlite3.a" "$src/build-sqlite3/sqlite3.o"
   cp "$src/build-sqlite3/sqlite3.h" "$prefix/include/"
+  built sqlite3
+fi
+
+if stale fribidi libfribidi.a; then
+  dir="$(fetch fribidi 'fribidi-1*')"
+  echo "build-deps: building fribidi"
+  # The library alone (not its tools, tests or docs), for the bidi levels, brackets and mirrors
+  # the text layout asks of it; the link keeps only those. Its Unicode tables come generated
+  # in the source. A wasm triplet is unknown to its config.sub: any foreign host keeps
+  # configure from running what it compiles.
+  mkdir -p "$src/build-fribidi"
+  (cd "$src/build-fribidi" &&
+    emconfigure "$dir/configure" --host=wasm32-unknown-none --build="$("$dir/config.guess")" \
+      --prefix="$prefix" --enable-static --disable-shared --disable-deprecated \
+      --disable-dependency-tracking CFLAGS="-Oz -flto -DNDEBUG" >"$src/fribidi.configure.log" 2>&1 &&
+    emmake make -C lib -j "$jobs" install >"$src/fribidi.build.log" 2>&1) ||
+    { tail -n 40 "$src/fribidi.configure.log" "$src/fribidi.build.log" 2>/dev/null; exit 1; }
+  built fribidi
 fi
 
 # Header-only C++ libraries come from Debian's -dev packages; expose only them to the compiler.
@@ -176,5 +227,4 @@ for h in nlohmann spdlog fmt; do
   [ -e "$prefix/hdr/$h" ] || ln -s "/usr/include/$h" "$prefix/hdr/$h"
 done
 
-cat "$0" "$here/deps/"* >"$stamp"
 echo "build-deps: libraries ready in $prefix after $SECONDS s (the README's figure for a first build)"

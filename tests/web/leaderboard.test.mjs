@@ -38,13 +38,13 @@ test("a game played in the page is verified by the g++ server and ranked under t
     const { page, problems } = await openGame(context, `${env.server.url}?api=${encodeURIComponent(base)}`);
     await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
 
-    // Sign in from the about page.
+    // Sign in from the about page. A panel takes no press in its first 0.35 s.
     await tap(page, "options");
-    await page.waitForTimeout(300);
+    await page.waitForTimeout(600);
     await tap(page, "aboutToggle");
     await page.waitForTimeout(300);
     await tap(page, "leaderboardButton");
-    await page.waitForTimeout(300);
+    await page.waitForTimeout(600);
     await tap(page, "leaderboardName");
     await page.keyboard.type("Wasm");
     await tap(page, "leaderboardOk");

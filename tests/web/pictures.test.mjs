@@ -42,11 +42,11 @@ async function picture(page, shots, moment) {
   shots.push({ moment, mark, size: await canvasSize(page) });
 }
 
-function replay(script, size, work) {
+function replay(script, size, work, extra = []) {
   const data = path.join(work, "replay.data");
   rmSync(data, { recursive: true, force: true });
   execFileSync(game, ["--headless", "--ads", "house", "--data-dir", data, "--script", script, "--seed", String(seed),
-    "--size", `${size.w}x${size.h}`, "--clock", clock, "--network", "on"], { cwd: work, stdio: "pipe" });
+    "--size", `${size.w}x${size.h}`, "--clock", clock, "--network", "on", ...extra], { cwd: work, stdio: "pipe" });
 }
 
 test("the page's canvas shows what the headless runner draws, through options and a turn of the phone", async () => {
@@ -134,4 +134,48 @@ test("the page's canvas shows what the headless runner draws, through options an
   console.log(`pictures: the page against the headless runner: ${shots.length - failed.length} passed, ` +
     `${failed.length} failed (pictures in ${out})`);
   assert.deepEqual(failed, []);
+});
+
+// Mixed-direction text is laid out by the same FriBidi on both: an Arabic phone's strip at the
+// foot of the screen reads "Stackwell · <Arabic>" from right to left, so the Latin word stands at
+// the left end. A page that ordered it left to right would put the same glyphs elsewhere, which
+// the whole picture's tolerance could hide: the strip alone is compared, and more strictly.
+const stripShare = 0.02;
+test("an Arabic phone's mixed-direction strip is ordered as the headless runner orders it", async () => {
+  mkdirSync(out, { recursive: true });
+  const context = await env.browser.newContext({ ...phone, locale: "ar-EG" });
+  const { page, problems } = await openGame(context, `${env.server.url}?record=1&seed=${seed}&clock=${clock}&network=on`);
+  await waitForState(page, (x) => x.gameState === "Ready" && x.store.LanguageId === 8, "the Arabic idle screen", 30000);
+  await page.waitForFunction(() => !Object.values(Module.stackwellFonts || {}).includes("arriving"));
+  await page.waitForTimeout(1000);
+  const shots = [];
+  await picture(page, shots, "arabic-strip");
+  const size = await canvasSize(page);
+  const script = await page.evaluate(() => Module.UTF8ToString(Module._stackwell_record()));
+  assert.deepEqual(problems, []);
+  await context.close();
+
+  const work = mkdtempSync(path.join(os.tmpdir(), "stackwell-page-bidi-"));
+  writeFileSync(path.join(work, "page.script"), script);
+  replay(path.join(work, "page.script"), size, work, ["--device-language", "ar"]);
+  const headless = path.join(out, "arabic-strip.headless.png");
+  renameSync(path.join(work, `shot-${shots[0].mark}.png`), headless);
+  // The strip is the screen's bottom band, under the console (its top 7 % of the height up).
+  const crop = (from, to) => execFileSync("/usr/bin/python3", ["-c",
+    "import sys; from PIL import Image; i = Image.open(sys.argv[1]); w, h = i.size; " +
+    "i.crop((0, round(h * 0.93), w, h)).save(sys.argv[2])", from, to]);
+  const seenStrip = path.join(out, "arabic-strip.page-strip.png"), headlessStrip = path.join(out, "arabic-strip.headless-strip.png");
+  crop(path.join(out, "arabic-strip.page.png"), seenStrip);
+  crop(headless, headlessStrip);
+  rmSync(work, { recursive: true, force: true });
+  let share, ok = true;
+  try {
+    share = execFileSync("/usr/bin/python3", [diffTool, seenStrip, headlessStrip,
+      path.join(out, "arabic-strip.diff.png"), String(stripShare)], { encoding: "utf8" }).trim();
+  } catch (e) {
+    share = String(e.stdout).trim();
+    ok = false;
+  }
+  console.log(`pictures: arabic strip       ${(100 * Number(share)).toFixed(3)} % of pixels differ${ok ? "" : "  MISMATCH"}`);
+  assert.ok(ok, `the Arabic strip differs from the headless runner's in ${share} of its pixels (pictures in ${out})`);
 });
