@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "board/BaseTile.h"
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "content/Look.h"
 #include "engine/Device.h"
 #include "engine/Drawable.h"
@@ -21,7 +21,7 @@
 #include "screen/NumberScore.h"
 #include "screen/Option.h"
 #include "services/AudioManager.h"
-#include "services/UtilExtention.h"
+#include "services/UtilExtension.h"
 #include "session/GameManager.h"
 #include "session/GameManagerProbe.h"
 #include "session/StoreKeys.h"
@@ -99,7 +99,7 @@ ordered_json DumpState() {
   s["timeScale"] = Short(engine::Time::timeScale());
   s["gameState"] = GameStateName(game.gameState);
   s["score"] = game.Score();
-  s["hightScore"] = game.HightScore();
+  s["hightScore"] = game.HighScore();
   s["level"] = game.Level();
   s["levelSpeed"] = game.LevelSpeed();
   s["speed"] = Short(game.speed);
@@ -121,7 +121,7 @@ ordered_json DumpState() {
     current["type"] = TileTypeName(t->type);
     current["x"] = t->location.x;
     current["y"] = t->location.y;
-    current["rostateIndex"] = t->rostateIndex;
+    current["rostateIndex"] = t->rotationIndex;
     current["locked"] = t->isLockLeftAndRight;
     current["cells"] = Cells(*t);
     ordered_json shown = ordered_json::array();
@@ -158,7 +158,7 @@ ordered_json DumpState() {
                    {"hour", Displayed(gui.hour)},   {"minute", Displayed(gui.minute)}};
   s["labels"] = {{"scoreLabel", gui.scoreLabel ? gui.scoreLabel->text() : std::string()},
                  {"textLevelUp", gui.textLevelUp ? gui.textLevelUp->text() : std::string()}};
-  BoardMamager& board = *BoardMamager::instance();
+  BoardManager& board = *BoardManager::instance();
   s["visible"] = {{"pause", Visible(gui.pause)},
                   {"sound", Visible(gui.sound)},
                   {"saveNotice", Visible(gui.saveNotice)},
@@ -186,8 +186,8 @@ ordered_json DumpState() {
   }
   // The colours the skin material holds, as the store writes them.
   if (const auto& skin = game.SkinMaterial()) {
-    s["skin"] = {{"top", UtilExtention::ColorToHex(ToColor32(skin->GetColor(GameManager::kTopColorProperty)))},
-                 {"bottom", UtilExtention::ColorToHex(ToColor32(skin->GetColor(GameManager::kBottomColorProperty)))}};
+    s["skin"] = {{"top", UtilExtension::ColorToHex(ToColor32(skin->GetColor(GameManager::kTopColorProperty)))},
+                 {"bottom", UtilExtension::ColorToHex(ToColor32(skin->GetColor(GameManager::kBottomColorProperty)))}};
   }
   ordered_json audio = AudioManager::instance()->StateJson();
   for (const char* volume : {"bgmVolume", "sfxVolume"})

@@ -105,7 +105,7 @@ class BenchSession {
     if (engine::Time::frameCount() == 0) Step();  // the controller reads Ready until its Start ran
     for (int i = 0; i < 60 * 15 && gm().gameState != GameState::Ready; ++i) Step();
     if (gm().gameState != GameState::Ready) return false;
-    gm().OnRostateButtonClick();
+    gm().OnRotateButtonClick();
     Step();
     return gm().gameState == GameState::Playing && gm().currentTile;
   }

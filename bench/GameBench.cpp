@@ -253,7 +253,7 @@ void BM_FourRowClear(benchmark::State& state) {
     s.ClearLanded();
     s.AddLanded(well);
     s.SpawnFresh(TileType::I);
-    g.currentTile->SetRostate(2);  // upright, over column 4
+    g.currentTile->SetRotation(2);  // upright, over column 4
     s.Step();
     const int score = g.Score();
     const BaseTile* piece = g.currentTile.get();

@@ -89,7 +89,7 @@ std::string PlayOne(uint64_t seed, int speed, uint64_t gameSeed) {
         last = now;
         ++pieces;
         pending = static_cast<int>((seed + static_cast<uint64_t>(pieces) * 3) % 10) - 4;
-        if (pieces % 3 == 0) loop.PostAction([g] { g->OnRostateButtonClick(); });
+        if (pieces % 3 == 0) loop.PostAction([g] { g->OnRotateButtonClick(); });
       } else if (pending != 0) {
         const bool left = pending < 0;
         loop.PostAction([g, left] {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "engine/Drawable.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
@@ -16,7 +16,7 @@ namespace {
 void PlaySFX(SFXType type) { AudioManager::instance()->PlaySFX(type); }
 
 engine::Vec3 At(const Location& l) {
-  engine::Vec2 p = BoardMamager::CalculatePosition(l);
+  engine::Vec2 p = BoardManager::CalculatePosition(l);
   return {p.x, p.y, 0.f};
 }
 
@@ -29,22 +29,22 @@ const rules::Well& Well() { return Host().Well(); }
 
 void BaseTile::SetShape(rules::PieceKind kind) {
   const rules::Shape& shape = rules::ShapeOf(kind);
-  childRostates.clear();
+  rotationStates.clear();
   for (int i = 0; i < shape.count; ++i) {
-    std::vector<Location>& state = childRostates.emplace_back();
+    std::vector<Location>& state = rotationStates.emplace_back();
     for (const rules::Cell& c : shape.states[static_cast<size_t>(i)]) state.emplace_back(c.x, c.y);
   }
-  childs = childRostates.front();
+  cellOffsets = rotationStates.front();
 }
 
 void BaseTile::Init(Location at) {
   SetLocation(at);
   InitShape();
-  for (size_t i = 0; i < childs.size(); ++i) {
-    engine::GameObject* cell = engine::Instantiate(BoardMamager::instance()->baseTileOrginal, gameObject());
+  for (size_t i = 0; i < cellOffsets.size(); ++i) {
+    engine::GameObject* cell = engine::Instantiate(BoardManager::instance()->blockCellTemplate, gameObject());
     if (!cell) return;  // no block cell template: nothing to draw with
     tileTransform = cell;
-    cell->localPosition(At(childs[i]));
+    cell->localPosition(At(cellOffsets[i]));
     cell->localScale({1.f, 1.f, 1.f});
     ApplyHiddenRow(i);
   }
@@ -57,29 +57,29 @@ void BaseTile::SetLocation(Location at) {
 
 void BaseTile::PlaceCell(size_t i) {
   engine::GameObject* o = gameObject();
-  if (o && i < o->childCount()) o->GetChild(i)->localPosition(At(childs[i]));
+  if (o && i < o->childCount()) o->GetChild(i)->localPosition(At(cellOffsets[i]));
 }
 
 void BaseTile::Refresh() {
-  for (size_t i = 0; i < childs.size(); ++i) PlaceCell(i);
+  for (size_t i = 0; i < cellOffsets.size(); ++i) PlaceCell(i);
 }
 
 // Cells that have not yet come down into the well stay hidden.
 void BaseTile::ApplyHiddenRow(size_t i) {
   if (location.y < 16) return;
   engine::GameObject* o = gameObject();
-  if (!o || i >= o->childCount() || i >= childs.size()) return;
+  if (!o || i >= o->childCount() || i >= cellOffsets.size()) return;
   engine::GameObject* cell = o->GetChild(i);
-  bool shown = location.y + childs[i].y < 20;
+  bool shown = location.y + cellOffsets[i].y < 20;
   if (cell->activeSelf() != shown) cell->SetActive(shown);
 }
 
 void BaseTile::ApplyHiddenRows() {
-  for (size_t i = 0; i < childs.size(); ++i) ApplyHiddenRow(i);
+  for (size_t i = 0; i < cellOffsets.size(); ++i) ApplyHiddenRow(i);
 }
 
 void BaseTile::Redraw() {
-  for (size_t i = 0; i < childs.size(); ++i) {
+  for (size_t i = 0; i < cellOffsets.size(); ++i) {
     PlaceCell(i);
     ApplyHiddenRow(i);
   }
@@ -88,42 +88,42 @@ void BaseTile::Redraw() {
 bool BaseTile::IsFree(int x, int y) const { return rules::IsFree(Well(), x, y); }
 
 // Whether the next state fits where the piece is; turns it when it does.
-bool BaseTile::CanRostate() {
-  if (childRostates.size() < 4) return false;  // cell groups do not turn
-  const int next = rostateIndex == 3 ? 0 : rostateIndex + 1;
-  if (!rules::Fits(Well(), location.x, location.y, childRostates[static_cast<size_t>(next)])) return false;
-  rostateIndex = next;
-  childs = childRostates[static_cast<size_t>(next)];  // same size: no allocation
+bool BaseTile::TryRotateInPlace() {
+  if (rotationStates.size() < 4) return false;  // cell groups do not turn
+  const int next = rotationIndex == 3 ? 0 : rotationIndex + 1;
+  if (!rules::Fits(Well(), location.x, location.y, rotationStates[static_cast<size_t>(next)])) return false;
+  rotationIndex = next;
+  cellOffsets = rotationStates[static_cast<size_t>(next)];  // same size: no allocation
   Redraw();
   return true;
 }
 
-void BaseTile::Rostate() {
-  if (isLockLeftAndRight || childRostates.size() < 4 || !rules::IsPieceKind(static_cast<int>(type))) return;
+void BaseTile::Rotate() {
+  if (isLockLeftAndRight || rotationStates.size() < 4 || !rules::IsPieceKind(static_cast<int>(type))) return;
   const rules::Turn turn =
-      rules::TurnOf(Well(), static_cast<rules::PieceKind>(type), {location.x, location.y}, rostateIndex);
+      rules::TurnOf(Well(), static_cast<rules::PieceKind>(type), {location.x, location.y}, rotationIndex);
   if (!turn.turned) return;
   if (turn.at.x != location.x || turn.at.y != location.y) SetLocation({turn.at.x, turn.at.y});
-  rostateIndex = turn.state;
-  childs = childRostates[static_cast<size_t>(rostateIndex)];
+  rotationIndex = turn.state;
+  cellOffsets = rotationStates[static_cast<size_t>(rotationIndex)];
   Redraw();
 }
 
-void BaseTile::SetRostate(int k) {
-  if (k < 0 || static_cast<size_t>(k) >= childRostates.size() || !rules::IsPieceKind(static_cast<int>(type))) return;
+void BaseTile::SetRotation(int k) {
+  if (k < 0 || static_cast<size_t>(k) >= rotationStates.size() || !rules::IsPieceKind(static_cast<int>(type))) return;
   const rules::SpawnPlacement placed =
       rules::SpawnStateOf(Well(), static_cast<rules::PieceKind>(type), {location.x, location.y}, k);
   if (placed.at.x != location.x || placed.at.y != location.y) SetLocation({placed.at.x, placed.at.y});
-  rostateIndex = placed.state;
-  for (size_t i = 0; i < childs.size() && i < placed.cells.size(); ++i) childs[i] = {placed.cells[i].x, placed.cells[i].y};
+  rotationIndex = placed.state;
+  for (size_t i = 0; i < cellOffsets.size() && i < placed.cells.size(); ++i) cellOffsets[i] = {placed.cells[i].x, placed.cells[i].y};
   if (placed.complete) Refresh();  // shown flags are the fall loop's first step
 }
 
 // ---------------------------------------------------------------- movement
 
-bool BaseTile::canMoveLeft() const { return rules::Fits(Well(), location.x - 1, location.y, childs); }
-bool BaseTile::canMoveRight() const { return rules::Fits(Well(), location.x + 1, location.y, childs); }
-bool BaseTile::canMoveDown() const { return rules::Fits(Well(), location.x, location.y - 1, childs); }
+bool BaseTile::canMoveLeft() const { return rules::Fits(Well(), location.x - 1, location.y, cellOffsets); }
+bool BaseTile::canMoveRight() const { return rules::Fits(Well(), location.x + 1, location.y, cellOffsets); }
+bool BaseTile::canMoveDown() const { return rules::Fits(Well(), location.x, location.y - 1, cellOffsets); }
 
 engine::Routine BaseTile::Sideways(int step, const char* name, double firstDelay, bool BaseTile::*pressed) {
   if (isLockLeftAndRight) co_return;
@@ -144,7 +144,7 @@ engine::Routine BaseTile::Sideways(int step, const char* name, double firstDelay
   if (!isStart) {
     // Held against a wall or a stack: the fall goes on once per press, one interval from now.
     isStart = true;
-    StartCoroutine(StartB(speed * Host().FallSecondsPerRow()));
+    StartCoroutine(ResumeFallAfter(speed * Host().FallSecondsPerRow()));
   }
   // A fresh routine tries again next frame and waits the first delay when it gets through.
   StartCoroutine(name, step < 0 ? Left() : Right());
@@ -165,7 +165,7 @@ void BaseTile::StopMoveLeft() {
   if (isLockLeftAndRight) return;
   IsPressBtnLeft = false;
   StopAllCoroutines();
-  StartCoroutine(StartB(rules::timing::kRelease));
+  StartCoroutine(ResumeFallAfter(rules::timing::kRelease));
 }
 
 void BaseTile::MoveRight() {
@@ -180,7 +180,7 @@ void BaseTile::StopMoveRight() {
   if (isLockLeftAndRight) return;
   IsPressBtnRight = false;
   StopAllCoroutines();
-  StartCoroutine(StartB(rules::timing::kRelease));
+  StartCoroutine(ResumeFallAfter(rules::timing::kRelease));
 }
 
 void BaseTile::MoveDown() {
@@ -190,7 +190,7 @@ void BaseTile::MoveDown() {
   // At 0.04 s a row and faster the soft drop only restarts the fall.
   if (fall > SPEED_FAST) speed = SPEED_FAST / fall;
   PlaySFX(SFXType::Move);
-  StartCoroutine(kStartA, StartA());
+  StartCoroutine(kFallAndLand, FallAndLand());
 }
 
 void BaseTile::StopMoveDown() { speed = SPEED_DEFAULT; }
@@ -201,13 +201,13 @@ void BaseTile::FastMoveDown() {
   StopAllCoroutines();
   speed = 0.f;
   PlaySFX(SFXType::InGround);
-  StartCoroutine(kStartA, StartA());  // descends and lands inside this call
+  StartCoroutine(kFallAndLand, FallAndLand());  // descends and lands inside this call
 }
 
 void BaseTile::UpdateFilledFlag() {
-  if (childs.empty()) return;
+  if (cellOffsets.empty()) return;
   PieceHost& game = Host();
-  for (const Location& c : childs) {
+  for (const Location& c : cellOffsets) {
     int x = location.x + c.x, y = location.y + c.y;
     if (y < 20) {
       if (x >= 0 && x <= 9 && y >= 0) game.Well()[x][y] = true;
@@ -224,13 +224,13 @@ void BaseTile::Start() {
   // A command delivered before this first frame has already taken the piece over (and a quick
   // drop has already landed it); a second fall loop would land it twice.
   if (isLockLeftAndRight || engine::Scheduler::Get().Count(this) > 0) return;
-  StartCoroutine(kStartA, StartA());
+  StartCoroutine(kFallAndLand, FallAndLand());
 }
 
-engine::Routine BaseTile::StartB(float timeWait) {
+engine::Routine BaseTile::ResumeFallAfter(float timeWait) {
   co_await engine::WaitForSeconds(timeWait);
-  StopCoroutine(kStartA);
-  StartCoroutine(kStartA, StartA());
+  StopCoroutine(kFallAndLand);
+  StartCoroutine(kFallAndLand, FallAndLand());
 }
 
 void BaseTile::CalculateRowMatch() {
@@ -245,8 +245,8 @@ void BaseTile::TintRows(float alpha) {
       BaseTile* t = ref.get();
       if (!t) continue;
       engine::GameObject* o = t->gameObject();
-      for (size_t i = std::min(t->childs.size(), o->childCount()); i-- > 0;) {
-        if (t->location.y + t->childs[i].y != row) continue;
+      for (size_t i = std::min(t->cellOffsets.size(), o->childCount()); i-- > 0;) {
+        if (t->location.y + t->cellOffsets[i].y != row) continue;
         if (auto* sprite = o->GetChild(i)->GetComponent<engine::SpriteRenderer>())
           sprite->color({1.f, 1.f, 1.f, alpha});
       }
@@ -263,17 +263,17 @@ void BaseTile::RemoveFullRows() {
       BaseTile* t = landed[k].get();
       if (!t) continue;
       engine::GameObject* o = t->gameObject();
-      for (size_t i = t->childs.size(); i-- > 0;) {
-        if (t->location.y + t->childs[i].y != row) continue;
+      for (size_t i = t->cellOffsets.size(); i-- > 0;) {
+        if (t->location.y + t->cellOffsets[i].y != row) continue;
         if (i < o->childCount()) engine::DestroyImmediate(o->GetChild(i));
-        t->childs.erase(t->childs.begin() + static_cast<std::ptrdiff_t>(i));  // cell and offset leave together
+        t->cellOffsets.erase(t->cellOffsets.begin() + static_cast<std::ptrdiff_t>(i));  // cell and offset leave together
       }
     }
     Host().DeleteRow(row);
   }
 }
 
-engine::Routine BaseTile::StartA() {
+engine::Routine BaseTile::FallAndLand() {
   ApplyHiddenRows();
   // The first row comes at once, but never while time stands still: a piece that appears in a
   // paused game (a restored one, or one spawned as the pause came) keeps its place until it goes on.
@@ -319,8 +319,8 @@ engine::Routine BaseTile::StartA() {
   co_await engine::WaitForSeconds(rules::timing::kSettle);
 
   if (isLevelUp) {
-    BoardMamager* board = BoardMamager::instance();
-    board->effectCorountine = board->StartCoroutine(board->FullTileEffect(rules::timing::kLevelEffectStep, nullptr, &BaseTile::SpawnNext));
+    BoardManager* board = BoardManager::instance();
+    board->effectRoutine = board->StartCoroutine(board->FullTileEffect(rules::timing::kLevelEffectStep, nullptr, &BaseTile::SpawnNext));
   } else {
     SpawnNext();
   }

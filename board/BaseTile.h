@@ -11,17 +11,17 @@
 #include "rules/Scoring.h"
 #include "rules/Timing.h"
 
-// A piece: an origin cell and one child block cell per offset in `childs`, in the same order.
+// A piece: an origin cell and one child block cell per offset in `cellOffsets`, in the same order.
 // Falling pieces, landed pieces and pre-filled cell groups are all BaseTiles.
 class BaseTile : public engine::Component {
  public:
   TileType type = TileType::None;  // set by the piece's template
   Location location;
-  // The current offsets; child cell i belongs to childs[i]. Rotation copies a state in here; once
+  // The current offsets; child cell i belongs to cellOffsets[i]. Rotation copies a state in here; once
   // the piece has landed this list alone is changed, as rows are removed and lowered.
-  std::vector<Location> childs;
-  std::vector<std::vector<Location>> childRostates;
-  int rostateIndex = 0;
+  std::vector<Location> cellOffsets;
+  std::vector<std::vector<Location>> rotationStates;
+  int rotationIndex = 0;
   engine::Ref<engine::GameObject> tileTransform;  // the cell Init made last
   float speed = 1.0f;
   static constexpr float SPEED_DEFAULT = 1.0f;
@@ -35,24 +35,24 @@ class BaseTile : public engine::Component {
   bool isStart = false;
 
   // Names the routines are started under.
-  static constexpr const char* kStartA = "StartA";
+  static constexpr const char* kFallAndLand = "FallAndLand";
   static constexpr const char* kLeft = "Left";
   static constexpr const char* kRight = "Right";
 
   // ---- shape and placement
-  // Builds childs and childRostates from the kind's table; touches nothing else, so it works on a
+  // Builds cellOffsets and rotationStates from the kind's table; touches nothing else, so it works on a
   // piece that is not in the scene.
   virtual void InitShape() {}
   void Init(Location location);
   void SetLocation(Location location);
   void Refresh();
-  bool CanRostate();
-  void Rostate();
-  void SetRostate(int rostateIndex);
+  bool TryRotateInPlace();
+  void Rotate();
+  void SetRotation(int rotationIndex);
 
   // The offsets, for the controller's bookkeeping (row removal, the saved game).
-  std::vector<Location>& Cells() { return childs; }
-  const std::vector<Location>& Cells() const { return childs; }
+  std::vector<Location>& Cells() { return cellOffsets; }
+  const std::vector<Location>& Cells() const { return cellOffsets; }
 
   // ---- movement
   bool canMoveLeft() const;
@@ -71,8 +71,8 @@ class BaseTile : public engine::Component {
 
   // ---- the fall loop
   void Start() override;
-  engine::Routine StartA();
-  engine::Routine StartB(float timeWait);
+  engine::Routine FallAndLand();
+  engine::Routine ResumeFallAfter(float timeWait);
   bool IsMatch() const { return !rowMatch.empty(); }
   void CalculateRowMatch();
 
@@ -84,7 +84,7 @@ class BaseTile : public engine::Component {
   static void SpawnNext();
 
  protected:
-  // Sets childRostates to the kind's states and childs to a copy of the first.
+  // Sets rotationStates to the kind's states and cellOffsets to a copy of the first.
   void SetShape(rules::PieceKind kind);
 
  private:

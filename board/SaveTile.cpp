@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "board/PieceHost.h"
 #include "rules/Prefill.h"
 #include "rules/Random.h"
@@ -14,24 +14,24 @@ int SaveTile::HolesForDraw(int r) { return rules::HolesForDraw(r); }
 
 void SaveTile::Init(std::vector<Location> cells) {
   SetLocation({0, 0});
-  childs = std::move(cells);
+  cellOffsets = std::move(cells);
   CreateCells();
 }
 
 void SaveTile::Init(int level) {
   SetLocation({0, 0});
   // The game's own generator: a replay brings the same rows back.
-  rules::PrefilledCells(PieceHost::Current()->GameRandom(), level, childs);
+  rules::PrefilledCells(PieceHost::Current()->GameRandom(), level, cellOffsets);
   CreateCells();
 }
 
 // Restored cells above the well are drawn as they are: a group never applies the hidden rows.
 void SaveTile::CreateCells() {
-  for (const Location& cell : childs) {
-    engine::GameObject* o = engine::Instantiate(BoardMamager::instance()->baseTileOrginal, gameObject());
+  for (const Location& cell : cellOffsets) {
+    engine::GameObject* o = engine::Instantiate(BoardManager::instance()->blockCellTemplate, gameObject());
     if (!o) return;
     tileTransform = o;
-    engine::Vec2 p = BoardMamager::CalculatePosition(cell);
+    engine::Vec2 p = BoardManager::CalculatePosition(cell);
     o->localPosition({p.x, p.y, 0.f});
     o->localScale({1.f, 1.f, 1.f});
   }

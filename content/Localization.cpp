@@ -64,7 +64,7 @@ constexpr std::array kLabels{
     LocalizedLabel{"exitGame/Box/Message", L::EXIT_GAME_LABEL, 500.f},
     LocalizedLabel{"ExitYesCaption", L::YES_LABEL, 136.f},
     LocalizedLabel{"ExitNoCaption", L::NO_LABEL, 136.f},
-    LocalizedLabel{"ratePrompt/Box/Message", L::RATE_CONTENT_LABLE, 500.f},
+    LocalizedLabel{"ratePrompt/Box/Message", L::RATE_CONTENT_LABEL, 500.f},
     LocalizedLabel{"RateYesCaption", L::YES_LABEL, 136.f},
     LocalizedLabel{"RateNoCaption", L::NO_LABEL, 136.f},
     LocalizedLabel{"RateNeverCaption", L::NEVER_LABEL, 136.f},

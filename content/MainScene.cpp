@@ -1,6 +1,6 @@
 #include "content/MainScene.h"
 
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "content/CellSprites.h"
 #include "content/HouseAds.h"
 #include "content/KeyboardControls.h"
@@ -28,7 +28,7 @@
 #include "screen/PercentLabel.h"
 #include "screen/LocalOnlyNotice.h"
 #include "screen/SaveNotice.h"
-#include "screen/QuilloxButton.h"
+#include "screen/PressedFace.h"
 #include "screen/ShareCard.h"
 #include "engine/Camera.h"
 #include "services/AdsManager.h"
@@ -208,7 +208,7 @@ GameObject* RoundButton(GameObject* parent, const char* name, Vec2 at, float dia
                  engine::Color{0.f, 0.f, 0.f, 0.f})
         ->raycastTarget = true;
   button->AddComponent<engine::Button>();
-  auto* feedback = button->AddComponent<QuilloxButton>();
+  auto* feedback = button->AddComponent<PressedFace>();
   feedback->normalPosition = {0.f, 0.f, 0.f};
   feedback->pressPosition = {0.f, -3.f, 0.f};
   if (caption && *caption) {
@@ -238,7 +238,7 @@ void BindButtons(GameObject* controls) {
   bind("right", &GameManager::OnRightButtonDown, &GameManager::OnRightButtonUp, nullptr);
   bind("down", &GameManager::OnDownButtonDown, &GameManager::OnDownButtonUp, nullptr);
   bind("up", &GameManager::OnUpButtonDown, nullptr, nullptr);
-  bind("rotate", nullptr, nullptr, &GameManager::OnRostateButtonClick);
+  bind("rotate", nullptr, nullptr, &GameManager::OnRotateButtonClick);
   bind("reset", nullptr, nullptr, &GameManager::OnResetButtonClick);
   bind("sound", nullptr, nullptr, &GameManager::OnSoundButtonClick);
   bind("pause", nullptr, nullptr, &GameManager::OnPauseRestartButtonClick);
@@ -338,7 +338,7 @@ void BuildShareCard(GameObject* canvas, GameManager& game) {
   card->SetActive(false);
 }
 
-void BuildBoard(GameObject* board, BoardMamager& boardManager, GameManager& game) {
+void BuildBoard(GameObject* board, BoardManager& boardManager, GameManager& game) {
   // The board object rests at the origin (the shake moves it from there); one unit is four cells.
   auto container = [&](const char* name, Vec2 worldOrigin) {
     return build::Child(board, name, {worldOrigin.x / look::kBoardScale, worldOrigin.y / look::kBoardScale});
@@ -351,7 +351,7 @@ void BuildBoard(GameObject* board, BoardMamager& boardManager, GameManager& game
 
   GameObject* previewCells = container("tileNext", kPreviewOrigin);
   for (int i = 0; i < 4; ++i) {
-    GameObject* cell = engine::Instantiate(boardManager.baseTileOrginal, previewCells);
+    GameObject* cell = engine::Instantiate(boardManager.blockCellTemplate, previewCells);
     if (!cell) continue;
     cell->name("tileNext" + std::to_string(i));
     game.tileNext.emplace_back(cell);
@@ -384,9 +384,9 @@ void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   GameObject* consoleRoot = scene.Adopt(std::move(console), nullptr);
 
   auto controllers = std::make_unique<GameObject>("Controllers");
-  auto* boardManager = controllers->CreateChild("BoardMamager")->AddComponent<BoardMamager>();
-  boardManager->tileOrginal = engine::Resources::Load("Prefabs/Board/BackdropCell");
-  boardManager->baseTileOrginal = engine::Resources::Load("Prefabs/Board/BlockCell");
+  auto* boardManager = controllers->CreateChild("BoardManager")->AddComponent<BoardManager>();
+  boardManager->backdropCellTemplate = engine::Resources::Load("Prefabs/Board/BackdropCell");
+  boardManager->blockCellTemplate = engine::Resources::Load("Prefabs/Board/BlockCell");
   auto* audio = controllers->CreateChild("AudioManager")->AddComponent<AudioManager>();
   LoadSounds(*audio);
 

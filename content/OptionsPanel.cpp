@@ -20,8 +20,8 @@
 #include "screen/Option.h"
 #include "engine/Redraw.h"
 #include "services/DataManager.h"
-#include "services/UtilExtention.h"
-#include "services/ZRLocale.h"
+#include "services/UtilExtension.h"
+#include "services/Locale.h"
 #include "session/GameManager.h"
 
 using engine::GameObject;
@@ -387,7 +387,7 @@ class RightToLeftLayout : public engine::Component {
   engine::Ref<GameObject> keep;  // left as it is
 
   void OnEnable() override {
-    const bool wanted = DataManager::IsInstanceValid() && DataManager::instance()->languageID() == static_cast<int32_t>(ZRLocale::AR);
+    const bool wanted = DataManager::IsInstanceValid() && DataManager::instance()->languageID() == static_cast<int32_t>(Locale::AR);
     if (wanted == mirrored_ || !pages) return;
     mirrored_ = wanted;
     // About the pages' own origin, the screen's centre.

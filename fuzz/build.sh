@@ -20,7 +20,7 @@ SOURCES=(
   session/TableData.cpp session/RankingData.cpp replay/GameReplay.cpp replay/ReplayVerifier.cpp
   rules/Game.cpp rules/Pieces.cpp rules/Random.cpp rules/Scoring.cpp
   services/RespondChecker.cpp services/URLRequest.cpp services/URLBuilder.cpp services/HTTPRequest.cpp
-  services/LocalizationTable.cpp services/ZRDataTable.cpp
+  services/LocalizationTable.cpp services/SortedTable.cpp
   engine/Log.cpp engine/Prefs.cpp engine/GameObject.cpp engine/Component.cpp engine/Scene.cpp
   engine/Routine.cpp engine/Time.cpp engine/Http.cpp engine/Quoted.cpp engine/RegularFile.cpp engine/Base64.cpp
 )

@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(table->GetRecord(r.*key) == &r);
     auto all = table->GetRecords(r.*key);
     FUZZ_CHECK(all && all->size() == 1);
-    for (int l = 0; l < kZRLocaleCount; ++l) (void)table->GetString(r.*key, static_cast<ZRLocale>(l));
+    for (int l = 0; l < kLocaleCount; ++l) (void)table->GetString(r.*key, static_cast<Locale>(l));
   }
   // Ids that are not in the table, and locales outside the enumeration.
-  (void)table->GetString("", ZRLocale::US);
-  (void)table->GetString(text.substr(0, 16), static_cast<ZRLocale>(99));
+  (void)table->GetString("", Locale::US);
+  (void)table->GetString(text.substr(0, 16), static_cast<Locale>(99));
   return 0;
 }

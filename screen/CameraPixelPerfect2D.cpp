@@ -14,7 +14,7 @@ void CameraPixelPerfect2D::Start() {
 
 void CameraPixelPerfect2D::Scale() {
   // An orthographic size measures half the view, hence 2 x 100 pixels a unit.
-  if (fitWidth) scale = desiredPhotoshop / (mainCamera->aspect() * 200.f);
-  if (fitHeight) scale = desiredPhotoshop / 200.f;
+  if (fitWidth) scale = designPixels / (mainCamera->aspect() * 200.f);
+  if (fitHeight) scale = designPixels / 200.f;
   mainCamera->orthographicSize = scale;
 }

@@ -4,12 +4,12 @@
 #include "engine/Ref.h"
 
 // Fits an orthographic camera to a design size in pixels (100 pixels to a world unit): the
-// visible width (or height) becomes desiredPhotoshop / 100 units.
+// visible width (or height) becomes designPixels / 100 units.
 class CameraPixelPerfect2D : public engine::Component {
  public:
   bool fitWidth = true;
   bool fitHeight = false;
-  float desiredPhotoshop = 640.f;
+  float designPixels = 640.f;
 
   // Once, after creation, before the first frame.
   void Start() override;

@@ -31,12 +31,12 @@ void CameraPixelPerfect3D::CalculatePosition() {
     return;
   }
   // A tangent of half the field of view measures half the view, hence 2 x 100 pixels a unit.
-  if (calculatatePositionByFieldOfView) {
-    const float distance = desiredPhotoshop / (200.f * std::tan(camera->fieldOfView * kDegToRad / 2.f));
-    SetWorldPosition(gameObject(), {0.f, 0.f, planeDistanse - distance});
+  if (calculatePositionByFieldOfView) {
+    const float distance = designPixels / (200.f * std::tan(camera->fieldOfView * kDegToRad / 2.f));
+    SetWorldPosition(gameObject(), {0.f, 0.f, planeDistance - distance});
   }
-  if (calculatateFieldOfViewByPosition) {
+  if (calculateFieldOfViewByPosition) {
     const float z = gameObject()->position().z;
-    camera->fieldOfView = -2.f * std::atan(desiredPhotoshop / (z - planeDistanse) / 200.f) / kDegToRad;
+    camera->fieldOfView = -2.f * std::atan(designPixels / (z - planeDistance) / 200.f) / kDegToRad;
   }
 }

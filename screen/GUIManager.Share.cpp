@@ -7,17 +7,17 @@
 #include "session/GameConfig.h"
 #include "session/GameManager.h"
 
-std::string GUIManager::ShareText(int hightScore) {
+std::string GUIManager::ShareText(int highScore) {
   return fmt::format(
       "I scored {} points at a stackwell game which recalls the memory of your childhood! Check it out on the CH "
       "Play. \n {}",
-      hightScore, GameConfig::APP_URL());
+      highScore, GameConfig::APP_URL());
 }
 
 void GUIManager::ShareHighScore() {
   GameManager* game = GameManager::instance();
   Util::SaveImage("share", game->ShareTexture());
-  engine::Device::Share(ShareText(game->HightScore()), engine::Device::PersistentDataPath() + "/share.jpg");
+  engine::Device::Share(ShareText(game->HighScore()), engine::Device::PersistentDataPath() + "/share.jpg");
 }
 
 void GUIManager::OnShareButtonClick() {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "engine/Prefs.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
@@ -113,7 +113,7 @@ engine::Routine GUIManager::StartSequence() {
     Scale(rateReviewContain, (w / h) / 0.5625f);
   }
   if (Store().GetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0) == 1) Store().SetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0);
-  LaughtAppCount(LaughtAppCount() + 1);
+  AppLaunchCount(AppLaunchCount() + 1);
   StartCoroutine(Timer());
   StartCoroutine(ShowBanner());
   co_await engine::NextFrame();
@@ -123,32 +123,32 @@ engine::Routine GUIManager::StartSequence() {
   if (!restored) {
     AudioManager::instance()->PlayBGM(BGMType::Reset);
     engine::Ref<GUIManager> self(this);
-    BoardMamager::instance()->FillFullTileEffect(0.14f, [] {}, [self] {
+    BoardManager::instance()->FillFullTileEffect(0.14f, [] {}, [self] {
       if (self) self->EffectShowMainView([] {});
     });
   }
 }
 
-int GUIManager::LaughtAppCount() const { return Store().GetInt(GameConfig::LAUGH_APP_COUNT_KEY_SAVE, 0); }
-void GUIManager::LaughtAppCount(int value) { Store().SetInt(GameConfig::LAUGH_APP_COUNT_KEY_SAVE, value); }
+int GUIManager::AppLaunchCount() const { return Store().GetInt(GameConfig::APP_LAUNCH_COUNT_KEY_SAVE, 0); }
+void GUIManager::AppLaunchCount(int value) { Store().SetInt(GameConfig::APP_LAUNCH_COUNT_KEY_SAVE, value); }
 
 void GUIManager::RefreshUI() {
   if (levelUpIndicator) levelUpIndicator->SetActive(GameManager::instance()->AutoLevelUp() == 1);
 }
 
 void GUIManager::LoadMainView() {
-  BoardMamager* board = BoardMamager::instance();
+  BoardManager* board = BoardManager::instance();
   if (!board->mainViewGrid) return;
   for (const Location& cell : mainTileView) {
-    engine::GameObject* o = engine::Instantiate(board->baseTileOrginal, board->mainViewGrid.get());
+    engine::GameObject* o = engine::Instantiate(board->blockCellTemplate, board->mainViewGrid.get());
     if (!o) continue;
-    engine::Vec2 p = BoardMamager::CalculatePosition(cell);
+    engine::Vec2 p = BoardManager::CalculatePosition(cell);
     o->localPosition({p.x, p.y, 0.f});
   }
 }
 
 void GUIManager::SetMainViewActive(bool value) {
-  if (BoardMamager* board = BoardMamager::instance(); board->mainViewGrid) board->mainViewGrid->SetActive(value);
+  if (BoardManager* board = BoardManager::instance(); board->mainViewGrid) board->mainViewGrid->SetActive(value);
   if (mainView) mainView->SetActive(value);
 }
 
@@ -221,7 +221,7 @@ bool GUIManager::DialogUp() const {
 
 bool GUIManager::RateDue() const {
   const std::string language = engine::Device::SystemLanguage();
-  return Store().GetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0) == 0 && LaughtAppCount() >= 3 && language != "ar" &&
+  return Store().GetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0) == 0 && AppLaunchCount() >= 3 && language != "ar" &&
          language != "id" && ratePrompt;
 }
 

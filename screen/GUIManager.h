@@ -42,7 +42,7 @@ class GUIManager : public SingletonMono<GUIManager> {
   engine::Ref<engine::GameObject> txtDownLevel;
   std::array<engine::Vec3, 4> a{};
   std::array<engine::Vec3, 4> b{};
-  bool isShowBaner = false;
+  bool isShowBanner = false;
   engine::Ref<NumberScore> hour;
   engine::Ref<NumberScore> minute;
   engine::Ref<engine::Drawable> dot;
@@ -75,10 +75,10 @@ class GUIManager : public SingletonMono<GUIManager> {
   // Sharing: the share button takes a fresh capture; the about page shares the picture it has.
   void OnShareButtonClick();
   void ShareHighScore();
-  static std::string ShareText(int hightScore);
+  static std::string ShareText(int highScore);
 
-  int LaughtAppCount() const;
-  void LaughtAppCount(int value);
+  int AppLaunchCount() const;
+  void AppLaunchCount(int value);
   void RefreshUI();
   engine::Routine Timer();  // the clock, started once by the start sequence
   // Advertising: the banner wait, started once by the start sequence, and the banner's area.

@@ -46,7 +46,7 @@ void Option::OnOtherGameButtonClick(int index) {
 }
 
 void Option::ReportHighScore() {
-  LeaderboardService::Current().ReportScore(GameManager::instance()->HightScore(), GameConfig::LEADERBOARD_ID(),
+  LeaderboardService::Current().ReportScore(GameManager::instance()->HighScore(), GameConfig::LEADERBOARD_ID(),
                                             nullptr);  // a failed report is ignored
 }
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "engine/ColorPicker.h"
 #include "engine/Prefs.h"
 #include "engine/Redraw.h"
@@ -134,13 +134,13 @@ void Option::OnOkButtonClick() {
     }
     engine::Prefs::Current().Save();
     game->Resume();
-    if (gui->isShowBaner) AdsManager::instance()->ShowBanner();
+    if (gui->isShowBanner) AdsManager::instance()->ShowBanner();
     gameObject()->SetActive(false);
     return;
   }
   // A new start level or level-up rule starts over from the idle screen; the speed slider waits.
   game->Level(level);
-  if (game->gameState == GameState::None) BoardMamager::instance()->StopFullFillEffect();
+  if (game->gameState == GameState::None) BoardManager::instance()->StopFullFillEffect();
   game->Resume();
   gameObject()->SetActive(false);
   gui->HideMainView();

@@ -11,5 +11,5 @@ void ShareCard::OnEnable() {
   if (word.empty()) word = "HI-SCORE";
   // Drawn run by run: the word in its script's face, the number in the card's own.
   scoreText->fontPerRun = true;
-  scoreText->text(word + " " + std::to_string(GameManager::instance()->HightScore()));
+  scoreText->text(word + " " + std::to_string(GameManager::instance()->HighScore()));
 }

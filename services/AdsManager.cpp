@@ -10,7 +10,7 @@ namespace {
 // Waits of scaled game time: a paused game does not retry.
 constexpr double kRetryDelay = 2.0;
 
-bool ConnectedToInternet() { return QXUtils::ConnectedToInternet(); }
+bool ConnectedToInternet() { return Reachability::ConnectedToInternet(); }
 const char* Flag(bool value) { return value ? "True" : "False"; }
 }  // namespace
 
@@ -39,12 +39,12 @@ void AdsManager::RequestBanner() {
 }
 
 void AdsManager::RequestInterstitial() {
-  isIntersitialLoaded = false;
+  isInterstitialLoaded = false;
   interstitialShowing_ = false;  // a replaced ad leaves the screen with its object
   _interstitial = AdSdk::Current().CreateInterstitial(settings.interstitialUnitId);
-  _interstitial->OnAdFailedToLoad += Bind(&AdsManager::OnIntersitialFailedToLoad);
+  _interstitial->OnAdFailedToLoad += Bind(&AdsManager::OnInterstitialFailedToLoad);
   _interstitial->OnAdClosed += Bind(&AdsManager::OnInterstitialCompleted);
-  _interstitial->OnAdLoaded += Bind(&AdsManager::OnIntersitialLoaded);
+  _interstitial->OnAdLoaded += Bind(&AdsManager::OnInterstitialLoaded);
   _interstitial->LoadAd(AdRequest{});
 }
 
@@ -64,19 +64,19 @@ void AdsManager::RequestRewardVideo() {
 }
 
 void AdsManager::ShowInterstitial(Action onCompleted_, Action onFailed_) {
-  _onIntersitialCompleted = std::move(onCompleted_);
-  _onIntersitialFailed = std::move(onFailed_);
+  _onInterstitialCompleted = std::move(onCompleted_);
+  _onInterstitialFailed = std::move(onFailed_);
   if (_interstitial && _interstitial->IsLoaded() && ConnectedToInternet()) {
     engine::Log::Info("SHOW INTERSTITIAL ADS");
     interstitialShowing_ = true;
     _interstitial->Show();
     return;
   }
-  if (_onIntersitialFailed) {
+  if (_onInterstitialFailed) {
     engine::Log::Info("FAILED ON SHOWING INTERSTITIAL ADS AND DO ON_FAILED_FUNCTION");
     // Cleared before it runs: the action may ask for the next interstitial with a pair of its own.
-    Action failed = std::exchange(_onIntersitialFailed, nullptr);
-    _onIntersitialCompleted = nullptr;
+    Action failed = std::exchange(_onInterstitialFailed, nullptr);
+    _onInterstitialCompleted = nullptr;
     failed();
   } else {
     engine::Log::Info("FAILED ON SHOWING INTERSTITIAL ADS AND DO NOTHING");
@@ -126,16 +126,16 @@ void AdsManager::OnBannerLoaded(const AdEventArgs&) {
 
 void AdsManager::OnBannerFailedToLoad(const AdEventArgs&) { StartCoroutine(RetryBanner()); }
 
-void AdsManager::OnIntersitialLoaded(const AdEventArgs&) { isIntersitialLoaded = true; }
+void AdsManager::OnInterstitialLoaded(const AdEventArgs&) { isInterstitialLoaded = true; }
 
-void AdsManager::OnIntersitialFailedToLoad(const AdEventArgs&) { StartCoroutine(RetryInterstitial()); }
+void AdsManager::OnInterstitialFailedToLoad(const AdEventArgs&) { StartCoroutine(RetryInterstitial()); }
 
 void AdsManager::OnInterstitialCompleted(const AdEventArgs&) {
   interstitialShowing_ = false;
-  if (_onIntersitialCompleted) {
+  if (_onInterstitialCompleted) {
     // Both are cleared before the action runs, so a pair it stores for the next ad survives.
-    Action completed = std::exchange(_onIntersitialCompleted, nullptr);
-    _onIntersitialFailed = nullptr;
+    Action completed = std::exchange(_onInterstitialCompleted, nullptr);
+    _onInterstitialFailed = nullptr;
     completed();
   }
   // A fresh one for the next game. The closed ad is only let go here, after its own event.

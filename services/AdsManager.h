@@ -19,14 +19,14 @@ class AdsManager : public SingletonMono<AdsManager> {
  private:
   std::unique_ptr<BannerView> _bannerView;
   std::unique_ptr<InterstitialAd> _interstitial;
-  Action _onIntersitialCompleted;
-  Action _onIntersitialFailed;
+  Action _onInterstitialCompleted;
+  Action _onInterstitialFailed;
   RewardBasedVideoAd* _rewardAd = nullptr;  // the SDK's shared object; none until Initialize
   Action _onRewardCompleted;
   Action _onRewardFailed;
 
  public:
-  bool isIntersitialLoaded = false;
+  bool isInterstitialLoaded = false;
 
  private:
   bool hasReward = false;
@@ -61,8 +61,8 @@ class AdsManager : public SingletonMono<AdsManager> {
   // SDK event handlers; the arguments are ignored.
   void OnBannerLoaded(const AdEventArgs& args);
   void OnBannerFailedToLoad(const AdEventArgs& args);
-  void OnIntersitialLoaded(const AdEventArgs& args);
-  void OnIntersitialFailedToLoad(const AdEventArgs& args);
+  void OnInterstitialLoaded(const AdEventArgs& args);
+  void OnInterstitialFailedToLoad(const AdEventArgs& args);
   void OnInterstitialCompleted(const AdEventArgs& args);
   void OnRewardVideoRewarded(const AdEventArgs& args);
   void OnRewardVideoFailedToLoad(const AdEventArgs& args);

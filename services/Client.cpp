@@ -9,9 +9,9 @@
 
 void Client::Start() { GetConfig(nullptr); }
 
-void Client::GetConfig(std::function<void()> /*onSucess*/) {
+void Client::GetConfig(std::function<void()> /*onSuccess*/) {
   GameRequest::Request(
-      "stackwell", HttpMehod::GET, std::nullopt,
+      "stackwell", HttpMethod::GET, std::nullopt,
       [](URLRequest& request) {
         RespondChecker::Validate<RateConfigJSON>(request, [](int32_t code, const RateConfigJSON* config) {
           // A readable answer saying it failed: told once like every other failed request.

@@ -13,7 +13,7 @@ class Client : public SingletonMono<Client> {
   void Start() override;
 
   // Sends the configuration request; its argument is ignored.
-  void GetConfig(std::function<void()> onSucess);
+  void GetConfig(std::function<void()> onSuccess);
 
   // Any network reachability; the request layer sends nothing without it.
   static bool IsConnectToInternet();

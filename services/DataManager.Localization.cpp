@@ -5,7 +5,7 @@
 #include "engine/Prefs.h"
 #include "services/ConfigManager.h"
 #include "services/DataManager.h"
-#include "services/ZRLocale.h"
+#include "services/Locale.h"
 #include "services/StoreKeys.h"
 
 int32_t DataManager::languageID() const { return ReadInt(store_keys::LanguageId); }
@@ -19,30 +19,30 @@ int32_t DataManager::LanguageIdFor(const std::string& systemLanguage) {
     if (c == '-' || c == '_' || c == '.') break;
     code += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  static const std::map<std::string, ZRLocale, std::less<>> kByCode = {
-      {"af", ZRLocale::AF},
+  static const std::map<std::string, Locale, std::less<>> kByCode = {
+      {"af", Locale::AF},
       // The table has an Arabic column: Arabic devices read it.
-      {"ar", ZRLocale::AR},
-      {"zh", ZRLocale::CN},
-      {"fr", ZRLocale::FR},
-      {"id", ZRLocale::ID},
-      {"in", ZRLocale::ID},  // the old code for Indonesian, still reported by some phones
-      {"ja", ZRLocale::JP},
-      {"ko", ZRLocale::KO},
-      {"pt", ZRLocale::BR},
-      {"ro", ZRLocale::RO},
-      {"ru", ZRLocale::RU},
+      {"ar", Locale::AR},
+      {"zh", Locale::CN},
+      {"fr", Locale::FR},
+      {"id", Locale::ID},
+      {"in", Locale::ID},  // the old code for Indonesian, still reported by some phones
+      {"ja", Locale::JP},
+      {"ko", Locale::KO},
+      {"pt", Locale::BR},
+      {"ro", Locale::RO},
+      {"ru", Locale::RU},
       // Serbo-Croatian and the languages it names today.
-      {"sh", ZRLocale::SR},
-      {"sr", ZRLocale::SR},
-      {"hr", ZRLocale::SR},
-      {"bs", ZRLocale::SR},
-      {"es", ZRLocale::ES},
-      {"th", ZRLocale::TH},
-      {"vi", ZRLocale::VN},
+      {"sh", Locale::SR},
+      {"sr", Locale::SR},
+      {"hr", Locale::SR},
+      {"bs", Locale::SR},
+      {"es", Locale::ES},
+      {"th", Locale::TH},
+      {"vi", Locale::VN},
   };
   auto it = kByCode.find(code);
-  return static_cast<int32_t>(it == kByCode.end() ? ZRLocale::US : it->second);
+  return static_cast<int32_t>(it == kByCode.end() ? Locale::US : it->second);
 }
 
 void DataManager::Start() {

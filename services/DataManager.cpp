@@ -6,13 +6,13 @@
 // ---- Remote configuration ----
 
 bool DataManager::IsEnableRequestRate() const {
-  if (_enableReqyestRateCode == -1) return ReadInt(store_keys::EnableRatingToUnlockCustomTheme) == 1;
-  return _enableReqyestRateCode == 1;
+  if (_enableRequestRateCode == -1) return ReadInt(store_keys::EnableRatingToUnlockCustomTheme) == 1;
+  return _enableRequestRateCode == 1;
 }
 
 void DataManager::IsEnableRequestRate(bool value) {
-  _enableReqyestRateCode = value ? 1 : 0;
+  _enableRequestRateCode = value ? 1 : 0;
   engine::Prefs& store = engine::Prefs::Current();
-  store.SetInt(store_keys::EnableRatingToUnlockCustomTheme.name, _enableReqyestRateCode);
+  store.SetInt(store_keys::EnableRatingToUnlockCustomTheme.name, _enableRequestRateCode);
   store.Save();
 }

@@ -14,11 +14,11 @@ class DataManager : public SingletonMono<DataManager> {
   void IsEnableRequestRate(bool value);
 
  private:
-  int32_t _enableReqyestRateCode = -1;  // -1: not fetched in this run; else 1 or 0
+  int32_t _enableRequestRateCode = -1;  // -1: not fetched in this run; else 1 or 0
 
   // ---- Localization ----
  public:
-  // The chosen language, a ZRLocale value, under "LanguageId": read from the store at every
+  // The chosen language, a Locale value, under "LanguageId": read from the store at every
   // access (-1 until the first start has chosen); writing stores it (no explicit save).
   int32_t languageID() const;
   void languageID(int32_t value);

@@ -20,7 +20,7 @@ class GameConfig {
   static constexpr const char* RANKING_DATA_KEY_SAVE = "RankingData";
   static constexpr const char* NAME_KEY_SAVE = "UserName";
   static constexpr const char* ENABLE_RATING_TO_UNLOCK_CUSTOM_THEME = "A";
-  static constexpr const char* LAUGH_APP_COUNT_KEY_SAVE = "LAUGH_APP_COUNT_KEY_SAVE";
+  static constexpr const char* APP_LAUNCH_COUNT_KEY_SAVE = "LAUGH_APP_COUNT_KEY_SAVE";
   static constexpr const char* RATE_STATUS_KEY_SAVE = "RateStatus";
   static constexpr const char* UNLOCK_CUSTOM_THEME_KEY_SAVE = "UNLOCK_CUSTOM_THEME_KEY_SAVE";
 

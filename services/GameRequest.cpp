@@ -17,7 +17,7 @@ void DefaultFailedLogged(URLRequest& request) {
 
 }  // namespace
 
-GameRequest::Result GameRequest::Dispatch(const std::string& path, HttpMehod httpMethod,
+GameRequest::Result GameRequest::Dispatch(const std::string& path, HttpMethod httpMethod,
                                           std::optional<HttpParams> params, URLRequest::Callback onSuccess,
                                           URLRequest::Callback onFailed, URLRequest::Action onWaiting,
                                           Mode mode) {
@@ -35,7 +35,7 @@ GameRequest::Result GameRequest::Dispatch(const std::string& path, HttpMehod htt
   return result;
 }
 
-GameRequest::Result GameRequest::Request(const std::string& path, HttpMehod httpMethod,
+GameRequest::Result GameRequest::Request(const std::string& path, HttpMethod httpMethod,
                                          std::optional<HttpParams> params, URLRequest::Callback onSuccess,
                                          URLRequest::Callback onFailed, Mode mode) {
   if (!onFailed) onFailed = &DefaultFailed;
@@ -43,7 +43,7 @@ GameRequest::Result GameRequest::Request(const std::string& path, HttpMehod http
                   [] { Client::NetworkWaiting(); }, mode);
 }
 
-GameRequest::Result GameRequest::RequestWithoutWaiting(const std::string& path, HttpMehod httpMethod,
+GameRequest::Result GameRequest::RequestWithoutWaiting(const std::string& path, HttpMethod httpMethod,
                                                        std::optional<HttpParams> params,
                                                        URLRequest::Callback onSuccess, URLRequest::Callback onFailed,
                                                        Mode mode) {

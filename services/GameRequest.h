@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "services/HttpMehod.h"
+#include "services/HttpMethod.h"
 #include "services/URLBuilder.h"
 #include "services/URLRequest.h"
 
@@ -20,15 +20,15 @@ class GameRequest {
   static inline std::vector<std::string> postParamFilter;
 
   // `onFailed` empty: the default failure action (Client::NetworkFailed).
-  static Result Request(const std::string& path, HttpMehod httpMethod, std::optional<HttpParams> params,
+  static Result Request(const std::string& path, HttpMethod httpMethod, std::optional<HttpParams> params,
                         URLRequest::Callback onSuccess, URLRequest::Callback onFailed, Mode mode);
   // As Request, with no waiting action; its default failure action also logs the error text.
-  static Result RequestWithoutWaiting(const std::string& path, HttpMehod httpMethod,
+  static Result RequestWithoutWaiting(const std::string& path, HttpMethod httpMethod,
                                       std::optional<HttpParams> params, URLRequest::Callback onSuccess,
                                       URLRequest::Callback onFailed, Mode mode);
 
  private:
-  static Result Dispatch(const std::string& path, HttpMehod httpMethod, std::optional<HttpParams> params,
+  static Result Dispatch(const std::string& path, HttpMethod httpMethod, std::optional<HttpParams> params,
                          URLRequest::Callback onSuccess, URLRequest::Callback onFailed,
                          URLRequest::Action onWaiting, Mode mode);
 };

@@ -13,7 +13,7 @@ struct LocalizationIndexes {
   static constexpr const char* ON_LABEL = "ON_LABEL";
   static constexpr const char* VERSION_LABEL = "VERSION_LABEL";
   static constexpr const char* NO_LABEL = "NO_LABEL";
-  static constexpr const char* RATE_CONTENT_LABLE = "RATE_CONTENT_LABLE";
+  static constexpr const char* RATE_CONTENT_LABEL = "RATE_CONTENT_LABLE";
   static constexpr const char* SHARE = "SHARE";
   static constexpr const char* YES_LABEL = "YES_LABEL";
 

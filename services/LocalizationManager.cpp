@@ -8,7 +8,7 @@ std::string LocalizationManager::GetString(std::string_view id) const {
   if (!table) return {};
   DataManager* data = DataManager::instance();
   const int language = data ? data->languageID() : -1;
-  std::string text = table->GetString(id, static_cast<ZRLocale>(language));
+  std::string text = table->GetString(id, static_cast<Locale>(language));
   // The table marks line breaks with a backslash and an n.
   for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + kNewLine.size()))
     text.replace(at, 2, kNewLine);

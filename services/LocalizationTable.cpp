@@ -5,24 +5,24 @@
 
 namespace {
 
-const std::string& Column(const LocalizationTableRecord& r, ZRLocale locale) {
+const std::string& Column(const LocalizationTableRecord& r, Locale locale) {
   switch (locale) {
-    case ZRLocale::US: return r.US;
-    case ZRLocale::ID: return r.ID;
-    case ZRLocale::BR: return r.BR;
-    case ZRLocale::ES: return r.ES;
-    case ZRLocale::TH: return r.TH;
-    case ZRLocale::FR: return r.FR;
-    case ZRLocale::RU: return r.RU;
-    case ZRLocale::VN: return r.VN;
-    case ZRLocale::AR: return r.AR;
-    case ZRLocale::CN: return r.CN;
-    case ZRLocale::PT: return r.PT;
-    case ZRLocale::RO: return r.RO;
-    case ZRLocale::AF: return r.AF;
-    case ZRLocale::SR: return r.SR;
-    case ZRLocale::JP: return r.JP;
-    case ZRLocale::KO: return r.KO;
+    case Locale::US: return r.US;
+    case Locale::ID: return r.ID;
+    case Locale::BR: return r.BR;
+    case Locale::ES: return r.ES;
+    case Locale::TH: return r.TH;
+    case Locale::FR: return r.FR;
+    case Locale::RU: return r.RU;
+    case Locale::VN: return r.VN;
+    case Locale::AR: return r.AR;
+    case Locale::CN: return r.CN;
+    case Locale::PT: return r.PT;
+    case Locale::RO: return r.RO;
+    case Locale::AF: return r.AF;
+    case Locale::SR: return r.SR;
+    case Locale::JP: return r.JP;
+    case Locale::KO: return r.KO;
   }
   return r.US;
 }
@@ -80,7 +80,7 @@ std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
-std::string LocalizationTable::GetString(std::string_view id, ZRLocale locale) const {
+std::string LocalizationTable::GetString(std::string_view id, Locale locale) const {
   const LocalizationTableRecord* r = GetRecord(id);
   return r ? Column(*r, locale) : std::string();
 }

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "services/IZRLocalizationSource.h"
+#include "services/LocalizationSource.h"
 #include "services/LocalizationTableRecord.h"
-#include "services/ZRDataTable.h"
-#include "services/ZRLocale.h"
+#include "services/SortedTable.h"
+#include "services/Locale.h"
 
 // The localization table: one record per text id, one column per language.
 //
@@ -23,11 +23,11 @@
 //     lookup compares in; `LC_ALL=C sort` gives it). A duplicate id is refused: a lookup could
 //     meet either record.
 // A file breaking any of these is refused whole, with the line and the reason.
-class LocalizationTable : public ZRDataTable<LocalizationTableRecord>, public IZRLocalizationSource {
+class LocalizationTable : public SortedTable<LocalizationTableRecord>, public LocalizationSource {
  public:
   // The text of `id` in `locale`, as stored; "" for an unknown id. A locale outside the
   // enumeration reads the US column; an empty column is not filled from another language.
-  std::string GetString(std::string_view id, ZRLocale locale) const override;
+  std::string GetString(std::string_view id, Locale locale) const override;
 
   // Reads the file format above. Null, with `error` naming the line and the fault, when refused.
   static std::shared_ptr<LocalizationTable> Parse(std::string_view text, std::string& error);

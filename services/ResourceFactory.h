@@ -10,8 +10,8 @@ class ResourceFactory {
  public:
   std::optional<std::vector<ViewIndex>> views;
 
-  ResourceFactory& SetViews(std::vector<ViewIndex> viewIndexs) {
-    views = std::move(viewIndexs);
+  ResourceFactory& SetViews(std::vector<ViewIndex> viewIndexes) {
+    views = std::move(viewIndexes);
     return *this;
   }
   const std::optional<std::vector<ViewIndex>>& GetViews() const { return views; }

@@ -5,6 +5,6 @@
 
 void ResourceLoader::Awake() {
   ResourceFactory factory;
-  factory.SetViews(viewIndexs);
+  factory.SetViews(viewIndexes);
   if (ResourceManager* manager = ResourceManager::instance()) manager->Prepare(factory);
 }

@@ -10,9 +10,9 @@ class ResourceLoader : public engine::Component {
  public:
   ResourceLoader() = default;
   // Scene content passes the list here so that it is set before the component wakes.
-  explicit ResourceLoader(std::vector<ViewIndex> indexes) : viewIndexs(std::move(indexes)) {}
+  explicit ResourceLoader(std::vector<ViewIndex> indexes) : viewIndexes(std::move(indexes)) {}
 
-  std::vector<ViewIndex> viewIndexs;
+  std::vector<ViewIndex> viewIndexes;
 
   void Awake() override;
 };

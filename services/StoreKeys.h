@@ -24,7 +24,7 @@ namespace store_keys {
 using T = StoreKey::Type;
 inline constexpr StoreKey Level{"Level", T::Int, 0};
 inline constexpr StoreKey LevelSpeed{"LevelSpeed", T::Int, 1};
-inline constexpr StoreKey HightScore{"HightScore", T::Int, 0};
+inline constexpr StoreKey HighScore{"HightScore", T::Int, 0};
 inline constexpr StoreKey AutoLevelUp{"AutoLevelUp", T::Int, 1};
 inline constexpr StoreKey Vibrate{"Vibrate", T::Int, 0};
 inline constexpr StoreKey QuickDown{"QuickDown", T::Int, 0};
@@ -40,7 +40,7 @@ inline constexpr StoreKey BGMVolume{"BGMVolume", T::Float, 0, 0.7f};
 inline constexpr StoreKey SFXVolume{"SFXVolume", T::Float, 0, 0.6f};
 inline constexpr StoreKey LanguageId{"LanguageId", T::Int, -1};
 inline constexpr StoreKey EnableRatingToUnlockCustomTheme{GameConfig::ENABLE_RATING_TO_UNLOCK_CUSTOM_THEME, T::Int, 0};
-inline constexpr StoreKey LaughAppCount{GameConfig::LAUGH_APP_COUNT_KEY_SAVE, T::Int, 0};
+inline constexpr StoreKey AppLaunchCount{GameConfig::APP_LAUNCH_COUNT_KEY_SAVE, T::Int, 0};
 inline constexpr StoreKey RateStatus{GameConfig::RATE_STATUS_KEY_SAVE, T::Int, 0};
 inline constexpr StoreKey UnlockCustomTheme{GameConfig::UNLOCK_CUSTOM_THEME_KEY_SAVE, T::Int, 0};
 
@@ -49,10 +49,10 @@ inline constexpr StoreKey TableDataDamaged{"TableDataDamaged", T::String, 0, 0.f
 inline constexpr StoreKey RankingDataDamaged{"RankingDataDamaged", T::String, 0, 0.f, ""};
 
 inline constexpr std::array<StoreKey, 22> kAll{
-    Level,     LevelSpeed, HightScore, AutoLevelUp, Vibrate,    QuickDown,
+    Level,     LevelSpeed, HighScore, AutoLevelUp, Vibrate,    QuickDown,
     Gesture,   SkinID,     TopColor,   BottomColor, TableData,  RankingData,
     UserName,  BGMVolume,  SFXVolume,  LanguageId,  EnableRatingToUnlockCustomTheme,
-    LaughAppCount, RateStatus, UnlockCustomTheme, TableDataDamaged, RankingDataDamaged,
+    AppLaunchCount, RateStatus, UnlockCustomTheme, TableDataDamaged, RankingDataDamaged,
 };
 }  // namespace store_keys
 

@@ -10,7 +10,7 @@ std::shared_ptr<URLRequest> URLRequest::Make(std::string url, Callback success, 
   return std::make_shared<URLRequest>(std::move(url), std::move(success), std::move(failed), std::move(waiting));
 }
 
-URLRequest& URLRequest::WithParam(HttpMehod _httpMethod, std::optional<HttpParams> _params) {
+URLRequest& URLRequest::WithParam(HttpMethod _httpMethod, std::optional<HttpParams> _params) {
   _method = _httpMethod;
   httpParams = std::move(_params);
   return *this;
@@ -22,7 +22,7 @@ void URLRequest::Send(int32_t _waitingTrigger, int32_t _timeoutTrigger) {
   ++attempt;
   fullURL = URL;
   // A POST carries its parameters in the body.
-  if (_method == HttpMehod::GET) fullURL += URLBuilder::BuildQuery(httpParams, true);
+  if (_method == HttpMethod::GET) fullURL += URLBuilder::BuildQuery(httpParams, true);
   waitingTrigger = _waitingTrigger;
   timeoutTrigger = _timeoutTrigger;
   std::shared_ptr<URLRequest> self = weak_from_this().lock();
@@ -31,7 +31,7 @@ void URLRequest::Send(int32_t _waitingTrigger, int32_t _timeoutTrigger) {
     engine::Log::Error("[Network] Request to " + fullURL + " is not shared; not sent");
     return;
   }
-  HTTPRequest::Send(std::move(self), HttpMehodName(_method));
+  HTTPRequest::Send(std::move(self), HttpMethodName(_method));
 }
 
 void URLRequest::Success() {

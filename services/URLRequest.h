@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "services/HttpMehod.h"
+#include "services/HttpMethod.h"
 #include "services/URLBuilder.h"
 
 // One request to the API server: its parameters, callbacks and, after its runner called back, the
@@ -17,7 +17,7 @@ class URLRequest : public std::enable_shared_from_this<URLRequest> {
   using Callback = std::function<void(URLRequest&)>;
   using Action = std::function<void()>;
 
-  HttpMehod _method = HttpMehod::GET;
+  HttpMethod _method = HttpMethod::GET;
   std::string errorMessage;
   std::optional<HttpParams> httpParams;
   int32_t attempt = 0;
@@ -36,7 +36,7 @@ class URLRequest : public std::enable_shared_from_this<URLRequest> {
   URLRequest(std::string url, Callback success, Callback failed, Action waiting);
   static std::shared_ptr<URLRequest> Make(std::string url, Callback success, Callback failed, Action waiting);
 
-  URLRequest& WithParam(HttpMehod _httpMethod, std::optional<HttpParams> _params);
+  URLRequest& WithParam(HttpMethod _httpMethod, std::optional<HttpParams> _params);
 
   void Send();
   void Send(int32_t _waitingTrigger, int32_t _timeoutTrigger);

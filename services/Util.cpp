@@ -65,4 +65,4 @@ std::shared_ptr<const engine::Texture> Util::CreateSpriteFromTexture(const engin
   return sprite;
 }
 
-bool QXUtils::ConnectedToInternet() { return engine::Device::ConnectedToInternet(); }
+bool Reachability::ConnectedToInternet() { return engine::Device::ConnectedToInternet(); }

@@ -42,7 +42,7 @@ class Util {
 };
 
 // Network reachability as the device reports it.
-class QXUtils {
+class Reachability {
  public:
   static bool ConnectedToInternet();
 };

@@ -1,6 +1,6 @@
 // What each console button does, by game state.
 #include "board/BaseTile.h"
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "engine/Time.h"
 #include "screen/GUIManager.h"
 #include "services/AdsManager.h"
@@ -81,15 +81,15 @@ void GameManager::OnUpButtonDown() {
 
 void GameManager::StartFromIdle() {
   AudioManager::instance()->PlayBGM(BGMType::Start);
-  if (gameState == GameState::None) BoardMamager::instance()->StopFullFillEffect();
+  if (gameState == GameState::None) BoardManager::instance()->StopFullFillEffect();
   Play();
 }
 
-void GameManager::OnRostateButtonClick() {
+void GameManager::OnRotateButtonClick() {
   GameRecorder::Scope note(ReplayCommand::Rotate);
   switch (gameState) {
     case GameState::Playing:
-      if (CanMovePiece()) currentTile->Rostate();
+      if (CanMovePiece()) currentTile->Rotate();
       AudioManager::instance()->PlaySFX(SFXType::Rotate);
       break;
     case GameState::Ready:
@@ -170,7 +170,7 @@ void GameManager::OnOptionsButtonClick() {
   GUIManager* gui = GUIManager::instance();
   if (gameState == GameState::None) {
     AudioManager::instance()->StopBGM();
-    BoardMamager::instance()->StopFullFillEffect();
+    BoardManager::instance()->StopFullFillEffect();
     gui->EffectShowMainView(nullptr);
   }
   if (gui->option) gui->option->SetActive(!gui->option->activeSelf());

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "board/BaseTile.h"
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
@@ -82,7 +82,7 @@ BaseTile* GameManager::SpawnTile(TileType type) {
   }
   const rules::Placement& rule = PlacementOf(piece->type);
   piece->Init({rule.spawn.x, rule.spawn.y});
-  if (rule.spawnState >= 0) piece->SetRostate(rule.spawnState);
+  if (rule.spawnState >= 0) piece->SetRotation(rule.spawnState);
   return piece;
 }
 
@@ -95,7 +95,7 @@ void GameManager::DrawPreview(TileType type) {
     engine::GameObject* cell = tileNext[i].get();
     if (!cell) continue;
     if (!cell->activeSelf()) cell->SetActive(true);
-    engine::Vec2 p = BoardMamager::CalculatePosition(rule.previewOffset.x + cells[i].x, rule.previewOffset.y + cells[i].y);
+    engine::Vec2 p = BoardManager::CalculatePosition(rule.previewOffset.x + cells[i].x, rule.previewOffset.y + cells[i].y);
     cell->localPosition({p.x, p.y, 0.f});
   }
 }

@@ -32,8 +32,8 @@ void GameManager::Score(int value) {
   if (GUIManager* gui = GUIManager::instance(); gui && gui->score) gui->score->Score(value);
 }
 
-int GameManager::HightScore() const { return ReadInt(store_keys::HightScore); }
-void GameManager::HightScore(int value) { SetInt(store_keys::HightScore, value); }
+int GameManager::HighScore() const { return ReadInt(store_keys::HighScore); }
+void GameManager::HighScore(int value) { SetInt(store_keys::HighScore, value); }
 
 int GameManager::Level() const { return ReadInt(store_keys::Level); }
 void GameManager::Level(int value) {

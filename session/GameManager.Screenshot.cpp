@@ -7,7 +7,7 @@ void GameManager::TakeScreenShot() {
   // The picture shows the high score, never the game in progress; the swap lasts only this call.
   bool playing = gameState == GameState::Playing;
   int score = Score();
-  if (playing) Score(HightScore());
+  if (playing) Score(HighScore());
   renderTexture = engine::RenderTexture::Create(engine::Screen::width(), engine::Screen::height());
   if (gameCamera) {
     gameCamera->targetTexture = renderTexture;

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "engine/Prefs.h"
-#include "services/UtilExtention.h"
+#include "services/UtilExtension.h"
 #include "session/GameConfig.h"
 #include "session/GameManager.h"
 #include "session/StoreKeys.h"
@@ -21,15 +21,15 @@ static_assert(std::size(kTopTexts) == std::size(kBottomTexts));
 // pair, or for the custom skin to the default custom colour.
 engine::Color ReadCustom(const StoreKey& key, const std::vector<Color32>& builtIn, int skin) {
   std::string text = ReadString(key);
-  if (!text.empty()) return UtilExtention::HexToColor(text);
-  if (skin > static_cast<int>(builtIn.size()) - 1) return UtilExtention::HexToColor(key.stringDefault);
+  if (!text.empty()) return UtilExtension::HexToColor(text);
+  if (skin > static_cast<int>(builtIn.size()) - 1) return UtilExtension::HexToColor(key.stringDefault);
   return ToColor(builtIn[static_cast<size_t>(std::clamp(skin, 0, static_cast<int>(builtIn.size()) - 1))]);
 }
 }  // namespace
 
 std::vector<Color32> GameManager::BuiltInSkinColors(bool top) {
   std::vector<Color32> colors;
-  for (const char* text : top ? kTopTexts : kBottomTexts) colors.push_back(ToColor32(UtilExtention::HexToColor(text)));
+  for (const char* text : top ? kTopTexts : kBottomTexts) colors.push_back(ToColor32(UtilExtension::HexToColor(text)));
   return colors;
 }
 
@@ -56,7 +56,7 @@ void GameManager::SkinID(int value) {
 engine::Color GameManager::TopColor() const { return ReadCustom(store_keys::TopColor, topColor, SkinID()); }
 
 void GameManager::TopColor(engine::Color value) {
-  Store().SetString(store_keys::TopColor.name, UtilExtention::ColorToHex(ToColor32(value)));
+  Store().SetString(store_keys::TopColor.name, UtilExtension::ColorToHex(ToColor32(value)));
   SetSkinColor(kTopColorProperty, value);
 }
 
@@ -65,6 +65,6 @@ engine::Color GameManager::BottomColor() const {
 }
 
 void GameManager::BottomColor(engine::Color value) {
-  Store().SetString(store_keys::BottomColor.name, UtilExtention::ColorToHex(ToColor32(value)));
+  Store().SetString(store_keys::BottomColor.name, UtilExtension::ColorToHex(ToColor32(value)));
   SetSkinColor(kBottomColorProperty, value);
 }

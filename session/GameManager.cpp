@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "board/BaseTile.h"
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "board/SaveTile.h"
 #include "engine/Device.h"
 #include "engine/Log.h"
@@ -28,7 +28,7 @@ void SetLabel(engine::Ref<engine::Text>& label, std::string_view text) {
 }  // namespace
 
 void GameManager::Awake() {
-  BoardMamager::instance()->Init();
+  BoardManager::instance()->Init();
   Init();
 }
 
@@ -50,7 +50,7 @@ void GameManager::Init() {
   // Each setter's side effects (digits, speed) happen once at start.
   LevelSpeed(LevelSpeed());
   Level(Level());
-  Score(HightScore());
+  Score(HighScore());
   SkinID(SkinID());
 
   isGesture = Gesture() == 1;
@@ -170,7 +170,7 @@ void GameManager::Unfreeze() {
 // kill or the background during the effect would otherwise lose it, and the next start would
 // bring the ended game back from its last save.
 void GameManager::RecordResult(bool toppedOut) {
-  if (HightScore() < Score()) HightScore(Score());
+  if (HighScore() < Score()) HighScore(Score());
   if (toppedOut) {
     std::string name = Store().GetString(GameConfig::NAME_KEY_SAVE, LeaderboardService::Current().DefaultUserName());
     AddPlayerToRanking(Player(name, Score()));
@@ -184,8 +184,8 @@ engine::Routine GameManager::ResetRoutine() {
   // A reset supersedes whatever an earlier one left running: its effect, whose completion would
   // bring the idle screen up under this one, and its title animation, which would set Ready while
   // this effect runs and let a game start on a board about to be wiped.
-  BoardMamager::instance()->StopFullFillEffect();
-  BoardMamager::instance()->FillFullTileEffect(
+  BoardManager::instance()->StopFullFillEffect();
+  BoardManager::instance()->FillFullTileEffect(
       0.025f, [self] { if (self) self->OnResetFillFull(); },
       [self] { if (self) self->OnResetComplete(); });
   co_await engine::NextFrame();
@@ -209,7 +209,7 @@ void GameManager::OnResetComplete() {
     if (!self) return;
     GUIManager* gui = GUIManager::instance();
     SetLabel(gui->scoreLabel, "HI-SCORE");
-    self->Score(self->HightScore());
+    self->Score(self->HighScore());
     self->PrepareNextGame(self->NextGameSeedToPlay());
     gui->effectShowMainView = gui->StartCoroutine(gui->EffectShowMainView(0.125f, nullptr));
   });

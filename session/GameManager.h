@@ -19,7 +19,7 @@
 #include "engine/Resources.h"
 #include "engine/Routine.h"
 #include "services/SingletonMono.h"
-#include "services/UtilExtention.h"
+#include "services/UtilExtension.h"
 #include "session/GameState.h"
 #include "session/RankingData.h"
 
@@ -129,7 +129,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void OnDownButtonDown();
   void OnDownButtonUp();
   void OnUpButtonDown();
-  void OnRostateButtonClick();
+  void OnRotateButtonClick();
   void OnResetButtonClick();
   void OnSoundButtonClick();
   void ShowAdsAndPlay();
@@ -155,8 +155,8 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   // ---- scoring, levels, speed and the stored options (GameManager.Scoring.cpp)
   int Score() const { return _score; }
   void Score(int value);
-  int HightScore() const;
-  void HightScore(int value);
+  int HighScore() const;
+  void HighScore(int value);
   int Level() const;
   void Level(int value);
   int LevelSpeed() const;

@@ -27,7 +27,7 @@ void TouchController::OnPress(bool value) {
     return;
   }
   press = false;
-  if (isClick && Playing()) GameManager::instance()->OnRostateButtonClick();
+  if (isClick && Playing()) GameManager::instance()->OnRotateButtonClick();
 }
 
 void TouchController::OnDrag() { isClick = false; }

@@ -143,7 +143,7 @@ void Announce(WebApp& a) {
   }
   GameManager* game = GameManager::instance();
   if (!game) return;
-  const Announcer::Seen seen{game->gameState, game->Score(), game->LevelSpeed(), game->HightScore()};
+  const Announcer::Seen seen{game->gameState, game->Score(), game->LevelSpeed(), game->HighScore()};
   static constexpr const char* kKeys[] = {"start", "rows", "speed", "over", "best"};
   for (const Announcer::Event& e : a.announcer.Observe(seen)) {
     // clang-format off

@@ -37,7 +37,7 @@ class BoardFixture : public GameFixture {
     BaseTile* t = o ? o->GetComponent<BaseTile>() : nullptr;
     if (!t) return nullptr;
     t->Init(at);
-    if (state >= 0) t->SetRostate(state);
+    if (state >= 0) t->SetRotation(state);
     gm().currentTile = t;
     return t;
   }
@@ -47,7 +47,7 @@ class BoardFixture : public GameFixture {
     engine::GameObject* o = engine::Instantiate(engine::Resources::Load("Prefabs/Tile/SaveTile"), gm().baseGrid.get());
     SaveTile* s = o->GetComponent<SaveTile>();
     s->Init(std::move(cells));
-    for (const Location& c : s->childs)
+    for (const Location& c : s->cellOffsets)
       if (c.y <= 19) gm().tileFilled[c.x][c.y] = true;
     gm().tiles.emplace_back(s);
     return s;
@@ -69,7 +69,7 @@ class BoardFixture : public GameFixture {
 
   static std::vector<Location> BoardCells(const BaseTile& t) {
     std::vector<Location> out;
-    for (const Location& c : t.childs) out.emplace_back(t.location.x + c.x, t.location.y + c.y);
+    for (const Location& c : t.cellOffsets) out.emplace_back(t.location.x + c.x, t.location.y + c.y);
     return out;
   }
   // '#' for a shown cell, '.' for a hidden one, in child order.
@@ -83,12 +83,12 @@ class BoardFixture : public GameFixture {
   }
   // Each child cell is drawn at its offset and the piece at its origin.
   static void ExpectDrawnAtOffsets(const BaseTile& t) {
-    ASSERT_EQ(t.gameObject()->childCount(), t.childs.size());
-    engine::Vec2 o = BoardMamager::CalculatePosition(t.location);
+    ASSERT_EQ(t.gameObject()->childCount(), t.cellOffsets.size());
+    engine::Vec2 o = BoardManager::CalculatePosition(t.location);
     EXPECT_FLOAT_EQ(t.gameObject()->localPosition().x, o.x);
     EXPECT_FLOAT_EQ(t.gameObject()->localPosition().y, o.y);
-    for (size_t i = 0; i < t.childs.size(); ++i) {
-      engine::Vec2 p = BoardMamager::CalculatePosition(t.childs[i]);
+    for (size_t i = 0; i < t.cellOffsets.size(); ++i) {
+      engine::Vec2 p = BoardManager::CalculatePosition(t.cellOffsets[i]);
       EXPECT_FLOAT_EQ(t.gameObject()->GetChild(i)->localPosition().x, p.x) << "cell " << i;
       EXPECT_FLOAT_EQ(t.gameObject()->GetChild(i)->localPosition().y, p.y) << "cell " << i;
     }
@@ -100,7 +100,7 @@ class BoardFixture : public GameFixture {
     std::set<std::pair<int, int>> landed;
     for (const auto& ref : g.tiles) {
       ASSERT_TRUE(ref);
-      ASSERT_EQ(ref->gameObject()->childCount(), ref->childs.size());
+      ASSERT_EQ(ref->gameObject()->childCount(), ref->cellOffsets.size());
       for (const Location& c : BoardCells(*ref))
         if (c.y <= 19) landed.insert({c.x, c.y});
     }

@@ -17,7 +17,7 @@ TEST_F(FillEffect, FillsInTwentyWaitsAndEmptiesInTwentyMore) {
     int framesPerWait;  // a wait ends at the first frame at or past it
   };
   StartToReady();
-  BoardMamager& b = board();
+  BoardManager& b = board();
   for (Case c : {Case{0.005f, 1}, Case{0.025f, 2}}) {
     SCOPED_TRACE(c.step);
     int fullAt = -1, doneAt = -1, frame = 0;
@@ -56,7 +56,7 @@ TEST_F(FillEffect, FillsInTwentyWaitsAndEmptiesInTwentyMore) {
 
 TEST_F(FillEffect, StoppingHalfwayRemovesItsCellsAndRunsNeitherAction) {
   StartToReady();
-  BoardMamager& b = board();
+  BoardManager& b = board();
   int actions = 0;
   b.FillFullTileEffect(0.005f, [&] { ++actions; }, [&] { ++actions; });
   Step(10);
@@ -69,7 +69,7 @@ TEST_F(FillEffect, StoppingHalfwayRemovesItsCellsAndRunsNeitherAction) {
 
 TEST_F(FillEffect, OnlyTheLastEffectStopsButEveryEffectsCellsGo) {
   StartToReady();
-  BoardMamager& b = board();
+  BoardManager& b = board();
   int firstDone = 0, secondDone = 0;
   b.FillFullTileEffect(0.005f, nullptr, [&] { ++firstDone; });
   Step(3);
@@ -106,7 +106,7 @@ TEST_F(PreFilled, StartLevelsGiveTheirRowsEachWithOneToFiveHoles) {
     s->Init(c.level);
     EXPECT_EQ(s->location, Location(0, 0));
     std::vector<std::set<int>> rows(25);
-    for (const Location& l : s->childs) {
+    for (const Location& l : s->cellOffsets) {
       ASSERT_GE(l.x, 0);
       ASSERT_LE(l.x, 9);
       ASSERT_GE(l.y, 0);
@@ -138,7 +138,7 @@ TEST_F(PreFilled, HolesFollowTheirTableAndFallOnEveryColumn) {
     SaveTile* s = MakeGroup(gm());
     s->Init(20);
     std::vector<std::vector<bool>> taken(15, std::vector<bool>(10, false));
-    for (const Location& l : s->childs) taken[static_cast<size_t>(l.y)][static_cast<size_t>(l.x)] = true;
+    for (const Location& l : s->cellOffsets) taken[static_cast<size_t>(l.y)][static_cast<size_t>(l.x)] = true;
     for (const auto& row : taken) {
       int holes = 0;
       for (int x = 0; x < 10; ++x)
@@ -169,7 +169,7 @@ TEST_F(PreFilled, RestoredCellsAreDrawnAsGivenAndNeverFall) {
   StartToReady();
   SaveTile* s = MakeGroup(gm());
   s->Init(std::vector<Location>{{0, 0}, {5, 3}, {9, 21}});
-  EXPECT_EQ(s->childs, (std::vector<Location>{{0, 0}, {5, 3}, {9, 21}}));
+  EXPECT_EQ(s->cellOffsets, (std::vector<Location>{{0, 0}, {5, 3}, {9, 21}}));
   EXPECT_EQ(Shown(*s), "###");  // a cell above the well is not hidden
   ExpectDrawnAtOffsets(*s);
   Step(120);

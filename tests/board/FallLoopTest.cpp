@@ -84,7 +84,7 @@ TEST_F(FallLoop, FullRowsBlinkTwiceThenGo) {
   EXPECT_EQ(high, (std::vector<float>{1.f, 1.f, 1.f, 1.f}));
   EXPECT_EQ(t->gameObject()->childCount(), 3u);  // 0.4 s: the row is gone
   EXPECT_EQ(stack->gameObject()->childCount(), 0u);
-  EXPECT_EQ(t->childs, (std::vector<Location>{{0, -1}, {0, -2}, {0, -3}}));  // lowered by one
+  EXPECT_EQ(t->cellOffsets, (std::vector<Location>{{0, -1}, {0, -2}, {0, -3}}));  // lowered by one
 }
 
 TEST_F(FallLoop, TwoFullRowsAroundAPartialOneAreRemovedFromTheTopDown) {
@@ -198,7 +198,7 @@ TEST_F(FallLoop, RandomPlayKeepsTheGridInStepWithTheLandedCells) {
   bool cleared = false;
   for (int frame = 0; frame < 60 * 300; ++frame) {
     if (g.gameState == GameState::Ready) {
-      g.OnRostateButtonClick();
+      g.OnRotateButtonClick();
       ++games;
     }
     const int r = pick(player);
@@ -206,7 +206,7 @@ TEST_F(FallLoop, RandomPlayKeepsTheGridInStepWithTheLandedCells) {
     else if (r < 16) g.OnLeftButtonUp();
     else if (r < 24) g.OnRightButtonDown();
     else if (r < 32) g.OnRightButtonUp();
-    else if (r < 40) g.OnRostateButtonClick();
+    else if (r < 40) g.OnRotateButtonClick();
     else if (r < 44) g.OnDownButtonDown();
     else if (r < 52) g.OnDownButtonUp();
     else if (r < 54) g.OnUpButtonDown();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "board/Location.h"
 #include "support/GameFixture.h"
 
@@ -13,16 +13,16 @@ TEST(Grid, ValidLocationsCoverTheWellAndTheHiddenBand) {
   };
   for (Case c : {Case{9, 24, true}, Case{0, 0, true}, Case{10, 0, false}, Case{-1, 5, false}, Case{0, 25, false},
                  Case{0, -1, false}}) {
-    EXPECT_EQ(BoardMamager::IsValidLocationOfTile(c.x, c.y), c.valid) << c.x << "," << c.y;
-    EXPECT_EQ(BoardMamager::IsValidLocationOfTile(Location(c.x, c.y)), c.valid);
+    EXPECT_EQ(BoardManager::IsValidLocationOfTile(c.x, c.y), c.valid) << c.x << "," << c.y;
+    EXPECT_EQ(BoardManager::IsValidLocationOfTile(Location(c.x, c.y)), c.valid);
   }
 }
 
 TEST(Grid, PositionsAreAQuarterUnitPerCell) {
-  engine::Vec2 p = BoardMamager::CalculatePosition(-1, 21);
+  engine::Vec2 p = BoardManager::CalculatePosition(-1, 21);
   EXPECT_FLOAT_EQ(p.x, -0.25f);
   EXPECT_FLOAT_EQ(p.y, 5.25f);
-  p = BoardMamager::CalculatePosition(Location(9, 19));
+  p = BoardManager::CalculatePosition(Location(9, 19));
   EXPECT_FLOAT_EQ(p.x, 2.25f);
   EXPECT_FLOAT_EQ(p.y, 4.75f);
   EXPECT_EQ(Location(3, -2).ToString(), "x:3 - y:-2");
@@ -31,7 +31,7 @@ TEST(Grid, PositionsAreAQuarterUnitPerCell) {
 using BoardInit = GameFixture;
 
 TEST_F(BoardInit, BuildsTheWellAndPreviewBackdropInColumnOrder) {
-  BoardMamager& b = board();
+  BoardManager& b = board();
   ASSERT_EQ(b.grid->childCount(), 200u);
   ASSERT_EQ(b.nextGrid->childCount(), 8u);
   for (int x = 0; x < 10; ++x)
@@ -39,7 +39,7 @@ TEST_F(BoardInit, BuildsTheWellAndPreviewBackdropInColumnOrder) {
       engine::Vec3 p = b.grid->GetChild(static_cast<size_t>(x * 20 + y))->localPosition();
       ASSERT_FLOAT_EQ(p.x, 0.25f * x);
       ASSERT_FLOAT_EQ(p.y, 0.25f * y);
-      EXPECT_EQ(b.GetPosition(x, y).x, BoardMamager::CalculatePosition(x, y).x);
+      EXPECT_EQ(b.GetPosition(x, y).x, BoardManager::CalculatePosition(x, y).x);
     }
   engine::Vec3 last = b.nextGrid->GetChild(7)->localPosition();  // x 3, y 1
   EXPECT_FLOAT_EQ(last.x, 0.75f);

@@ -108,7 +108,7 @@ TEST_F(Movement, SoftDropFallsEveryFourHundredthsUnlessTheLevelIsAlreadyThatFast
     t->MoveDown();
     EXPECT_EQ(t->location.y, 14);  // the restarted loop drops at once
     EXPECT_FLOAT_EQ(t->speed, c.speed);
-    EXPECT_EQ(Running(t, BaseTile::kStartA), 1u);
+    EXPECT_EQ(Running(t, BaseTile::kFallAndLand), 1u);
     t->StopMoveDown();
     EXPECT_FLOAT_EQ(t->speed, BaseTile::SPEED_DEFAULT);
   }
@@ -127,7 +127,7 @@ TEST_F(Movement, QuickDropLandsInsideTheCall) {
   // Its start-up comes one frame later and must not land it a second time.
   Step(1);
   EXPECT_EQ(gm().tiles.size(), 1u);
-  EXPECT_EQ(Running(t, BaseTile::kStartA), 1u);
+  EXPECT_EQ(Running(t, BaseTile::kFallAndLand), 1u);
 }
 
 TEST_F(Movement, ACommandBeforeTheFirstFrameLeavesOneFallLoop) {
@@ -135,7 +135,7 @@ TEST_F(Movement, ACommandBeforeTheFirstFrameLeavesOneFallLoop) {
   BaseTile* t = Make(TileType::T, {4, 15});
   t->MoveDown();
   Step(1);
-  EXPECT_EQ(Running(t, BaseTile::kStartA), 1u);
+  EXPECT_EQ(Running(t, BaseTile::kFallAndLand), 1u);
   EXPECT_EQ(t->location.y, 14);
 }
 
@@ -174,7 +174,7 @@ TEST_F(Movement, AStuckPieceLocksAfterAFallStepAndLandsAtTheNext) {
   EXPECT_EQ(t->location, Location(4, 1));
   EXPECT_TRUE(t->isLockLeftAndRight);
   t->MoveLeft();
-  EXPECT_EQ(Running(t, BaseTile::kStartA), 1u);  // ignored
+  EXPECT_EQ(Running(t, BaseTile::kFallAndLand), 1u);  // ignored
   EXPECT_EQ(gm().tiles.size(), 1u);
   Step(60);
   EXPECT_EQ(gm().tiles.size(), 2u);  // landed at the next step

@@ -15,7 +15,7 @@ TEST_F(Rotation, WallShiftsAreDecidedByTheFirstBlockedCell) {
     Location at;
     int state;  // -1: as placed
     std::vector<Location> occupied;
-    int column, rostate;  // after Rostate
+    int column, rotationState;  // after Rotate
     std::vector<Location> cells;
   };
   const Case cases[] = {
@@ -37,11 +37,11 @@ TEST_F(Rotation, WallShiftsAreDecidedByTheFirstBlockedCell) {
     for (const Location& l : c.occupied) gm().tileFilled[l.x][l.y] = true;
     BaseTile* t = Make(c.type, c.at, c.state);
     ASSERT_NE(t, nullptr);
-    t->Rostate();
+    t->Rotate();
     EXPECT_EQ(t->location.x, c.column);
     EXPECT_EQ(t->location.y, c.at.y);
-    EXPECT_EQ(t->rostateIndex, c.rostate);
-    EXPECT_EQ(t->childs, t->childRostates[static_cast<size_t>(c.rostate)]);
+    EXPECT_EQ(t->rotationIndex, c.rotationState);
+    EXPECT_EQ(t->cellOffsets, t->rotationStates[static_cast<size_t>(c.rotationState)]);
     EXPECT_EQ(BoardCells(*t), c.cells);
     ExpectDrawnAtOffsets(*t);
   }
@@ -52,41 +52,41 @@ TEST_F(Rotation, SquareOnlyCountsAndTheTwoShapeKindsAlternate) {
   BaseTile* square = Make(TileType::Square, {4, 10});
   const std::vector<Location> cells = BoardCells(*square);
   for (int expected : {1, 2, 3, 0, 1}) {
-    square->Rostate();
-    EXPECT_EQ(square->rostateIndex, expected);
+    square->Rotate();
+    EXPECT_EQ(square->rotationIndex, expected);
     EXPECT_EQ(BoardCells(*square), cells);
   }
   for (TileType type : {TileType::Z, TileType::ZZ, TileType::I}) {
     SCOPED_TRACE(TileTypeName(type));
     BaseTile* t = Make(type, {4, 10});
-    const std::vector<Location> first = t->childs;
-    t->Rostate();
-    const std::vector<Location> second = t->childs;
+    const std::vector<Location> first = t->cellOffsets;
+    t->Rotate();
+    const std::vector<Location> second = t->cellOffsets;
     EXPECT_NE(second, first);
-    t->Rostate();
-    EXPECT_EQ(t->childs, first);
-    t->Rostate();
-    EXPECT_EQ(t->childs, second);
+    t->Rotate();
+    EXPECT_EQ(t->cellOffsets, first);
+    t->Rotate();
+    EXPECT_EQ(t->cellOffsets, second);
   }
 }
 
-TEST_F(Rotation, ALockedPieceIgnoresRotationAndCanRostateUndoesARefusal) {
+TEST_F(Rotation, ALockedPieceIgnoresRotationAndTryRotateInPlaceUndoesARefusal) {
   Build();
   BaseTile* t = Make(TileType::L, {4, 10});
   t->isLockLeftAndRight = true;
-  t->Rostate();
-  EXPECT_EQ(t->rostateIndex, 0);
+  t->Rotate();
+  EXPECT_EQ(t->rotationIndex, 0);
 
   // The next state of an L at (4, 10) needs (5, 10): blocked, so nothing changes.
   BaseTile* u = Make(TileType::L, {4, 5});
   gm().tileFilled[5][5] = true;
-  const std::vector<Location> before = u->childs;
-  EXPECT_FALSE(u->CanRostate());
-  EXPECT_EQ(u->rostateIndex, 0);
-  EXPECT_EQ(u->childs, before);
+  const std::vector<Location> before = u->cellOffsets;
+  EXPECT_FALSE(u->TryRotateInPlace());
+  EXPECT_EQ(u->rotationIndex, 0);
+  EXPECT_EQ(u->cellOffsets, before);
   gm().tileFilled[5][5] = false;
-  EXPECT_TRUE(u->CanRostate());
-  EXPECT_EQ(u->rostateIndex, 1);
+  EXPECT_TRUE(u->TryRotateInPlace());
+  EXPECT_EQ(u->rotationIndex, 1);
 }
 
 TEST_F(Rotation, CellsAboveTheWellAreHiddenWhenPlacedAndShownAsTheyComeIn) {
@@ -97,10 +97,10 @@ TEST_F(Rotation, CellsAboveTheWellAreHiddenWhenPlacedAndShownAsTheyComeIn) {
   EXPECT_EQ(Shown(*t), "....");
   t->SetLocation({4, 19});  // moving alone leaves the flags to the fall loop
   EXPECT_EQ(Shown(*t), "....");
-  t->Rostate();  // state 1 at row 19: (4, 19) (3, 19) (4, 18) (4, 20)
+  t->Rotate();  // state 1 at row 19: (4, 19) (3, 19) (4, 18) (4, 20)
   EXPECT_EQ(Shown(*t), "###.");
   t->SetLocation({4, 16});
-  t->Rostate();  // the rule still runs at row 16 and shows everything again
+  t->Rotate();  // the rule still runs at row 16 and shows everything again
   EXPECT_EQ(Shown(*t), "####");
 }
 

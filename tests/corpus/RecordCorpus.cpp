@@ -136,7 +136,7 @@ class CorpusBot : public GameFixture {
   void Noise() {
     if (Roll() >= noise) return;
     static constexpr Command kAny[] = {
-        &GameManager::OnRostateButtonClick, &GameManager::OnLeftButtonDown, &GameManager::OnLeftButtonUp,
+        &GameManager::OnRotateButtonClick, &GameManager::OnLeftButtonDown, &GameManager::OnLeftButtonUp,
         &GameManager::OnRightButtonDown,    &GameManager::OnRightButtonUp,  &GameManager::OnDownButtonDown,
         &GameManager::OnDownButtonUp,       &GameManager::OnUpButtonDown,
     };
@@ -165,7 +165,7 @@ class CorpusBot : public GameFixture {
       wander = 0.0;
     }
     GameRecorder::Get().ClearLast();
-    Post(Roll() < 0.5 ? &GameManager::OnRostateButtonClick : &GameManager::OnPauseRestartButtonClick);
+    Post(Roll() < 0.5 ? &GameManager::OnRotateButtonClick : &GameManager::OnPauseRestartButtonClick);
     Frame();
 
     BaseTile* tracked = nullptr;
@@ -201,10 +201,10 @@ class CorpusBot : public GameFixture {
         }
         int bestTurns = 0, bestX = piece->location.x, best = -2000000;
         const bool random = late || Roll() < wander;
-        const int states = static_cast<int>(piece->childRostates.size());
+        const int states = static_cast<int>(piece->rotationStates.size());
         for (int t = 0; t < std::min(states, 4); ++t)
           for (int x = 0; x < 10; ++x) {
-            const auto& offsets = piece->childRostates[static_cast<size_t>((piece->rostateIndex + t) % states)];
+            const auto& offsets = piece->rotationStates[static_cast<size_t>((piece->rotationIndex + t) % states)];
             int value = Judge(offsets, x);
             if (random) value = Between(-1000, 1000);
             if (value > best) best = value, bestTurns = t, bestX = x;
@@ -223,7 +223,7 @@ class CorpusBot : public GameFixture {
         if (waitFrames > 0) {
           --waitFrames;
         } else if (turns > 0) {
-          Post(&GameManager::OnRostateButtonClick);
+          Post(&GameManager::OnRotateButtonClick);
           --turns;
           waitFrames = Between(0, 2);
         } else if (holding == 0 && piece->location.x != target && heldFor < 30) {

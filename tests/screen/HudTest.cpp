@@ -60,7 +60,7 @@ TEST_F(Hud, TallScreensScaleTheRateDialogs) {
 TEST_F(Hud, TheTitleAnimationBlinksThreeTimesThenTheGameIsReady) {
   Step(1);
   GameManager& g = gm();
-  BoardMamager::instance()->StopFullFillEffect();
+  BoardManager::instance()->StopFullFillEffect();
   gui().EffectShowMainView(nullptr);
   // Each 0.125 s wait takes 8 frames at 60 per second, so the six waits end at frame 48 (0.8 s).
   std::string seen;
@@ -105,7 +105,7 @@ TEST_F(Hud, RatePromptComesAfterAGameOverFromTheThirdStartOnly) {
                  Case{5, 0, "ar", false}, Case{5, 0, "id", false}}) {
     SCOPED_TRACE(std::to_string(c.launchesBefore) + " " + c.language);
     Unbuild();
-    engine::Prefs::Current().SetInt(GameConfig::LAUGH_APP_COUNT_KEY_SAVE, c.launchesBefore);
+    engine::Prefs::Current().SetInt(GameConfig::APP_LAUNCH_COUNT_KEY_SAVE, c.launchesBefore);
     engine::Prefs::Current().SetInt(GameConfig::RATE_STATUS_KEY_SAVE, c.rateStatus);
     engine::Device::OverrideSystemLanguage(std::string(c.language));
     StartToReady();

@@ -68,12 +68,12 @@ TEST_F(KeptPicture, EveryFrameMatchesAFullRedraw) {
   Run("intro", 90);
   StartToReady();
   DrawAndCompare("idle");
-  gm().OnRostateButtonClick();  // a game starts
+  gm().OnRotateButtonClick();  // a game starts
   for (int round = 0; round < 6 && !HasFatalFailure(); ++round) {
     gm().OnLeftButtonDown();
     Run("moving left", 8);
     gm().OnLeftButtonUp();
-    gm().OnRostateButtonClick();
+    gm().OnRotateButtonClick();
     Run("rotated", 4);
     gm().OnDownButtonDown();
     Run("soft drop", 30);

@@ -42,7 +42,7 @@ TEST_F(ModalKeys, TheExitDialogAndTheRatePromptKeepTheConsoleKeys) {
     SCOPED_TRACE(c.layer);
     StartToReady();
     GameManager& g = gm();
-    if (c.playing) g.OnRostateButtonClick();
+    if (c.playing) g.OnRotateButtonClick();
     const GameState state = g.gameState;
     c.open();
     ASSERT_TRUE(gui().exitGame->activeSelf() || gui().ratePrompt->activeSelf());
@@ -70,7 +70,7 @@ namespace {
 TEST_F(ModalKeys, AKeyLetGoUnderADialogLetsGoOfItsButton) {
   StartToReady();
   GameManager& g = gm();
-  g.OnRostateButtonClick();
+  g.OnRotateButtonClick();
   auto edge = [&](engine::InputEvent::Type type) {
     engine::InputEvent e{};
     e.key = engine::Key::Right;

@@ -49,7 +49,7 @@ TEST_F(NamePromptTest, WaitsUntilNothingElseHoldsTheScreen) {
       {"options panel", [this] { gm().OnOptionsButtonClick(); }, [this] { gui().optionPanel->OnOkButtonClick(); }},
       {"interstitial", [] { AdsManager::instance()->ShowInterstitial(nullptr, nullptr); },
        [this] { ASSERT_TRUE(sdk.CloseShown()); }},
-      {"a game in play", [this] { gm().OnRostateButtonClick(); }, [this] { gm().OnResetButtonClick(); }},
+      {"a game in play", [this] { gm().OnRotateButtonClick(); }, [this] { gm().OnResetButtonClick(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layer);

@@ -17,7 +17,7 @@
 #include "services/AdSdk.h"
 #include "services/DataManager.h"
 #include "services/ScriptedAdSdk.h"
-#include "services/UtilExtention.h"
+#include "services/UtilExtension.h"
 #include "session/GameConfig.h"
 #include "support/GameFixture.h"
 
@@ -47,7 +47,7 @@ class Options : public GameFixture {
   }
   void StartGame() {
     StartToReady();
-    gm().OnRostateButtonClick();
+    gm().OnRotateButtonClick();
     Step(1);
     ASSERT_EQ(gm().gameState, GameState::Playing);
   }
@@ -61,7 +61,7 @@ class Options : public GameFixture {
     Step(1);
   }
   std::string Top() {
-    return UtilExtention::ColorToHex(ToColor32(gm().SkinMaterial()->GetColor(GameManager::kTopColorProperty)));
+    return UtilExtension::ColorToHex(ToColor32(gm().SkinMaterial()->GetColor(GameManager::kTopColorProperty)));
   }
   std::string RowText(int row, const char* cell) {
     engine::GameObject* r = build::FindDeep(gui().option.get(), "scoreList")->Find("Content")->Find(std::to_string(row));
@@ -76,7 +76,7 @@ TEST_F(Options, OkWithNothingChangedResumesThePausedGameAndBringsTheBannerBack) 
   StartGame();
   BannerView* banner = sdk.NewestBanner();
   ASSERT_NE(banner, nullptr);
-  ASSERT_TRUE(gui().isShowBaner);
+  ASSERT_TRUE(gui().isShowBanner);
   ASSERT_TRUE(banner->IsVisible());
   engine::Ref<BaseTile> piece = gm().currentTile;
 
@@ -95,7 +95,7 @@ TEST_F(Options, OkWithNothingChangedResumesThePausedGameAndBringsTheBannerBack) 
   EXPECT_TRUE(piece);
 
   // Without a banner in use, the panel does not bring one back.
-  gui().isShowBaner = false;
+  gui().isShowBanner = false;
   PressOptions();
   opt().OnOkButtonClick();
   EXPECT_FALSE(banner->IsVisible());
@@ -272,7 +272,7 @@ TEST_F(Options, OpeningTheEditorShowsTheCustomColoursAtOnceAndClosingItChoosesTh
   EXPECT_TRUE(opt().customColorPanel->activeInHierarchy());
   EXPECT_EQ(Top(), "66C6DA");  // the default custom pair, stored now
   EXPECT_EQ(Store().GetString(GameConfig::TOP_COLOR_KEY_SAVE), "66C6DA");
-  EXPECT_EQ(UtilExtention::ColorToHex(ToColor32(opt().topImageColor->color())), "66C6DA");
+  EXPECT_EQ(UtilExtension::ColorToHex(ToColor32(opt().topImageColor->color())), "66C6DA");
   EXPECT_EQ(gm().SkinID(), 4);
   opt().OnCloseCustomColorButtonClick();  // nothing edited: the custom skin all the same
   EXPECT_FALSE(opt().customColorPanel->activeInHierarchy());
@@ -322,14 +322,14 @@ TEST_F(Options, ThePickerEditsOneColourAndTheBackKeyClosesLayerByLayer) {
   ASSERT_NE(picker, nullptr);
   EXPECT_TRUE(opt().colorPickerPanel->activeInHierarchy());
   EXPECT_EQ(picker->hexField->text(), "195611");
-  EXPECT_EQ(UtilExtention::ColorToHex(ToColor32(picker->oldSwatch->color())), "195611");
+  EXPECT_EQ(UtilExtension::ColorToHex(ToColor32(picker->oldSwatch->color())), "195611");
   picker->CurrentColor(engine::FromRGBA8(0xFF, 0x80, 0x00));
-  EXPECT_EQ(UtilExtention::ColorToHex(ToColor32(opt().colorPickerImage->color())), "FF8000");
+  EXPECT_EQ(UtilExtension::ColorToHex(ToColor32(opt().colorPickerImage->color())), "FF8000");
   opt().OnOkChooseColor();
   EXPECT_FALSE(opt().colorPickerPanel->activeSelf());
   EXPECT_EQ(Store().GetString(GameConfig::BOTTOM_COLOR_KEY_SAVE), "FF8000");
   EXPECT_EQ(Store().GetString(GameConfig::TOP_COLOR_KEY_SAVE), "66C6DA");  // the other one untouched
-  EXPECT_EQ(UtilExtention::ColorToHex(ToColor32(opt().bottomImageColor->color())), "FF8000");
+  EXPECT_EQ(UtilExtension::ColorToHex(ToColor32(opt().bottomImageColor->color())), "FF8000");
 
   // Back: the picker keeps the picked colour, then the editor closes choosing the custom skin,
   // then the panel is confirmed (no interstitial is loaded, so at once).

@@ -24,9 +24,9 @@
 #include "screen/CameraPixelPerfect2D.h"
 #include "screen/CameraPixelPerfect3D.h"
 #include "screen/LocalizationUILabel.h"
-#include "screen/QXButton.h"
-#include "screen/QXToggle.h"
-#include "screen/QuilloxButton.h"
+#include "screen/HoverCaption.h"
+#include "screen/ToggleCaption.h"
+#include "screen/PressedFace.h"
 #include "screen/ScrollRectEx.h"
 #include "services/ConfigManager.h"
 #include "services/DataManager.h"
@@ -85,7 +85,7 @@ TEST_F(Widgets, QuilloxButtonSinksWhileHeldAndRisesWhenThePointerSlidesOff) {
   auto* hit = button->AddComponent<engine::ShapeRenderer>();
   hit->size = {100.f, 100.f};
   hit->raycastTarget = true;
-  auto* q = button->AddComponent<QuilloxButton>();
+  auto* q = button->AddComponent<PressedFace>();
   q->normalPosition = {0.f, 0.f, 0.f};
   q->pressPosition = {0.f, -6.f, 0.f};
   using T = engine::InputEvent::Type;
@@ -111,11 +111,11 @@ TEST_F(Widgets, QuilloxButtonSinksWhileHeldAndRisesWhenThePointerSlidesOff) {
   EXPECT_TRUE(Same(face->localPosition(), q->normalPosition));
 }
 
-TEST_F(Widgets, QXButtonCaptionFollowsThePointer) {
+TEST_F(Widgets, HoverCaptionFollowsThePointer) {
   GameObject* button = scene.CreateObject("button");
   GameObject* caption = button->CreateChild("Caption");
   caption->localPosition({1.f, 2.f, 3.f});
-  auto* q = button->AddComponent<QXButton>();
+  auto* q = button->AddComponent<HoverCaption>();
   q->text = caption;
   q->normalPos = {0.f, 4.f};
   q->pressPos = {0.f, -2.f};
@@ -125,13 +125,13 @@ TEST_F(Widgets, QXButtonCaptionFollowsThePointer) {
   EXPECT_TRUE(Same(caption->localPosition(), {0.f, 4.f, 0.f}));
 }
 
-TEST_F(Widgets, QXToggleMovesTheCaptionWhenCodeSetsTheToggle) {
+TEST_F(Widgets, ToggleCaptionMovesTheCaptionWhenCodeSetsTheToggle) {
   GameObject* o = scene.CreateObject("toggle");
   auto* toggle = o->AddComponent<engine::Toggle>();
   int handled = 0;
   toggle->onValueChanged = [&](bool) { ++handled; };
   GameObject* caption = o->CreateChild("Caption");
-  auto* q = o->AddComponent<QXToggle>();
+  auto* q = o->AddComponent<ToggleCaption>();
   q->toggle = toggle;
   q->text = caption;
   q->normalPos = {10.f, 0.f};
@@ -168,7 +168,7 @@ TEST_F(Widgets, CameraPixelPerfect2DFitsTheWidthOrTheHeight) {
     auto* fit = o->AddComponent<CameraPixelPerfect2D>();
     fit->fitWidth = c.fitWidth;
     fit->fitHeight = c.fitHeight;
-    fit->desiredPhotoshop = c.desired;
+    fit->designPixels = c.desired;
     driver.Step(1);
     EXPECT_NEAR(camera->orthographicSize, c.size, 1e-5f);
     scene.DestroyImmediate(o);
@@ -190,14 +190,14 @@ TEST_F(Widgets, CameraPixelPerfect3DDerivesTheFieldOfViewOrThePosition) {
   auto* camB = b->AddComponent<engine::Camera>();
   camB->fieldOfView = 60.f;
   auto* fitB = b->AddComponent<CameraPixelPerfect3D>();
-  fitB->calculatateFieldOfViewByPosition = false;
-  fitB->calculatatePositionByFieldOfView = true;
+  fitB->calculateFieldOfViewByPosition = false;
+  fitB->calculatePositionByFieldOfView = true;
 
   // Both: the field of view comes back unchanged from the position just computed.
   GameObject* c = scene.CreateObject("c");
   auto* camC = c->AddComponent<engine::Camera>();
   camC->fieldOfView = 60.f;
-  c->AddComponent<CameraPixelPerfect3D>()->calculatatePositionByFieldOfView = true;
+  c->AddComponent<CameraPixelPerfect3D>()->calculatePositionByFieldOfView = true;
 
   driver.Step(1);
   EXPECT_NEAR(camA->fieldOfView, 2.0 * std::atan(1280.0 / 2000.0) * 180.0 / 3.14159265358979, 1e-3);

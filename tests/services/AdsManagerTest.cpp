@@ -99,9 +99,9 @@ TEST_F(Ads, ClosingTheInterstitialRunsItsCompletionOnceAndRequestsTheNextAtOnce)
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(sdk.counts().interstitialsDestroyed, 1);
   EXPECT_EQ(sdk.counts().interstitialsCreated, 2);  // in the same frame as the close
-  EXPECT_FALSE(ads->isIntersitialLoaded);
+  EXPECT_FALSE(ads->isInterstitialLoaded);
   Step(1);
-  EXPECT_TRUE(ads->isIntersitialLoaded);
+  EXPECT_TRUE(ads->isInterstitialLoaded);
 
   // A close event with no ShowInterstitial since runs nothing, but still renews the ad.
   ASSERT_TRUE(sdk.RaiseInterstitialClosed());
@@ -272,7 +272,7 @@ class AdsInGame : public GameFixture {
 
 TEST_F(AdsInGame, ResetDuringPlayWithAScoreShowsTheInterstitialAndResetsWhenItCloses) {
   StartToReady();
-  gm().OnRostateButtonClick();  // nothing has loaded yet, so play starts at once
+  gm().OnRotateButtonClick();  // nothing has loaded yet, so play starts at once
   ASSERT_EQ(gm().gameState, GameState::Playing);
   sdk.SetFill(Fill::Loaded);
   Step(1);
@@ -294,7 +294,7 @@ TEST_F(AdsInGame, TheBannerWaitShowsTheFirstBannerOnceItLoads) {
   Seconds(1.0);
   ASSERT_NE(sdk.NewestBanner(), nullptr);
   EXPECT_FALSE(AdsManager::instance()->isLoadedBanner);
-  EXPECT_TRUE(gui().isShowBaner);
+  EXPECT_TRUE(gui().isShowBanner);
   sdk.SetFill(Fill::Loaded);
   Seconds(0.2);
   EXPECT_TRUE(AdsManager::instance()->isLoadedBanner);

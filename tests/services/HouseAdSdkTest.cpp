@@ -263,7 +263,7 @@ TEST_F(HouseInGame, ResetDuringPlayShowsTheHouseCardOverEverythingAndResetsWhenI
   BuildWithPointer();
   sdk.NextCreatives(0, 0);
   StartToReady();
-  gm().OnRostateButtonClick();
+  gm().OnRotateButtonClick();
   ASSERT_EQ(gm().gameState, GameState::Playing);
   gm().Score(50);
   const engine::RectF resetFace = OnScreen(*FaceOf("reset"));

@@ -447,7 +447,7 @@ TEST_F(RemoteConfig, AMisbehavingServerLeavesTheFlagAloneAndNoFrameWaitsOnIt) {
     std::string failedText;
     bool succeeded = false;
     GameRequest::Request(
-        "stackwell", HttpMehod::GET, std::nullopt, [&](URLRequest&) { succeeded = true; },
+        "stackwell", HttpMethod::GET, std::nullopt, [&](URLRequest&) { succeeded = true; },
         [&](URLRequest& r) {
           failedCode = r.respondCode;
           failedText = r.errorMessage;
@@ -488,9 +488,9 @@ TEST_F(RemoteConfig, OfflineSendsNothingAndOnlyAQuietRequestSkipsTheHook) {
     ClientProbe::Reset();
     int callbacks = 0;
     GameRequest::Request(
-        "stackwell", HttpMehod::GET, std::nullopt, [&](URLRequest&) { ++callbacks; }, [&](URLRequest&) { ++callbacks; },
+        "stackwell", HttpMethod::GET, std::nullopt, [&](URLRequest&) { ++callbacks; }, [&](URLRequest&) { ++callbacks; },
         mode);
-    GameRequest::RequestWithoutWaiting("stackwell", HttpMehod::GET, std::nullopt, nullptr, nullptr, mode);
+    GameRequest::RequestWithoutWaiting("stackwell", HttpMethod::GET, std::nullopt, nullptr, nullptr, mode);
     EXPECT_FALSE(RunnerAlive());
     for (int i = 0; i < 5; ++i) Step();
     EXPECT_EQ(callbacks, 0);
@@ -509,7 +509,7 @@ TEST_F(RemoteConfig, GetCarriesTheQueryAndPostAFormBody) {
   int code = -9;
   HttpParams params{{"a", 1}, {"b", std::nullopt}, {"name", "a b/c"}};
   GameRequest::Request(
-      "stackwell", HttpMehod::GET, params,
+      "stackwell", HttpMethod::GET, params,
       [&](URLRequest& r) {
         fullUrl = r.fullURL;
         text = r.respondText;
@@ -529,7 +529,7 @@ TEST_F(RemoteConfig, GetCarriesTheQueryAndPostAFormBody) {
   GameConfig::API_BASE_URL() = postServer.BaseUrl();
   fullUrl.clear();
   GameRequest::Request(
-      "stackwell", HttpMehod::POST, params, [&](URLRequest& r) { fullUrl = r.fullURL; }, nullptr,
+      "stackwell", HttpMethod::POST, params, [&](URLRequest& r) { fullUrl = r.fullURL; }, nullptr,
       GameRequest::Mode::Normal);
   ASSERT_TRUE(RunUntil([&] { return !RunnerAlive(); }));
   EXPECT_EQ(fullUrl, postServer.BaseUrl() + "stackwell");  // the parameters go in the body
@@ -544,7 +544,7 @@ TEST_F(RemoteConfig, AnAddressTheClientCannotUseFailsInALaterFrame) {
   engine::LogCapture log;
   bool failed = false;
   GameRequest::Request(
-      "stackwell", HttpMehod::GET, std::nullopt, nullptr, [&](URLRequest& r) { failed = r.respondCode == -1; },
+      "stackwell", HttpMethod::GET, std::nullopt, nullptr, [&](URLRequest& r) { failed = r.respondCode == -1; },
       GameRequest::Mode::Normal);
   EXPECT_FALSE(failed);  // never inside the caller's own call
   Step();
@@ -557,7 +557,7 @@ TEST_F(RemoteConfig, AFailedRequestsLineKeepsThePasswordOfItsAddressOut) {
   const std::string base = server.BaseUrl();
   StartRun("http://player:s3cret@" + base.substr(7), false);
   engine::LogCapture log;
-  GameRequest::Request("stackwell", HttpMehod::GET, std::nullopt, nullptr, nullptr, GameRequest::Mode::Normal);
+  GameRequest::Request("stackwell", HttpMethod::GET, std::nullopt, nullptr, nullptr, GameRequest::Mode::Normal);
   ASSERT_TRUE(RunUntil([&] { return !RunnerAlive(); }));
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].rfind("error: [Network] GET 'http://***@127.0.0.1:", 0), 0u) << log.Lines()[0];
@@ -648,7 +648,7 @@ TEST(URLRequestTest, SendRecordsItsTriggersAndCountsAttempts) {
   EXPECT_EQ(request->waitingTrigger, 1000);
   EXPECT_EQ(request->timeoutTrigger, 60000);
   EXPECT_TRUE(request->fullURL.empty());
-  request->WithParam(HttpMehod::GET, HttpParams{{"x", "1"}}).Send(5, 6);
+  request->WithParam(HttpMethod::GET, HttpParams{{"x", "1"}}).Send(5, 6);
   request->Send();
   EXPECT_EQ(request->attempt, 2);
   EXPECT_EQ(request->waitingTrigger, 5);

@@ -48,7 +48,7 @@ const char* kHeader =
 // A table row whose every text is `text`.
 std::string Row(const std::string& id, const std::string& text) {
   std::string row = id;
-  for (int i = 0; i < kZRLocaleCount; ++i) row += "\t" + text;
+  for (int i = 0; i < kLocaleCount; ++i) row += "\t" + text;
   return row + "\n";
 }
 
@@ -105,19 +105,19 @@ TEST_F(Localization, EachLanguageIdReadsItsOwnColumnAndOthersReadUS) {
   LocalizationTableRecord gappy = Rec("GAPPY", "Hi");  // BR left empty
   auto table = Table({gappy, named});
 
-  for (int i = 0; i < kZRLocaleCount; ++i)
-    EXPECT_EQ(table->GetString("NAMES", static_cast<ZRLocale>(i)), kZRLocaleNames[static_cast<size_t>(i)]) << i;
-  for (int outside : {-1, 16, 99}) EXPECT_EQ(table->GetString("NAMES", static_cast<ZRLocale>(outside)), "US") << outside;
+  for (int i = 0; i < kLocaleCount; ++i)
+    EXPECT_EQ(table->GetString("NAMES", static_cast<Locale>(i)), kLocaleNames[static_cast<size_t>(i)]) << i;
+  for (int outside : {-1, 16, 99}) EXPECT_EQ(table->GetString("NAMES", static_cast<Locale>(outside)), "US") << outside;
   // An empty column is not filled from another language.
-  EXPECT_EQ(table->GetString("GAPPY", ZRLocale::BR), "");
-  EXPECT_EQ(table->GetString("GAPPY", ZRLocale::US), "Hi");
+  EXPECT_EQ(table->GetString("GAPPY", Locale::BR), "");
+  EXPECT_EQ(table->GetString("GAPPY", Locale::US), "Hi");
 }
 
 TEST_F(Localization, AnIdNotInTheTableIsEmptyInEveryLanguage) {
   auto table = Table({Rec("B_LABEL", "b", "vb"), Rec("D_LABEL", "d", "vd")});
   for (const char* id : {"A_LABEL", "C_LABEL", "E_LABEL", ""})
     for (int language = -1; language <= 16; ++language)
-      EXPECT_EQ(table->GetString(id, static_cast<ZRLocale>(language)), "") << id << " " << language;
+      EXPECT_EQ(table->GetString(id, static_cast<Locale>(language)), "") << id << " " << language;
 }
 
 TEST_F(Localization, SearchingOneRecordOrNone) {
@@ -130,7 +130,7 @@ TEST_F(Localization, SearchingOneRecordOrNone) {
   EXPECT_EQ(one->GetRecord("Z"), nullptr);
 
   auto none = Table({});
-  ZRSearchResult r = none->BinarySearch(0, 0, "M");
+  TableSearchResult r = none->BinarySearch(0, 0, "M");
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.position, -1);
   EXPECT_EQ(none->GetRecord("M"), nullptr);
@@ -141,17 +141,17 @@ TEST_F(Localization, SearchArgumentErrorsComeBackAsResults) {
   auto table = Table({Rec("A", "a"), Rec("B", "b"), Rec("C", "c")});
   struct Case {
     int index, length;
-    ZRDataTableError error;
+    SortedTableError error;
     const char* param;
     const char* message;
   };
-  for (Case c : {Case{-1, 1, ZRDataTableError::IndexOutOfRange, "index", "index is less than the lower bound of array."},
-                 Case{0, -1, ZRDataTableError::LengthOutOfRange, "length", "Value has to be >= 0."},
-                 Case{2, 2, ZRDataTableError::InvalidRange, "", "index and length do not specify a valid range in array."},
-                 Case{4, 0, ZRDataTableError::InvalidRange, "", "index and length do not specify a valid range in array."},
-                 Case{3, 0, ZRDataTableError::None, "", ""}, Case{1, 2, ZRDataTableError::None, "", ""}}) {
+  for (Case c : {Case{-1, 1, SortedTableError::IndexOutOfRange, "index", "index is less than the lower bound of array."},
+                 Case{0, -1, SortedTableError::LengthOutOfRange, "length", "Value has to be >= 0."},
+                 Case{2, 2, SortedTableError::InvalidRange, "", "index and length do not specify a valid range in array."},
+                 Case{4, 0, SortedTableError::InvalidRange, "", "index and length do not specify a valid range in array."},
+                 Case{3, 0, SortedTableError::None, "", ""}, Case{1, 2, SortedTableError::None, "", ""}}) {
     SCOPED_TRACE(std::to_string(c.index) + "," + std::to_string(c.length));
-    ZRSearchResult r = table->BinarySearch(c.index, c.length, "B");
+    TableSearchResult r = table->BinarySearch(c.index, c.length, "B");
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.paramName(), c.param);
     EXPECT_EQ(r.message(), c.message);
@@ -161,20 +161,20 @@ TEST_F(Localization, SearchArgumentErrorsComeBackAsResults) {
 
   // The key accessor is resolved once, on the first search, and kept.
   table->primaryKeyName = "name";
-  EXPECT_EQ(table->GetString("B", ZRLocale::US), "b");
+  EXPECT_EQ(table->GetString("B", Locale::US), "b");
 
   // A key name the record does not have fails the first comparison, and lookups say none.
   auto unkeyed = Table({Rec("A", "a"), Rec("B", "b")});
   unkeyed->primaryKeyName = "name";
   engine::LogCapture log;
-  ZRSearchResult r = unkeyed->BinarySearch(0, 2, "B");
-  EXPECT_EQ(r.error, ZRDataTableError::Comparing);
+  TableSearchResult r = unkeyed->BinarySearch(0, 2, "B");
+  EXPECT_EQ(r.error, SortedTableError::Comparing);
   EXPECT_EQ(r.message(), "Comparing threw an exception.");
   EXPECT_EQ(unkeyed->GetRecord("B"), nullptr);
-  EXPECT_EQ(unkeyed->GetString("B", ZRLocale::US), "");
+  EXPECT_EQ(unkeyed->GetString("B", Locale::US), "");
   EXPECT_TRUE(log.Contains("Comparing threw an exception."));
   unkeyed->primaryKeyName = "id";  // resolved at the next search, since none was found
-  EXPECT_EQ(unkeyed->GetString("B", ZRLocale::US), "b");
+  EXPECT_EQ(unkeyed->GetString("B", Locale::US), "b");
 }
 
 TEST_F(Localization, GetRecordsWalksDownFromTheFirstMatchThenUp) {
@@ -317,7 +317,7 @@ TEST_F(Localization, MalformedTableFilesAreRefusedWithTheirLine) {
       "# notes\r\n\r\n" + h + "# between\n" + Row("A", "x\\ny") + "\n" + Row("B", "b"), error);
   ASSERT_NE(ok, nullptr) << error;
   EXPECT_EQ(ok->records.size(), 2u);
-  EXPECT_EQ(ok->GetString("A", ZRLocale::KO), "x\\ny");
+  EXPECT_EQ(ok->GetString("A", Locale::KO), "x\\ny");
 
   // Through the game: refused with a log line, every text empty, nothing breaks.
   engine::Resources::RegisterText(ConfigManager::kLocalizationTablePath, cases[0].text);
@@ -336,17 +336,17 @@ TEST_F(Localization, TheShippedTableLoadsAndHoldsEveryLabelInEveryLanguage) {
   auto table = LocalizationTable::Parse(*engine::Resources::LoadText(ConfigManager::kLocalizationTablePath), error);
   ASSERT_NE(table, nullptr) << error;
   for (const char* id : {LocalizationIndexes::NEVER_LABEL, LocalizationIndexes::NO_LABEL,
-                         LocalizationIndexes::RATE_CONTENT_LABLE, LocalizationIndexes::SHARE,
+                         LocalizationIndexes::RATE_CONTENT_LABEL, LocalizationIndexes::SHARE,
                          LocalizationIndexes::YES_LABEL})
     EXPECT_NE(table->GetRecord(id), nullptr) << id;
   for (const LocalizedLabel& label : LocalizedLabels())
     EXPECT_NE(table->GetRecord(label.id), nullptr) << label.path << " -> " << label.id;
   for (const LocalizationTableRecord& r : table->records)
-    for (int i = 0; i < kZRLocaleCount; ++i)
-      EXPECT_FALSE(table->GetString(r.id, static_cast<ZRLocale>(i)).empty()) << r.id << " " << kZRLocaleNames[size_t(i)];
+    for (int i = 0; i < kLocaleCount; ++i)
+      EXPECT_FALSE(table->GetString(r.id, static_cast<Locale>(i)).empty()) << r.id << " " << kLocaleNames[size_t(i)];
   // The captions that were in English before keep their look.
-  EXPECT_EQ(LocalizationUILabel::ToUpper(table->GetString("EXIT_GAME_LABEL", ZRLocale::US)), "EXIT GAME?");
-  EXPECT_EQ(table->GetString("OK_LABEL", ZRLocale::US), "OK");
+  EXPECT_EQ(LocalizationUILabel::ToUpper(table->GetString("EXIT_GAME_LABEL", Locale::US)), "EXIT GAME?");
+  EXPECT_EQ(table->GetString("OK_LABEL", Locale::US), "OK");
 }
 
 // What the player sees must have every glyph in the face the label picks for it: a missing one
@@ -362,8 +362,8 @@ TEST_F(Localization, EveryShippedTextHasAllItsGlyphsInTheFaceItIsDrawnWith) {
     const std::string basePath = engine::Graphics::FindFont(base);
     ASSERT_FALSE(basePath.empty()) << base;
     for (const LocalizationTableRecord& r : table->records)
-      for (int i = 0; i < kZRLocaleCount; ++i) {
-        const std::string text = LocalizationUILabel::ToUpper(table->GetString(r.id, static_cast<ZRLocale>(i)));
+      for (int i = 0; i < kLocaleCount; ++i) {
+        const std::string text = LocalizationUILabel::ToUpper(table->GetString(r.id, static_cast<Locale>(i)));
         // The house ads' texts are drawn run by run: each character in the face of its run.
         // The leaderboard panel's texts (LB_...) too.
         const bool perRun = r.id.rfind("TIP_", 0) == 0 || r.id.rfind("STRIP_", 0) == 0 || r.id.rfind("LB_", 0) == 0;
@@ -383,7 +383,7 @@ TEST_F(Localization, EveryShippedTextHasAllItsGlyphsInTheFaceItIsDrawnWith) {
           if (it == fonts.end()) it = fonts.emplace(face, graphics.LoadFont(face, 24)).first;
           ASSERT_TRUE(it->second.Valid()) << face;
           EXPECT_TRUE(it->second.HasGlyph(cp))
-              << r.id << " " << kZRLocaleNames[size_t(i)] << " \"" << text.substr(start, at - start) << "\" U+"
+              << r.id << " " << kLocaleNames[size_t(i)] << " \"" << text.substr(start, at - start) << "\" U+"
               << std::hex << static_cast<unsigned>(cp) << " in " << face;
         }
       }

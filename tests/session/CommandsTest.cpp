@@ -12,7 +12,7 @@ class Commands : public GameFixture {
   void Ready() { StartToReady(); }
   void Playing() {
     StartToReady();
-    gm().OnRostateButtonClick();
+    gm().OnRotateButtonClick();
     ASSERT_EQ(gm().gameState, GameState::Playing);
   }
 };
@@ -64,7 +64,7 @@ TEST_F(Commands, PauseFreezesTheGameAndOnlyPauseResetAndOptionsAct) {
   int speed = g.LevelSpeed();
   g.OnLeftButtonDown();
   g.OnRightButtonDown();
-  g.OnRostateButtonClick();
+  g.OnRotateButtonClick();
   EXPECT_EQ(g.currentTile->location, at);
   EXPECT_EQ(g.LevelSpeed(), speed);
   g.OnOptionsButtonClick();
@@ -128,10 +128,10 @@ TEST_F(Commands, RotatePlaysItsSoundEvenWhenRowsAreClearing) {
   Playing();
   GameManager& g = gm();
   g.isMatch = true;
-  int rostate = g.currentTile->rostateIndex;
+  int rotationState = g.currentTile->rotationIndex;
   size_t before = AudioManager::instance()->PlayedSFX().size();
-  g.OnRostateButtonClick();
-  EXPECT_EQ(g.currentTile->rostateIndex, rostate);
+  g.OnRotateButtonClick();
+  EXPECT_EQ(g.currentTile->rotationIndex, rotationState);
   const auto played = AudioManager::instance()->PlayedSFX();
   ASSERT_EQ(played.size(), before + 1);
   EXPECT_EQ(played.back(), SFXType::Rotate);

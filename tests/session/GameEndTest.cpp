@@ -58,7 +58,7 @@ class GameEnd : public BoardFixture {
   // A real game from the idle screen, its first piece falling.
   void StartGame() {
     StartToReady();
-    gm().OnRostateButtonClick();
+    gm().OnRotateButtonClick();
     Step(1);
     ASSERT_EQ(gm().gameState, GameState::Playing);
   }
@@ -159,7 +159,7 @@ TEST_F(GameEnd, TheResultIsKeptWhateverHappensDuringTheResetEffect) {
       ASSERT_TRUE(StepUntil(GameState::Ready));
     }
 
-    EXPECT_EQ(gm().HightScore(), 700);
+    EXPECT_EQ(gm().HighScore(), 700);
     EXPECT_EQ(SavedGame(), "");
     EXPECT_EQ(StoredRanking().size(), c.topOut ? 1u : 0u);
 
@@ -167,7 +167,7 @@ TEST_F(GameEnd, TheResultIsKeptWhateverHappensDuringTheResetEffect) {
     Unbuild();
     StartToReady();
     EXPECT_TRUE(gm().tiles.empty());
-    EXPECT_EQ(gm().HightScore(), 700);
+    EXPECT_EQ(gm().HighScore(), 700);
     EXPECT_EQ(gm().Score(), 700);
     const std::vector<Player> ranking = StoredRanking();
     ASSERT_EQ(ranking.size(), c.topOut ? 1u : 0u);
@@ -202,11 +202,11 @@ TEST_F(GameEnd, ASecondResetSupersedesTheFirstAndTheNextGamePlaysClean) {
     gui().optionPanel->levelSlider->value(1.f);
     gui().optionPanel->OnOkButtonClick();
     ASSERT_TRUE(StepUntil(GameState::Ready));
-    EXPECT_EQ(gm().HightScore(), 500);
+    EXPECT_EQ(gm().HighScore(), 500);
     EXPECT_EQ(StoredRanking().size(), c.topOut ? 1u : 0u);
     EXPECT_EQ(gui().scoreLabel->text(), "HI-SCORE");
 
-    gm().OnRostateButtonClick();
+    gm().OnRotateButtonClick();
     ASSERT_EQ(gm().gameState, GameState::Playing);
     for (int i = 0; i < 60 * 3; ++i) {
       Step(1);
@@ -286,13 +286,13 @@ TEST_F(GameEnd, ARestoreThatEndsTheGameReachesTheIdleScreen) {
     EXPECT_FALSE(gm().IsPause());
     EXPECT_FALSE(gm().currentTile);
     EXPECT_TRUE(gm().tiles.empty());
-    EXPECT_EQ(gm().HightScore(), 640);
+    EXPECT_EQ(gm().HighScore(), 640);
     EXPECT_EQ(gm().Score(), 640);
     EXPECT_EQ(SavedGame(), "");
     ASSERT_EQ(StoredRanking().size(), 1u);
     EXPECT_EQ(StoredRanking()[0].score, 640);
     EXPECT_TRUE(board().mainViewGrid->activeSelf());
-    gm().OnRostateButtonClick();
+    gm().OnRotateButtonClick();
     EXPECT_EQ(gm().gameState, GameState::Playing);
   }
 }
@@ -345,7 +345,7 @@ TEST_F(GameEnd, ResetFromPauseKeepsThePieceStillUnderTheInterstitial) {
     EXPECT_FALSE(gm().IsPause());
     EXPECT_EQ(engine::Time::timeScale(), 1.f);
     EXPECT_TRUE(StepUntil(GameState::Ready));
-    EXPECT_EQ(gm().HightScore(), 90);
+    EXPECT_EQ(gm().HighScore(), 90);
   }
 }
 
@@ -425,7 +425,7 @@ class AfterGame : public GameEnd {
 };
 
 TEST_F(AfterGame, TheFinalScoreIsShownBeforeAnyAd) {
-  gm().HightScore(5000);
+  gm().HighScore(5000);
   for (bool topOut : {true, false}) {
     SCOPED_TRACE(topOut ? "topped out" : "reset");
     EndAGame(420, topOut);
@@ -451,7 +451,7 @@ TEST_F(AfterGame, TheFinalScoreIsShownBeforeAnyAd) {
 // prompt comes once the ad is closed.
 TEST_F(AfterGame, OnePromptAGameEnd) {
   board.serverAnswers = true;
-  gui().LaughtAppCount(5);
+  gui().AppLaunchCount(5);
   Store().SetInt(GameConfig::RATE_STATUS_KEY_SAVE, 0);
   Store().SetInt(DesktopLeaderboardService::kAskedKey, 0);
   EndAGame(300, true);

@@ -16,7 +16,7 @@ using Generation = GameFixture;
 
 std::vector<Location> BoardCells(const BaseTile& t) {
   std::vector<Location> out;
-  for (const Location& c : t.childs) out.emplace_back(t.location.x + c.x, t.location.y + c.y);
+  for (const Location& c : t.cellOffsets) out.emplace_back(t.location.x + c.x, t.location.y + c.y);
   return out;
 }
 
@@ -34,7 +34,7 @@ TEST_F(Generation, EveryKindSpawnsAtItsPlaceInItsStateAndTheCellsInChildOrder) {
   struct Case {
     TileType type;
     Location origin;
-    int rostate;
+    int rotationState;
     std::vector<Location> cells;
   };
   const Case cases[] = {
@@ -55,12 +55,12 @@ TEST_F(Generation, EveryKindSpawnsAtItsPlaceInItsStateAndTheCellsInChildOrder) {
     const BaseTile& t = *g.currentTile;
     EXPECT_EQ(t.type, c.type);
     EXPECT_EQ(t.location, c.origin);
-    EXPECT_EQ(t.rostateIndex, c.rostate);
+    EXPECT_EQ(t.rotationIndex, c.rotationState);
     EXPECT_EQ(BoardCells(t), c.cells);
     EXPECT_EQ(t.gameObject()->parent(), g.baseGrid.get());
     ASSERT_EQ(t.gameObject()->childCount(), 4u);
     for (size_t i = 0; i < 4; ++i) {
-      engine::Vec2 p = BoardMamager::CalculatePosition(t.childs[i]);
+      engine::Vec2 p = BoardManager::CalculatePosition(t.cellOffsets[i]);
       EXPECT_FLOAT_EQ(t.gameObject()->GetChild(i)->localPosition().x, p.x);
       EXPECT_FLOAT_EQ(t.gameObject()->GetChild(i)->localPosition().y, p.y);
     }
@@ -144,7 +144,7 @@ TEST_F(Generation, RandomTileSpawnsWithoutTouchingTheFallingPieceOrThePreview) {
   EXPECT_EQ(g.currentTile.get(), current.get());
   EXPECT_EQ(g.NextTileType(), TileType::Z);
   EXPECT_EQ(PreviewCells(g), preview);
-  EXPECT_EQ(other->childs.size(), 4u);
+  EXPECT_EQ(other->cellOffsets.size(), 4u);
   EXPECT_EQ(other->location.x, 4);
   g.GenerateTile();
   ASSERT_TRUE(g.currentTile);

@@ -40,7 +40,7 @@ TEST_F(Lifecycle, StartUpGoesFromNoneToReadyThroughTheIntro) {
   EXPECT_TRUE(board().mainViewGrid->activeSelf());
   EXPECT_EQ(board().mainViewGrid->childCount(), 43u);
   EXPECT_EQ(gui().scoreLabel->text(), "HI-SCORE");
-  EXPECT_EQ(gui().LaughtAppCount(), 1);
+  EXPECT_EQ(gui().AppLaunchCount(), 1);
 }
 
 TEST_F(Lifecycle, PlayResetAndTheHighScore) {
@@ -59,7 +59,7 @@ TEST_F(Lifecycle, PlayResetAndTheHighScore) {
   for (int i = 0; i < 60 * 5 && g.gameState != GameState::Ready; ++i) Step(1);
   EXPECT_EQ(g.gameState, GameState::Ready);
   EXPECT_FALSE(g.currentTile);
-  EXPECT_EQ(g.HightScore(), 1234);
+  EXPECT_EQ(g.HighScore(), 1234);
   EXPECT_EQ(g.Score(), 1234);  // the digits show the high score again
   EXPECT_TRUE(g.rankingData.players.empty());  // an abandoned game makes no entry
   EXPECT_EQ(engine::Prefs::Current().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "x"), "");
@@ -85,7 +85,7 @@ TEST_F(Lifecycle, GameOverOnlyWhenTheTopRowIsTakenAndThenOneRankingEntry) {
   ASSERT_EQ(g.rankingData.players.size(), 1u);
   EXPECT_EQ(g.rankingData.players[0].name, "Player");
   EXPECT_EQ(g.rankingData.players[0].score, 500);
-  EXPECT_EQ(g.HightScore(), 500);
+  EXPECT_EQ(g.HighScore(), 500);
 }
 
 TEST_F(Lifecycle, PauseBlinksOnRealTimeWhileScaledTimeIsFrozen) {

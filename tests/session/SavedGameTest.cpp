@@ -216,7 +216,7 @@ TEST_F(SavedGame, ARestoredGameWhosePieceCannotEnterEndsAndReachesTheIdleScreen)
   for (int i = 0; i < 60 * 10 && gm().gameState != GameState::Ready; ++i) Step(1);
   EXPECT_EQ(gm().gameState, GameState::Ready);
   EXPECT_EQ(engine::Time::timeScale(), 1.f);
-  EXPECT_EQ(gm().HightScore(), 70);
+  EXPECT_EQ(gm().HighScore(), 70);
 }
 
 TEST_F(SavedGame, RankingKeepsTheBestEightAndNeedsStrictlyMoreToEnterAFullOne) {

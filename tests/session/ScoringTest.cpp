@@ -143,7 +143,7 @@ TEST_F(Scoring, AFreshStoreShowsSpeedOneLevelZeroAndScoreZero) {
   GameManager& g = Create();
   EXPECT_EQ(g.LevelSpeed(), 1);
   EXPECT_EQ(g.Level(), 0);
-  EXPECT_EQ(g.HightScore(), 0);
+  EXPECT_EQ(g.HighScore(), 0);
   EXPECT_EQ(g.AutoLevelUp(), 1);
   EXPECT_EQ(g.Vibrate(), 0);
   EXPECT_EQ(g.QuickDown(), 0);
@@ -201,7 +201,7 @@ TEST_F(Scoring, StartLevelHighScoreAndSwitchesStoreWhatTheyAreGiven) {
   g.Level(25);  // no range check here: the writers keep it in range
   EXPECT_EQ(g.Level(), 25);
 
-  g.HightScore(900);
+  g.HighScore(900);
   EXPECT_EQ(StoredInt("HightScore"), 900);
   EXPECT_EQ(gui->score->Displayed(), "_____0");  // storing the high score shows nothing
 

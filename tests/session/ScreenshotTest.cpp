@@ -5,7 +5,7 @@
 
 #include "screen/NumberScore.h"
 #include "services/Util.h"
-#include "services/UtilExtention.h"
+#include "services/UtilExtension.h"
 #include "session/GameConfig.h"
 #include "support/GameFixture.h"
 
@@ -169,11 +169,11 @@ TEST(UtilImages, SaveLoadDeleteAndRefusedIds) {
 }  // namespace
 
 namespace {
-TEST(UtilExtentionLinks, ThumbnailAddressKeepsTheIdOneSegment) {
-  EXPECT_EQ(UtilExtention::GetThumbnailUrlYoutube("abc_D-1"), "https://img.youtube.com/vi/abc_D-1/mqdefault.jpg");
-  EXPECT_EQ(UtilExtention::GetThumbnailUrlYoutube("../x?y"), "https://img.youtube.com/vi/..%2Fx%3Fy/mqdefault.jpg");
+TEST(UtilExtensionLinks, ThumbnailAddressKeepsTheIdOneSegment) {
+  EXPECT_EQ(UtilExtension::GetThumbnailUrlYoutube("abc_D-1"), "https://img.youtube.com/vi/abc_D-1/mqdefault.jpg");
+  EXPECT_EQ(UtilExtension::GetThumbnailUrlYoutube("../x?y"), "https://img.youtube.com/vi/..%2Fx%3Fy/mqdefault.jpg");
   std::vector<int> list{1, 2, 3, 4};
-  EXPECT_EQ(&UtilExtention::Shuffle(list), &list);
+  EXPECT_EQ(&UtilExtension::Shuffle(list), &list);
   std::vector<int> sorted = list;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3, 4}));

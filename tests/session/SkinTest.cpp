@@ -9,13 +9,13 @@
 #include "engine/Log.h"
 #include "engine/Material.h"
 #include "engine/Prefs.h"
-#include "services/UtilExtention.h"
+#include "services/UtilExtension.h"
 #include "session/GameConfig.h"
 #include "support/GameFixture.h"
 
 namespace {
 
-std::string Hex(const engine::Color& c) { return UtilExtention::ColorToHex(ToColor32(c)); }
+std::string Hex(const engine::Color& c) { return UtilExtension::ColorToHex(ToColor32(c)); }
 
 class Skins : public GameFixture {
  protected:
@@ -25,17 +25,17 @@ class Skins : public GameFixture {
 };
 
 TEST(ColorText, HexDigitsBothWaysAndBadTextIsSafe) {
-  EXPECT_EQ(UtilExtention::ColorToHex({0, 10, 255, 7}), "000AFF");
-  EXPECT_EQ(UtilExtention::ColorToHex(ToColor32({1.f, 128.f / 255.f, 0.f, 1.f})), "FF8000");
+  EXPECT_EQ(UtilExtension::ColorToHex({0, 10, 255, 7}), "000AFF");
+  EXPECT_EQ(UtilExtension::ColorToHex(ToColor32({1.f, 128.f / 255.f, 0.f, 1.f})), "FF8000");
   const engine::Color d3 = engine::FromRGBA8(211, 204, 48, 255);
-  EXPECT_EQ(UtilExtention::HexToColor("D3CC30FF"), d3);
-  EXPECT_EQ(UtilExtention::HexToColor("d3cc30"), d3);
-  EXPECT_EQ(UtilExtention::HexToColor("D3CC3000"), d3);  // what follows the sixth digit is not read
+  EXPECT_EQ(UtilExtension::HexToColor("D3CC30FF"), d3);
+  EXPECT_EQ(UtilExtension::HexToColor("d3cc30"), d3);
+  EXPECT_EQ(UtilExtension::HexToColor("D3CC3000"), d3);  // what follows the sixth digit is not read
 
   // Never reads past the text; anything that is not six hex digits is opaque black, logged.
   for (const char* bad : {"", "1", "12345", "GG0000", "12 456", "#12345"}) {
     engine::LogCapture log;
-    EXPECT_EQ(UtilExtention::HexToColor(bad), engine::FromRGBA8(0, 0, 0, 255)) << bad;
+    EXPECT_EQ(UtilExtension::HexToColor(bad), engine::FromRGBA8(0, 0, 0, 255)) << bad;
     EXPECT_TRUE(log.Contains("Not a colour")) << bad;
   }
   // Every byte survives the trip through float channels and back.

@@ -153,7 +153,7 @@ class Soak : public GameFixture {
   void CheckEveryFrame() {
     GameManager& g = gm();
     ASSERT_GE(g.Score(), 0) << Where() << "a negative score";
-    ASSERT_GE(g.HightScore(), 0) << Where() << "a negative high score";
+    ASSERT_GE(g.HighScore(), 0) << Where() << "a negative high score";
     if (g.gameState == GameState::Pause) {
       if (!paused) {
         paused = Snapshot();
@@ -270,7 +270,7 @@ class Soak : public GameFixture {
     ASSERT_EQ(g.gameState, GameState::Gameover) << Where();
     const int score = g.Score();
     ASSERT_EQ(engine::Device::VibrationCount() - vibrationsAtStart, toppedOut ? 1 : 0) << Where() << "game overs";
-    ASSERT_GE(g.HightScore(), score) << Where() << "the high score waits for the effect";
+    ASSERT_GE(g.HighScore(), score) << Where() << "the high score waits for the effect";
     ASSERT_EQ(StoredSave(), "") << Where() << "the save of an ended game is kept";
     if (!toppedOut || rankingAtStart < 8) {
       ASSERT_EQ(StoredRankingSize(), rankingAtStart + (toppedOut ? 1 : 0)) << Where() << "ranking entries";
@@ -301,8 +301,8 @@ class Soak : public GameFixture {
     ASSERT_TRUE(h.tiles.empty()) << Where();
     for (int x = 0; x < 10; ++x)
       for (int y = 0; y < 25; ++y) ASSERT_FALSE(h.tileFilled[x][y]) << Where() << "a cell left at " << x << "," << y;
-    ASSERT_EQ(h.Score(), h.HightScore()) << Where();
-    ASSERT_GE(h.HightScore(), score) << Where();
+    ASSERT_EQ(h.Score(), h.HighScore()) << Where();
+    ASSERT_GE(h.HighScore(), score) << Where();
     ASSERT_EQ(StoredSave(), "") << Where();
     ASSERT_TRUE(board().mainViewGrid->activeSelf()) << Where() << "the title is not up";
     ASSERT_EQ(engine::Device::VibrationCount() - vibrationsAtStart, toppedOut ? 1 : 0) << Where() << "game overs";
@@ -318,7 +318,7 @@ class Soak : public GameFixture {
     gm().LevelSpeed(speedLevel);
     vibrationsAtStart = engine::Device::VibrationCount();
     rankingAtStart = StoredRankingSize();
-    gm().OnRostateButtonClick();
+    gm().OnRotateButtonClick();
     After();
     ASSERT_EQ(gm().gameState, GameState::Playing) << Where();
     model = Model{};
@@ -397,18 +397,18 @@ class Soak : public GameFixture {
 
       // The plan: a rotation state and a column for the piece's origin.
       struct Plan {
-        int rostate, x, value;
+        int rotationState, x, value;
       };
       std::vector<Plan> plans;
-      for (int rs = 0; rs < static_cast<int>(piece->childRostates.size()); ++rs)
+      for (int rs = 0; rs < static_cast<int>(piece->rotationStates.size()); ++rs)
         for (int x = 0; x < 10; ++x) {
-          std::vector<Cell> cells = CellsOf({x, 21}, piece->childRostates[static_cast<size_t>(rs)]);
+          std::vector<Cell> cells = CellsOf({x, 21}, piece->rotationStates[static_cast<size_t>(rs)]);
           if (!model.Fits(cells)) continue;
           Model after = model;
           Model::Landing l = after.Land(model.Drop(cells));
           plans.push_back({rs, x, l.gameOver ? -100000 : after.Judge(l.rows)});
         }
-      Plan plan{piece->rostateIndex, piece->location.x, 0};
+      Plan plan{piece->rotationIndex, piece->location.x, 0};
       if (!plans.empty()) {
         if (Roll(rng) < wander)
           plan = plans[std::uniform_int_distribution<size_t>(0, plans.size() - 1)(rng)];
@@ -420,9 +420,9 @@ class Soak : public GameFixture {
       auto steerable = [&] {
         return !landed && gm().gameState == GameState::Playing && gm().currentTile.get() == piece.get();
       };
-      const int turns = (plan.rostate - piece->rostateIndex + 4) % 4;
+      const int turns = (plan.rotationState - piece->rotationIndex + 4) % 4;
       for (int i = 0; i < turns && steerable(); ++i) {
-        gm().OnRostateButtonClick();
+        gm().OnRotateButtonClick();
         After();
         Frame();
       }

@@ -33,19 +33,19 @@ using T = engine::InputEvent::Type;
 
 TEST_F(Touch, ATapRotatesEvenWithGesturesOff) {
   SetUpPlay(false);
-  int before = gm().currentTile->rostateIndex;
+  int before = gm().currentTile->rotationIndex;
   Pointer(T::PointerDown, 200.f, 400.f);
   Pointer(T::PointerUp, 200.f, 400.f);
-  EXPECT_NE(gm().currentTile->rostateIndex, before);
+  EXPECT_NE(gm().currentTile->rotationIndex, before);
 }
 
 TEST_F(Touch, AHoldThatDraggedDoesNotRotate) {
   SetUpPlay(false);
-  int before = gm().currentTile->rostateIndex;
+  int before = gm().currentTile->rotationIndex;
   Pointer(T::PointerDown, 200.f, 400.f);
   Pointer(T::PointerMove, 215.f, 400.f);  // past the drag threshold, short of a step
   Pointer(T::PointerUp, 215.f, 400.f);
-  EXPECT_EQ(gm().currentTile->rostateIndex, before);
+  EXPECT_EQ(gm().currentTile->rotationIndex, before);
 }
 
 TEST_F(Touch, EachStepOfTravelMovesOneColumnRight) {

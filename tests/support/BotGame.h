@@ -29,7 +29,7 @@ class BotGame : public GameFixture {
         last = now;
         ++pieces;
         pending = (pieces * 3) % 10 - 4;  // -4..5 columns, every column in turn
-        if (pieces % 3 == 0) Command(&GameManager::OnRostateButtonClick);
+        if (pieces % 3 == 0) Command(&GameManager::OnRotateButtonClick);
       } else if (pending < 0) {
         Command(&GameManager::OnLeftButtonDown);
         Command(&GameManager::OnLeftButtonUp);

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "content/HeadlessWorld.h"
 #include "content/MainScene.h"
 #include "engine/Audio.h"
@@ -70,9 +70,9 @@ class GameFixture : public ::testing::Test {
     Build();
     return *GUIManager::instance();
   }
-  BoardMamager& board() {
+  BoardManager& board() {
     Build();
-    return *BoardMamager::instance();
+    return *BoardManager::instance();
   }
   void Step(int frames = 1) {
     Build();

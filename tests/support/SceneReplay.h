@@ -38,7 +38,7 @@ inline void SendToScene(GameManager& game, ReplayCommand command) {
     case ReplayCommand::DownDown: game.OnDownButtonDown(); break;
     case ReplayCommand::DownUp: game.OnDownButtonUp(); break;
     case ReplayCommand::UpDown: game.OnUpButtonDown(); break;
-    case ReplayCommand::Rotate: game.OnRostateButtonClick(); break;
+    case ReplayCommand::Rotate: game.OnRotateButtonClick(); break;
     case ReplayCommand::PauseRestart: game.OnPauseRestartButtonClick(); break;
     case ReplayCommand::Reset: break;  // an ad the game went on under; the game ended first
     case ReplayCommand::Options:

@@ -8,7 +8,7 @@
 
 // Why a search could not run. These are the argument checks of a ranged binary search; nothing
 // is thrown, the caller gets the error back.
-enum class ZRDataTableError {
+enum class SortedTableError {
   None,
   IndexOutOfRange,   // "index": index is less than the lower bound of array.
   LengthOutOfRange,  // "length": Value has to be >= 0.
@@ -16,21 +16,21 @@ enum class ZRDataTableError {
   Comparing,         // Comparing threw an exception. (the key member could not be read)
 };
 
-struct ZRSearchResult {
+struct TableSearchResult {
   // The position of a record whose key equals the value sought, or the bitwise complement of the
   // position where one would be inserted. Meaningful only when ok().
   std::int32_t position = 0;
-  ZRDataTableError error = ZRDataTableError::None;
+  SortedTableError error = SortedTableError::None;
   std::string cause;  // Comparing: what failed
 
-  bool ok() const { return error == ZRDataTableError::None; }
+  bool ok() const { return error == SortedTableError::None; }
   std::string_view paramName() const;  // "index", "length" or ""
   std::string_view message() const;
   std::string Describe() const;  // one log line
 };
 
 // Logs a failed search once per call, with the table's record type.
-void ReportSearchError(std::string_view recordType, const ZRSearchResult& result);
+void ReportSearchError(std::string_view recordType, const TableSearchResult& result);
 
 // A keyed table of records of type T, kept in ascending order of the member named
 // `primaryKeyName` (the table never sorts them itself) and searched by binary search. T lists its
@@ -38,21 +38,21 @@ void ReportSearchError(std::string_view recordType, const ZRSearchResult& result
 // null. Keys compare by their own ordering; for text ids that is byte order of the UTF-8 text
 // (code point order), the same on every machine, so a file sorted once stays sorted everywhere.
 template <class T, class Key = std::string>
-class ZRDataTable {
+class SortedTable {
  public:
   using Record = T;
   using Member = Key T::*;
   // Text keys are sought without copying them.
   using KeyArg = std::conditional_t<std::is_same_v<Key, std::string>, std::string_view, const Key&>;
 
-  virtual ~ZRDataTable() = default;
+  virtual ~SortedTable() = default;
 
   std::vector<T> records;
   std::string primaryKeyName;
 
   // The record with that key (whichever the search meets first when several share it), or null.
   const T* GetRecord(KeyArg value) const {
-    ZRSearchResult r = BinarySearch(0, Count(), value);
+    TableSearchResult r = BinarySearch(0, Count(), value);
     if (!r.ok()) {
       ReportSearchError(TypeName(), r);
       return nullptr;
@@ -63,7 +63,7 @@ class ZRDataTable {
   // Every record with that key: those below the first one met, walking down, then that one, then
   // those above it, walking up. None (not an empty list) when no record has the key.
   std::optional<std::vector<const T*>> GetRecords(KeyArg value) const {
-    ZRSearchResult r = BinarySearch(0, Count(), value);
+    TableSearchResult r = BinarySearch(0, Count(), value);
     if (!r.ok()) {
       ReportSearchError(TypeName(), r);
       return std::nullopt;
@@ -78,18 +78,18 @@ class ZRDataTable {
   }
 
   // Searches records [index, index + length).
-  ZRSearchResult BinarySearch(std::int32_t index, std::int32_t length, KeyArg value) const {
-    ZRSearchResult r;
+  TableSearchResult BinarySearch(std::int32_t index, std::int32_t length, KeyArg value) const {
+    TableSearchResult r;
     if (index < 0) {
-      r.error = ZRDataTableError::IndexOutOfRange;
+      r.error = SortedTableError::IndexOutOfRange;
       return r;
     }
     if (length < 0) {
-      r.error = ZRDataTableError::LengthOutOfRange;
+      r.error = SortedTableError::LengthOutOfRange;
       return r;
     }
     if (Count() - length < index) {
-      r.error = ZRDataTableError::InvalidRange;
+      r.error = SortedTableError::InvalidRange;
       return r;
     }
     if (!primaryKeyInfo) primaryKeyInfo = T::MemberByName(primaryKeyName);
@@ -98,7 +98,7 @@ class ZRDataTable {
     while (lo <= hi) {
       const std::int32_t mid = lo + (hi - lo) / 2;
       if (!primaryKeyInfo) {
-        r.error = ZRDataTableError::Comparing;
+        r.error = SortedTableError::Comparing;
         r.cause = "the record has no member named \"" + primaryKeyName + "\"";
         return r;
       }
@@ -118,7 +118,7 @@ class ZRDataTable {
   Member PrimaryKeyInfo() const { return primaryKeyInfo; }
 
  protected:
-  virtual std::string_view TypeName() const { return "ZRDataTable"; }
+  virtual std::string_view TypeName() const { return "SortedTable"; }
 
  private:
   std::int32_t Count() const { return static_cast<std::int32_t>(records.size()); }

@@ -18,7 +18,7 @@ Color32 ToColor32(const engine::Color& c);
 engine::Color ToColor(const Color32& c);
 
 // Colour helpers of the game, and two small list and address helpers.
-class UtilExtention {
+class UtilExtension {
  public:
   // Red, green and blue as six upper-case hexadecimal digits; alpha is left out.
   static std::string ColorToHex(Color32 color);

@@ -5,7 +5,7 @@
 
 // Press feedback: the button's face (its first child) sinks while the pointer holds the button
 // and rises again when the pointer slides off; releasing anywhere ends the hold.
-class QuilloxButton : public engine::Component, public engine::PointerHandler {
+class PressedFace : public engine::Component, public engine::PointerHandler {
  public:
   engine::Vec3 normalPosition{};
   engine::Vec3 pressPosition{};

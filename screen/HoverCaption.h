@@ -7,7 +7,7 @@
 
 // Press feedback for a caption: it moves to its pressed place while the pointer is over the
 // button and back when the pointer leaves.
-class QXButton : public engine::Component, public engine::PointerHandler {
+class HoverCaption : public engine::Component, public engine::PointerHandler {
  public:
   engine::Ref<engine::GameObject> text;
   engine::Vec2 normalPos{};

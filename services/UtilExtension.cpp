@@ -1,4 +1,4 @@
-#include "services/UtilExtention.h"
+#include "services/UtilExtension.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@ Color32 ToColor32(const engine::Color& c) { return {ToByte(c.r), ToByte(c.g), To
 
 engine::Color ToColor(const Color32& c) { return engine::FromRGBA8(c.r, c.g, c.b, c.a); }
 
-std::string UtilExtention::ColorToHex(Color32 color) {
+std::string UtilExtension::ColorToHex(Color32 color) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   const std::uint8_t bytes[3] = {color.r, color.g, color.b};
   std::string out(6, '0');
@@ -34,7 +34,7 @@ std::string UtilExtention::ColorToHex(Color32 color) {
   return out;
 }
 
-engine::Color UtilExtention::HexToColor(std::string_view hex) {
+engine::Color UtilExtension::HexToColor(std::string_view hex) {
   std::uint8_t bytes[3] = {0, 0, 0};
   bool ok = hex.size() >= 6;
   for (int i = 0; ok && i < 3; ++i) {
@@ -50,12 +50,12 @@ engine::Color UtilExtention::HexToColor(std::string_view hex) {
   return engine::FromRGBA8(bytes[0], bytes[1], bytes[2], 255);
 }
 
-std::string& UtilExtention::THUMBNAIL_HOST() {
+std::string& UtilExtension::THUMBNAIL_HOST() {
   static std::string host = "img.youtube.com";
   return host;
 }
 
-std::string UtilExtention::GetThumbnailUrlYoutube(std::string_view id) {
+std::string UtilExtension::GetThumbnailUrlYoutube(std::string_view id) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string segment;
   for (unsigned char c : id) {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 // The language ids; each names one text column of the localization table.
-enum class ZRLocale : std::int32_t {
+enum class Locale : std::int32_t {
   US = 0,
   ID = 1,
   BR = 2,
@@ -23,8 +23,8 @@ enum class ZRLocale : std::int32_t {
   KO = 15,
 };
 
-inline constexpr int kZRLocaleCount = 16;
+inline constexpr int kLocaleCount = 16;
 
 // Column names in id order: the table file's header uses exactly these.
-inline constexpr std::array<std::string_view, kZRLocaleCount> kZRLocaleNames{
+inline constexpr std::array<std::string_view, kLocaleCount> kLocaleNames{
     "US", "ID", "BR", "ES", "TH", "FR", "RU", "VN", "AR", "CN", "PT", "RO", "AF", "SR", "JP", "KO"};

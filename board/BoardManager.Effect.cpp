@@ -3,14 +3,14 @@
 #include <utility>
 #include <vector>
 
-#include "board/BoardMamager.h"
+#include "board/BoardManager.h"
 #include "engine/Scene.h"
 
-void BoardMamager::FillFullTileEffect(float timeWait, Action OnFillFull, Action OnComplete) {
-  effectCorountine = StartCoroutine(FullTileEffect(timeWait, std::move(OnFillFull), std::move(OnComplete)));
+void BoardManager::FillFullTileEffect(float timeWait, Action OnFillFull, Action OnComplete) {
+  effectRoutine = StartCoroutine(FullTileEffect(timeWait, std::move(OnFillFull), std::move(OnComplete)));
 }
 
-engine::Routine BoardMamager::FullTileEffect(float timeWait, Action OnFillFull, Action OnComplete) {
+engine::Routine BoardManager::FullTileEffect(float timeWait, Action OnFillFull, Action OnComplete) {
   using Row = std::array<engine::Ref<engine::GameObject>, 10>;
   std::vector<Row> rows;
   rows.reserve(20);
@@ -19,7 +19,7 @@ engine::Routine BoardMamager::FullTileEffect(float timeWait, Action OnFillFull, 
     // Without its container the effect still keeps its timing, so its actions come when expected.
     if (gridLoading)
       for (int x = 0; x < 10; ++x) {
-        engine::GameObject* cell = engine::Instantiate(baseTileOrginal, gridLoading.get());
+        engine::GameObject* cell = engine::Instantiate(blockCellTemplate, gridLoading.get());
         if (!cell) continue;
         engine::Vec2 p = CalculatePosition(x, i);
         cell->localPosition({p.x, p.y, 0.f});
@@ -36,9 +36,9 @@ engine::Routine BoardMamager::FullTileEffect(float timeWait, Action OnFillFull, 
   if (OnComplete) OnComplete();
 }
 
-void BoardMamager::StopFullFillEffect() {
+void BoardManager::StopFullFillEffect() {
   if (alsoStop) alsoStop();
-  if (effectCorountine) StopCoroutine(effectCorountine);
+  if (effectRoutine) StopCoroutine(effectRoutine);
   // Cells of every effect still running go, not only those of the one just stopped.
   if (gridLoading)
     for (size_t i = gridLoading->childCount(); i-- > 0;) engine::DestroyImmediate(gridLoading->GetChild(i));

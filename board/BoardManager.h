@@ -11,7 +11,7 @@
 #include "services/SingletonMono.h"
 
 // The board's geometry, its never-changing backdrop cells, and the board-wide fill effect.
-class BoardMamager : public SingletonMono<BoardMamager> {
+class BoardManager : public SingletonMono<BoardManager> {
  public:
   static constexpr int WIDTH = 10;
   static constexpr int HEIGHT = 25;  // the well plus the hidden band above it
@@ -19,13 +19,13 @@ class BoardMamager : public SingletonMono<BoardMamager> {
 
   // Local position of every well cell, [x][y].
   std::array<std::array<engine::Vec2, 20>, 10> tilePositions{};
-  engine::Template tileOrginal;      // backdrop cell
-  engine::Template baseTileOrginal;  // block cell: pieces, pre-filled cells, effect, title picture
+  engine::Template backdropCellTemplate;      // backdrop cell
+  engine::Template blockCellTemplate;  // block cell: pieces, pre-filled cells, effect, title picture
   engine::Ref<engine::GameObject> grid;
   engine::Ref<engine::GameObject> gridLoading;
   engine::Ref<engine::GameObject> nextGrid;
   engine::Ref<engine::GameObject> mainViewGrid;
-  engine::RoutineHandle effectCorountine;
+  engine::RoutineHandle effectRoutine;
 
   static bool IsValidLocationOfTile(int x, int y) { return x >= 0 && x <= 9 && y >= 0 && y <= 24; }
   static bool IsValidLocationOfTile(const Location& l) { return IsValidLocationOfTile(l.x, l.y); }

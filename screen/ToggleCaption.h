@@ -7,7 +7,7 @@
 
 // Press feedback for a toggle's caption: at its pressed place while the toggle is on, at its
 // normal place while it is off.
-class QXToggle : public engine::Component {
+class ToggleCaption : public engine::Component {
  public:
   engine::Ref<engine::Toggle> toggle;
   engine::Ref<engine::GameObject> text;

@@ -1,26 +1,26 @@
-#include "screen/QuilloxButton.h"
+#include "screen/PressedFace.h"
 
 #include "engine/GameObject.h"
 
-void QuilloxButton::MoveFace(const engine::Vec3& to) {
+void PressedFace::MoveFace(const engine::Vec3& to) {
   engine::GameObject* o = gameObject();
   if (o && o->childCount() > 0) o->GetChild(0)->localPosition(to);
 }
 
-void QuilloxButton::OnPressButton() {
+void PressedFace::OnPressButton() {
   press = true;
   MoveFace(pressPosition);
 }
 
-void QuilloxButton::OnUpButton() {
+void PressedFace::OnUpButton() {
   press = false;
   MoveFace(normalPosition);
 }
 
-void QuilloxButton::OnEnterButton() {
+void PressedFace::OnEnterButton() {
   if (press) MoveFace(pressPosition);
 }
 
-void QuilloxButton::OnExitButton() {
+void PressedFace::OnExitButton() {
   if (press) MoveFace(normalPosition);
 }

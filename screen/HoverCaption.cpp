@@ -1,9 +1,9 @@
-#include "screen/QXButton.h"
+#include "screen/HoverCaption.h"
 
-void QXButton::OnEnterButton() {
+void HoverCaption::OnEnterButton() {
   if (text) text->localPosition({pressPos.x, pressPos.y, 0.f});
 }
 
-void QXButton::OnExitButton() {
+void HoverCaption::OnExitButton() {
   if (text) text->localPosition({normalPos.x, normalPos.y, 0.f});
 }

@@ -1,8 +1,0 @@
-#pragma once
-#include <cstdint>
-#include <string_view>
-
-// The two methods the request layer sends; the name is the method text on the wire.
-enum class HttpMehod : int32_t { POST = 0, GET = 1 };
-
-constexpr std::string_view HttpMehodName(HttpMehod method) { return method == HttpMehod::POST ? "POST" : "GET"; }
