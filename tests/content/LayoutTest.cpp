@@ -209,6 +209,31 @@ TEST_F(Layout, NoKeyOverlapsThePanelOrAnotherAndEveryKeyIsThumbSized) {
     }
 }
 
+// A window made short and tall again (a phone turned, a desktop window resized) lays the keys out
+// as a fresh start at that size would.
+TEST_F(Layout, TurningTheScreenLaysTheKeysOutAsAFreshStart) {
+  const Screen tall{390, 844, 1.f, true}, wide{844, 390, 1.f, false, true};
+  auto keysOn = [&](const Screen& s) {
+    BuildOn(s, true);
+    return Controls();
+  };
+  const std::vector<Target> tallKeys = keysOn(tall), wideKeys = keysOn(wide);
+  BuildOn(tall, true);
+  for (const auto& [s, expected] : {std::pair{wide, wideKeys}, std::pair{tall, tallKeys}}) {
+    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+    engine::Screen::Set(s.width, s.height);
+    Step(2);
+    const std::vector<Target> keys = Controls();
+    ASSERT_EQ(keys.size(), expected.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      SCOPED_TRACE(keys[i].name);
+      EXPECT_NEAR(keys[i].rect.x, expected[i].rect.x, 0.01f);
+      EXPECT_NEAR(keys[i].rect.y, expected[i].rect.y, 0.01f);
+      EXPECT_NEAR(keys[i].rect.w, expected[i].rect.w, 0.01f);
+    }
+  }
+}
+
 TEST_F(Layout, TheConsoleDoesNotMoveWhenTheBannerArrives) {
   for (const Screen& s : {Screen{390, 844, 1.f, true}, Screen{1280, 720, 1.f, true}, Screen{720, 1280, 2.f, true}}) {
     SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
