@@ -138,7 +138,8 @@ class GUIManager : public SingletonMono<GUIManager> {
   static constexpr std::array<const char*, 5> kSmallKeys{"reset", "sound", "pause", "options", "share"};
   static constexpr size_t kSmallLeftKeys = 2;
   std::array<Rest, kSmallKeys.size() * 2> smallRest_{};  // each key, then its caption
-  static constexpr std::array<const char*, 2> kPanels{"option", "leaderboardPanel"};
+  // Sideways these stand where the console shown whole would have them (ScreenFit::panelScale).
+  static constexpr std::array<const char*, 3> kPanels{"option", "leaderboardPanel", "ShareCard"};
   std::array<Rest, kPanels.size()> panelRest_{};
   bool restKnown_ = false;
 };

@@ -24,8 +24,9 @@ struct ScreenFit {
   bool sideways = false;
   float keyScale = 1.f;
   Move pad, rotate, smallLeft, smallRight;
-  // Sideways only: the panels over the whole screen (options, leaderboard) are scaled by this
-  // and moved by that, so they stand where the console shown whole would have them.
+  // Sideways only: the panels over the whole screen (options, leaderboard) and the shared
+  // picture's card are scaled by this and moved by that, so they stand where the console shown
+  // whole would have them.
   float panelScale = 1.f;
   engine::Vec2 panelOffset{};
   friend bool operator==(const ScreenFit&, const ScreenFit&) = default;
