@@ -94,6 +94,7 @@ int RunWindowed(const Options& options) {
   }
   window.KeepPlace();
   engine::Screen::Set(graphics.Width(), graphics.Height());
+  engine::Screen::SetPixelRatio(window.PixelRatio());
   engine::RenderContext::Set(&graphics, engine::View2D{look::kDesignWidth, look::kDesignHeight});
   engine::Audio::Get().Open(false);
 
@@ -124,6 +125,7 @@ int RunWindowed(const Options& options) {
     auto fitToWindow = [&] {
       window.SyncSize();
       engine::Screen::Set(graphics.Width(), graphics.Height());
+      engine::Screen::SetPixelRatio(window.PixelRatio());
       exposed = true;
     };
     if (fullscreen) {
@@ -153,7 +155,10 @@ int RunWindowed(const Options& options) {
             continue;
           }
         }
-        if (e.type == engine::InputEvent::Type::Resized) engine::Screen::Set(e.width, e.height);
+        if (e.type == engine::InputEvent::Type::Resized) {
+          engine::Screen::Set(e.width, e.height);
+          engine::Screen::SetPixelRatio(window.PixelRatio());
+        }
         if (e.type == engine::InputEvent::Type::Exposed || e.type == engine::InputEvent::Type::Resized) exposed = true;
         recorder.Event(e);
         loop.PushEvent(e);

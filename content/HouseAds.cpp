@@ -339,27 +339,36 @@ void HouseAds::PlaceStrip(int heightPixels) {
   if (stripRule) stripRule->size = {w, 4.f};
   // A T piece in cells, left of the line.
   const float pitch = h * kStripCellShare;
+  // Sideways the strip is far wider than the design: its parts spread to the screen's edges
+  // and grow with its height.
+  const bool sideways = ScreenFit::Short(screenWidth_, screenHeight_, engine::Screen::pixelRatio());
+  const float markWidth = h * 0.42f;
+  const float iconX = sideways ? view.ToWorld(0.f, 0.f).x + h * 0.6f : kStripIconX;
+  const float markX = sideways ? view.ToWorld(static_cast<float>(screenWidth_), 0.f).x - h * 0.6f : kStripMarkX;
   const Vec2 cells[] = {{-1.f, 0.5f}, {0.f, 0.5f}, {1.f, 0.5f}, {0.f, -0.5f}};
   for (size_t i = 0; i < stripIcon.size() && i < std::size(cells); ++i) {
     if (!stripIcon[i]) continue;
-    stripIcon[i]->gameObject()->localPosition({kStripIconX + cells[i].x * pitch, cells[i].y * pitch, 0.f});
+    stripIcon[i]->gameObject()->localPosition({iconX + cells[i].x * pitch, cells[i].y * pitch, 0.f});
     stripIcon[i]->size = {pitch * 0.92f, pitch * 0.92f};
   }
-  stripFontSize_ = std::min(22.f, h * 0.22f);
+  stripFontSize_ = sideways ? h * 0.22f : std::min(22.f, h * 0.22f);
   // The line keeps a margin from the icon and from the mark at every size: it is centred in the
   // room between them and smaller when it is wider than that room.
-  const float iconRight = kStripIconX + 1.5f * pitch + pitch * 0.04f;
-  const float markWidth = h * 0.42f;
-  const float markLeft = kStripMarkX - markWidth * 0.5f;
+  const float iconRight = iconX + 1.5f * pitch + pitch * 0.04f;
+  const float markLeft = markX - markWidth * 0.5f;
   const float margin = std::max(12.f, h * 0.15f);
   stripTextWidth_ = std::max(100.f, markLeft - iconRight - 2.f * margin);
   if (stripText) stripText->gameObject()->localPosition({(iconRight + markLeft) * 0.5f, 0.f, 0.f});
   Say(stripText.get(), StripLineIdFor(stripCreative_), StripLineFor(stripCreative_), stripFontSize_, stripTextWidth_);
   if (stripMark) {
+    stripMark->gameObject()->localPosition({markX, 0.f, 0.f});
     stripMark->size = {markWidth, h * 0.25f};
     stripMark->thickness = std::max(1.5f, h * 0.02f);
   }
-  if (stripMarkText) stripMarkText->fontSize = std::min(16.f, h * 0.14f);
+  if (stripMarkText) {
+    stripMarkText->gameObject()->localPosition({markX, 0.f, 0.f});
+    stripMarkText->fontSize = sideways ? h * 0.14f : std::min(16.f, h * 0.14f);
+  }
   engine::Redraw::Mark();
 }
 

@@ -420,6 +420,14 @@ int Window::Height() const {
   return h;
 }
 
+float Window::PixelRatio() const {
+  if (!impl_->window) return 1.f;
+  int w, h, points = 0, pointsHigh = 0;
+  impl_->PixelSize(w, h);
+  SDL_GetWindowSize(impl_->window, &points, &pointsHigh);
+  return points > 0 && w > 0 ? static_cast<float>(w) / static_cast<float>(points) : 1.f;
+}
+
 void Window::SetTitle(std::string_view title) {
   if (!impl_->window) return;
   std::string t(title);

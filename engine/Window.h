@@ -51,6 +51,8 @@ class Window {
   // Drawable size in pixels (what the renderer outputs), not window points.
   int Width() const;
   int Height() const;
+  // Pixels per window point (a high-DPI screen's, or the page's device pixel ratio); 1 if unknown.
+  float PixelRatio() const;
 
   void SetTitle(std::string_view title);
   bool IsMinimized() const;  // or hidden

@@ -88,6 +88,50 @@ void GUIManager::FitControls(const ScreenFit& fit) {
     };
     rest(leftControl, leftRest_);
     rest(rightControl, rightRest_);
+    // The small keys and their captions lie straight under the controls.
+    for (size_t i = 0; i < kSmallKeys.size(); ++i)
+      for (int caption = 0; caption < 2; ++caption) {
+        engine::GameObject* o =
+            control ? control->Find(std::string(kSmallKeys[i]) + (caption ? "Caption" : "")) : nullptr;
+        Rest& r = smallRest_[i * 2 + static_cast<size_t>(caption)];
+        r.object = o;
+        if (o) r.position = o->localPosition(), r.scale = o->localScale();
+      }
+    for (size_t i = 0; i < kPanels.size(); ++i) {
+      Rest& r = panelRest_[i];
+      r.object = root ? root->Find(kPanels[i]) : nullptr;
+      if (r.object) r.position = r.object->localPosition(), r.scale = r.object->localScale();
+    }
+  }
+  for (const Rest& r : panelRest_) {
+    if (!r.object) continue;
+    const float k = fit.sideways ? fit.panelScale : 1.f;
+    const engine::Vec2 d = fit.sideways ? fit.panelOffset : engine::Vec2{};
+    r.object->localPosition({d.x + r.position.x * k, d.y + r.position.y * k, r.position.z});
+    r.object->localScale(r.scale * k);
+  }
+  // Sideways: each group scaled about its design point and put at its place.
+  auto move = [&](engine::GameObject* o, const Rest& r, const ScreenFit::Move& m) {
+    if (!o) return;
+    const float k = fit.keyScale;
+    o->localPosition({m.target.x + (r.position.x - m.pivot.x) * k, m.target.y + (r.position.y - m.pivot.y) * k,
+                      r.position.z});
+    o->localScale(r.scale * k);
+  };
+  for (size_t i = 0; i < smallRest_.size(); ++i) {
+    const Rest& r = smallRest_[i];
+    if (!r.object) continue;
+    if (fit.sideways) {
+      move(r.object.get(), r, i / 2 < kSmallLeftKeys ? fit.smallLeft : fit.smallRight);
+    } else {
+      r.object->localPosition(r.position);
+      r.object->localScale(r.scale);
+    }
+  }
+  if (fit.sideways) {
+    move(leftControl.get(), leftRest_, fit.pad);
+    move(rightControl.get(), rightRest_, fit.rotate);
+    return;
   }
   auto place = [&](engine::Ref<engine::GameObject>& o, const Rest& r) {
     if (!o) return;

@@ -131,7 +131,15 @@ class GUIManager : public SingletonMono<GUIManager> {
   struct Rest {
     engine::Vec3 position{}, scale{1.f, 1.f, 1.f};
     engine::Vec2 centre{};  // of what it draws, in its parent's units
+    engine::Ref<engine::GameObject> object;
   };
   Rest leftRest_, rightRest_;
+  // The row of small keys, left to right; sideways the first two stand left of the LCD.
+  static constexpr std::array<const char*, 5> kSmallKeys{"reset", "sound", "pause", "options", "share"};
+  static constexpr size_t kSmallLeftKeys = 2;
+  std::array<Rest, kSmallKeys.size() * 2> smallRest_{};  // each key, then its caption
+  // Sideways these stand where the console shown whole would have them (ScreenFit::panelScale).
+  static constexpr std::array<const char*, 3> kPanels{"option", "leaderboardPanel", "ShareCard"};
+  std::array<Rest, kPanels.size()> panelRest_{};
   bool restKnown_ = false;
 };

@@ -159,7 +159,10 @@ void Frame(void* arg) {
   a.events.clear();
   a.window.PollEvents(a.events);
   for (const engine::InputEvent& e : a.events) {
-    if (e.type == engine::InputEvent::Type::Resized) engine::Screen::Set(e.width, e.height);
+    if (e.type == engine::InputEvent::Type::Resized) {
+      engine::Screen::Set(e.width, e.height);
+      engine::Screen::SetPixelRatio(a.window.PixelRatio());
+    }
     if (e.type == engine::InputEvent::Type::Exposed || e.type == engine::InputEvent::Type::Resized) a.exposed = true;
     a.recorder.Event(e);
     a.loop->PushEvent(e);
@@ -309,6 +312,8 @@ int main() {
     return 1;
   }
   engine::Screen::Set(a.graphics.Width(), a.graphics.Height());
+  // The layout counts CSS pixels: a phone held sideways is short whatever its pixel density.
+  engine::Screen::SetPixelRatio(a.window.PixelRatio());
   engine::RenderContext::Set(&a.graphics, engine::View2D{look::kDesignWidth, look::kDesignHeight});
   engine::Audio::Get().Open(false);
 

@@ -13,6 +13,7 @@
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/Selectable.h"
+#include "screen/ScreenFit.h"
 #include "services/AdSdk.h"
 #include "services/AdSettings.h"
 #include "services/HouseAdSdk.h"
@@ -29,10 +30,14 @@ struct Screen {
   // The console shown whole on a short screen cannot make thumb-sized keys: the keys are then
   // what the one-unit console gives (printed), not held to the minimum.
   bool thumbSized;
+  // A phone held sideways: the LCD in the middle, the keys beside it, held to the sideways minimums.
+  bool sideways = false;
 };
 
 constexpr float kMinTargetCss = 48.f;  // Material's minimum touch target
 constexpr float kEdgeMarginCss = 8.f;
+// Sideways, where the height is short: Apple's minimum touch target, and captions still readable.
+constexpr float kMinSidewaysTargetCss = 44.f, kMinSidewaysCaptionCss = 9.f;
 
 const Screen kScreens[] = {
     // Portrait.
@@ -40,7 +45,8 @@ const Screen kScreens[] = {
     {768, 1024, 1.f, true}, {720, 1280, 2.f, true},  {1080, 1920, 3.f, true},  {1080, 2400, 2.75f, true},
     {1440, 3200, 3.5f, true}, {2160, 3840, 2.f, true},
     // Landscape: phones turned sideways, monitors, fullscreen.
-    {480, 320, 1.f, false}, {640, 360, 1.f, false}, {844, 390, 1.f, false}, {2400, 1080, 2.75f, false},
+    {480, 320, 1.f, false}, {640, 360, 1.f, false, true}, {844, 390, 1.f, false, true}, {667, 375, 1.f, false, true},
+    {2400, 1080, 2.75f, false, true},
     {1024, 768, 1.f, true}, {1280, 720, 1.f, true}, {1920, 1080, 1.f, true}, {3840, 2160, 2.f, true},
 };
 
@@ -56,11 +62,13 @@ class Layout : public GameFixture {
     AdSdk::SetCurrent(nullptr);
     engine::Device::OverrideReachability(std::nullopt);
     engine::Screen::Set(720, 1280);
+    engine::Screen::SetPixelRatio(1.f);
   }
 
   void BuildOn(const Screen& s, bool ads) {
     Unbuild();
     engine::Screen::Set(s.width, s.height);
+    engine::Screen::SetPixelRatio(s.pixelsPerCss);
     AdSettings::adsEnabled = ads;
     engine::Device::OverrideReachability(ads);
     AdSdk::SetCurrent(ads ? &sdk : nullptr);
@@ -73,6 +81,21 @@ class Layout : public GameFixture {
     view.Fit(engine::Screen::width(), engine::Screen::height());
     engine::Vec2 a = view.ToScreen({world.x, world.y + world.h, 0.f});
     return {a.x, a.y, world.w * view.scale, world.h * view.scale};
+  }
+
+  // How tall the keys' captions are drawn, the smallest, in output pixels.
+  float SmallestCaption() {
+    float smallest = 1e9f;
+    for (const char* name : {"reset", "sound", "pause", "options", "share", "up", "left", "right", "down", "rotate"}) {
+      engine::GameObject* o = build::FindDeep(gui().control.get(), std::string(name) + "Caption");
+      auto* text = o ? o->GetComponent<engine::Text>() : nullptr;
+      if (!text) {
+        ADD_FAILURE() << "no caption for " << name;
+        continue;
+      }
+      smallest = std::min(smallest, ToScreen(text->WorldRect()).h);
+    }
+    return smallest;
   }
 
   // Every raycast target under `o`, joined.
@@ -127,7 +150,7 @@ bool Overlap(const engine::RectF& a, const engine::RectF& b) {
 }
 
 TEST_F(Layout, NoKeyOverlapsThePanelOrAnotherAndEveryKeyIsThumbSized) {
-  std::printf("screen       css/px  smallest key (CSS px)  banner\n");
+  std::printf("screen       css/px  smallest key, caption (CSS px)  banner\n");
   for (const Screen& s : kScreens)
     for (bool ads : {false, true}) {
       const std::string name = std::to_string(s.width) + "x" + std::to_string(s.height) + (ads ? " ads" : "");
@@ -158,10 +181,57 @@ TEST_F(Layout, NoKeyOverlapsThePanelOrAnotherAndEveryKeyIsThumbSized) {
         if (s.thumbSized) {
           EXPECT_GE(css, kMinTargetCss);
         }
+        if (s.sideways) {
+          EXPECT_GE(css, kMinSidewaysTargetCss);
+        }
       }
-      std::printf("%-13s %5.2f  %6.1f%s  %4d px\n", name.c_str(), s.pixelsPerCss, smallest,
-                  s.thumbSized ? "" : " (shown whole)", banner);
+      const float caption = SmallestCaption() / s.pixelsPerCss;
+      const bool sideways = ScreenFit::Short(s.width, s.height, s.pixelsPerCss);
+      if (s.sideways) {
+        EXPECT_TRUE(sideways);
+        EXPECT_GE(caption, kMinSidewaysCaptionCss);
+      }
+      if (sideways) {
+        // A handheld on its side: the LCD in the middle, the pad left of it, the rotate key right.
+        EXPECT_NEAR(bezel.x + bezel.w * 0.5f, static_cast<float>(s.width) * 0.5f, 1.f);
+        for (const Target& k : keys) {
+          SCOPED_TRACE(k.name);
+          if (k.name == "up" || k.name == "left" || k.name == "right" || k.name == "down") {
+            EXPECT_LT(k.rect.x + k.rect.w, bezel.x);
+          }
+          if (k.name == "rotate") {
+            EXPECT_GT(k.rect.x, bezel.x + bezel.w);
+          }
+        }
+      }
+      std::printf("%-13s %5.2f  %6.1f  %5.1f%s  %4d px\n", name.c_str(), s.pixelsPerCss, smallest, caption,
+                  sideways ? " (sideways)" : (s.thumbSized ? "" : " (shown whole)"), banner);
     }
+}
+
+// A window made short and tall again (a phone turned, a desktop window resized) lays the keys out
+// as a fresh start at that size would.
+TEST_F(Layout, TurningTheScreenLaysTheKeysOutAsAFreshStart) {
+  const Screen tall{390, 844, 1.f, true}, wide{844, 390, 1.f, false, true};
+  auto keysOn = [&](const Screen& s) {
+    BuildOn(s, true);
+    return Controls();
+  };
+  const std::vector<Target> tallKeys = keysOn(tall), wideKeys = keysOn(wide);
+  BuildOn(tall, true);
+  for (const auto& [s, expected] : {std::pair{wide, wideKeys}, std::pair{tall, tallKeys}}) {
+    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+    engine::Screen::Set(s.width, s.height);
+    Step(2);
+    const std::vector<Target> keys = Controls();
+    ASSERT_EQ(keys.size(), expected.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      SCOPED_TRACE(keys[i].name);
+      EXPECT_NEAR(keys[i].rect.x, expected[i].rect.x, 0.01f);
+      EXPECT_NEAR(keys[i].rect.y, expected[i].rect.y, 0.01f);
+      EXPECT_NEAR(keys[i].rect.w, expected[i].rect.w, 0.01f);
+    }
+  }
 }
 
 TEST_F(Layout, TheConsoleDoesNotMoveWhenTheBannerArrives) {

@@ -22,6 +22,7 @@
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
+#include "screen/ScreenFit.h"
 #include "services/AdSdk.h"
 #include "services/AdSettings.h"
 #include "services/AdsManager.h"
@@ -430,8 +431,11 @@ TEST_P(HouseRoom, TheConsoleMakesRoomForTheStripAndShakesAroundItsNewPlace) {
 }
 
 // Every line of the banner keeps clear of the piece icon and of the AD mark, read from the drawn
-// pixels: ink columns of the line stop short of both by a margin, at each size.
-TEST_P(HouseRoom, TheBannerLineKeepsAMarginFromTheIconAndTheMark) {
+// pixels: ink columns of the line stop short of both by a margin, at each size (phones held
+// sideways too, where the strip is far wider than the design).
+class HouseLine : public HouseRoom {};
+
+TEST_P(HouseLine, TheBannerLineKeepsAMarginFromTheIconAndTheMark) {
   const Output c = GetParam();
   for (int line = 0; line < 3; ++line) {
     SCOPED_TRACE("line " + std::to_string(line));
@@ -471,12 +475,24 @@ TEST_P(HouseRoom, TheBannerLineKeepsAMarginFromTheIconAndTheMark) {
     const float margin = 4.f;
     EXPECT_GE(static_cast<float>(first) - iconRight, margin) << "from the icon";
     EXPECT_GE(mark.x - static_cast<float>(last), margin) << "from the AD mark";
+    if (ScreenFit::Short(c.width, c.height, 1.f)) {
+      // Sideways the parts stand at the strip's two ends, not in the design's middle width.
+      const float h = static_cast<float>(strip->heightPixels);
+      EXPECT_GT(mark.x + mark.w, static_cast<float>(c.width) - h);
+      EXPECT_LT(iconRight, 1.5f * h);
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HouseRoom,
                          ::testing::Values(Output{720, 1280, true}, Output{360, 640, true}, Output{720, 1600, false},
                                            Output{1920, 1080, true}),
+                         [](const ::testing::TestParamInfo<Output>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+INSTANTIATE_TEST_SUITE_P(Screens, HouseLine,
+                         ::testing::Values(Output{720, 1280, true}, Output{360, 640, true}, Output{720, 1600, false},
+                                           Output{1920, 1080, true}, Output{844, 390, false}, Output{667, 375, false}),
                          [](const ::testing::TestParamInfo<Output>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

@@ -20,7 +20,8 @@ test("the page loads without errors and the intro ends on the idle screen", asyn
   assert.deepEqual([layout.w, layout.h], [layout.vw, layout.vh]);
   assert.equal(layout.manifest, "manifest.webmanifest");
   const manifest = await (await page.request.get(new URL("manifest.webmanifest", env.server.url).href)).json();
-  assert.equal(manifest.orientation, "portrait");
+  // Installed, it turns with the phone: held sideways it has a layout of its own.
+  assert.equal(manifest.orientation, "any");
   assert.ok(manifest.icons.some((i) => i.sizes === "512x512"));
   assert.deepEqual(problems, []);
   await context.close();
