@@ -91,7 +91,7 @@ void BuildWatchBox(GameObject* top, GameObject* holder) {
                   {"SPEED", 710.f, "88", &view->speed}};
   for (const auto& d : displays) {
     build::Label(root, std::string("Watch") + d.head + "Head", P(kSide, d.y), d.head, 22.f, look::kInk, engine::Align::Center, 180.f);
-    *d.digits = Digits(root, std::string("Watch") + d.head, P(kSide + 85.f, d.y + 50.f), 40.f, d.unlit);
+    *d.digits = Digits(root, std::string("Watch") + d.head, P(kSide + 78.f, d.y + 48.f), 28.f, d.unlit);
   }
   view->playState = build::Label(root, "WatchState", P(kSide, 840.f), "", 26.f, look::kInk, engine::Align::Center, 180.f);
   view->status = build::Label(root, "WatchStatus", P(kWellLeft + kCell * 5.f, 640.f), "", 28.f, look::kInk, engine::Align::Center, 400.f);

@@ -167,7 +167,7 @@ void WatchView::Draw() {
         if (auto& cell = cells[static_cast<size_t>(x)][static_cast<size_t>(y)]; cell) cell->SetActive(true);
     }
   std::array<bool, 16> next{};
-  if (game && game->state() != rules::State::Over) {
+  if (game) {
     const rules::PieceKind kind = game->nextKind();
     const rules::PieceState& shape = rules::ShapeOf(kind).states[static_cast<size_t>(rules::PlacementOf(kind).previewState)];
     int minX = 99, maxY = -99;
