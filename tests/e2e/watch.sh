@@ -40,7 +40,7 @@ before=$(kept)
 { echo "wait 8"; echo "click rotate"; echo "wait 2"; echo "click options"; echo "frames 5"; echo "state $WORK/mine.json"
   echo "widget aboutToggle click"; echo "frames 5"; echo "widget leaderboardButton click"
   settle 20; echo "widget leaderboardAll click"; echo "frames 2"
-  echo "widget BoardRow0 click"; settle 20; echo "state $WORK/watching.json"
+  echo "widget BoardRow0 click"; settle 20; echo "state $WORK/watching.json"; echo "screenshot $WORK/watching.png"
   echo "widget watchPause click"; echo "frames 2"; echo "state $WORK/paused1.json"; echo "wait 1"
   echo "state $WORK/paused2.json"; echo "widget watchPause click"
   echo "widget watchFaster click"; echo "widget watchFaster click"; echo "widget watchFaster click"
@@ -49,7 +49,8 @@ before=$(kept)
   echo "key Escape"; echo "frames 5"; echo "state $WORK/closed.json"
 } > "$WORK/watch.script"
 run --script "$WORK/watch.script"
-[ -n "${WATCH_SCREENSHOT:-}" ] && cp "$WORK/watch.png" "$WATCH_SCREENSHOT"
+# WATCH_SCREENSHOTS=DIR keeps the pictures of the playback and of its end.
+if [ -n "${WATCH_SCREENSHOTS:-}" ]; then cp "$WORK/watching.png" "$WORK/watch.png" "$WATCH_SCREENSHOTS/"; fi
 expect_eq "$(json "$WORK/watching.json" 's["leaderboard"]["page"], s["watch"]["player"], s["watch"]["frame"] > 0')" \
   "watch Zoë True" "the chosen game plays"
 expect_eq "$(json "$WORK/paused1.json" 's["watch"]["paused"], s["watch"]["state"]')" "True PAUSE"
