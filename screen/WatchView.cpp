@@ -182,9 +182,12 @@ void WatchView::Draw() {
   Say(score, game ? std::to_string(game->score()) : "");
   Say(level, game ? std::to_string(playback_->replay().settings.level) : "");
   Say(speed, game ? std::to_string(game->speedLevel()) : "");
-  std::string state;
-  if (playback_ && playback_->Finished()) state = Word(L::GAME_OVER_LABEL, "GAME OVER");
-  else if (playback_ && playback_->paused()) state = Word(L::PAUSE_LABEL, "PAUSE");
-  else if (playback_) state = "X" + std::to_string(playback_->speed());
-  Say(playState, state);
+  // The words are looked up only when what they say changes.
+  const int shown = !playback_ ? 0 : playback_->Finished() ? 1 : playback_->paused() ? 2 : 2 + playback_->speed();
+  if (shown == stateShown_) return;
+  stateShown_ = shown;
+  Say(playState, shown == 0   ? std::string()
+                 : shown == 1 ? Word(L::GAME_OVER_LABEL, "GAME OVER")
+                 : shown == 2 ? Word(L::PAUSE_LABEL, "PAUSE")
+                              : "X" + std::to_string(playback_->speed()));
 }

@@ -53,6 +53,7 @@ class WatchView : public SingletonMono<WatchView> {
   std::vector<int> blinkRows_;
   bool blinkOff_ = false;
   int lastX_ = -1000, lastPiece_ = -1;
+  int stateShown_ = -1;     // what playState says: none, over, paused, 2 + the speed
   unsigned request_ = 0;   // a read answered after back (or another entry) is dropped
   double failedFor_ = -1;  // seconds the failure message has left
 };

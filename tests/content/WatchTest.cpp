@@ -1,5 +1,6 @@
 // A game from the boards watched on the leaderboard's LCD: it ends as the verifier ends it, the
 // controls do what they say, and the player's own game and store are left exactly as they were.
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "replay/ReplayVerifier.h"
 #include "screen/LeaderboardView.h"
 #include "screen/WatchView.h"
+#include "services/AudioManager.h"
 #include "services/LeaderboardService.h"
 #include "services/StoreKeys.h"
 
@@ -26,7 +28,16 @@ std::string KeptReplay() {
     uint64_t frames = 0;
     std::string well, base64;
     in >> score >> frames >> ok >> well >> base64;
-    if (ok == 1 && score > 0) return base64;
+    if (ok != 1 || score <= 0) continue;
+    std::string why;
+    auto bytes = Base64Decode(base64);
+    auto replay = bytes ? DecodeReplay(*bytes, ReplayLimits{}, why) : std::nullopt;
+    if (!replay) continue;
+    bool cleared = false;
+    ReplayPlayback(*replay).Advance(1e9, [&cleared](uint64_t, const rules::Game& g) {
+      for (const rules::Event& e : g.events()) cleared = cleared || e.kind == rules::Event::Kind::RowsCleared;
+    });
+    if (cleared) return base64;
   }
   return {};
 }
@@ -150,6 +161,40 @@ TEST_F(Watch, AWatchedGameEndsAsVerifiedAndLeavesThePlayersGameAndStoreAlone) {
   EXPECT_EQ(g.HightScore(), 4321);
   g.OnApplicationPause(true);
   EXPECT_EQ(StoreNow(), storeBefore);
+}
+
+TEST_F(Watch, TheRowsBlinkAndTheGameIsHeardAsItWasPlayed) {
+  PlayThenOpenBoards();
+  LeaderboardView::instance()->OnRow(0);
+  Step();
+  ASSERT_NE(watch().Playback(), nullptr);
+  const size_t heardBefore = AudioManager::instance()->PlayedSFX().size();
+  // Frame by frame at x1: a lit cell is the well's or the falling piece's; a full row's cells
+  // go dark and light again while it blinks.
+  int dark = 0;
+  for (int i = 0; i < 60 * 60 * 5 && !watch().Playback()->Finished(); ++i) {
+    Step();
+    const rules::Game& g = watch().Playback()->game();
+    const rules::Piece* p = g.current();
+    for (int x = 0; x < WatchView::kWidth; ++x)
+      for (int y = 0; y < WatchView::kHeight; ++y) {
+        bool falling = false;
+        if (p && !p->locked)
+          for (const rules::Cell& c : p->cells) falling = falling || (p->at.x + c.x == x && p->at.y + c.y == y);
+        const bool lit = watch().cells[x][y]->activeSelf();
+        if (lit) {
+          ASSERT_TRUE(g.Filled(x, y) || falling) << x << "," << y;
+        }
+        if (!lit && g.Filled(x, y)) ++dark;
+      }
+  }
+  ASSERT_TRUE(watch().Playback()->Finished());
+  EXPECT_GT(watch().Playback()->game().score(), 0);
+  EXPECT_GT(dark, 0);
+  const std::vector<SFXType> played = AudioManager::instance()->PlayedSFX();
+  const std::vector<SFXType> heard(played.begin() + static_cast<long>(heardBefore), played.end());
+  for (SFXType s : {SFXType::InGround, SFXType::Score, SFXType::GameOver})
+    EXPECT_NE(std::find(heard.begin(), heard.end(), s), heard.end()) << SFXTypeName(s);
 }
 
 TEST_F(Watch, TheKeysControlThePlaybackAndAFailedReadGoesBackToTheBoards) {
