@@ -70,7 +70,7 @@ void BuildWatchBox(GameObject* top, GameObject* holder) {
                {kCell * 10.f + 8.f, kCell * 20.f + 8.f}, look::kInk)
       ->thickness = 3.f;
 
-  build::Label(root, "WatchNextHead", P(kSide, 270.f), "NEXT", 22.f, look::kInk, engine::Align::Center, 180.f);
+  view->heads[0] = build::Label(root, "WatchNextHead", P(kSide, 270.f), "NEXT", 22.f, look::kInk, engine::Align::Center, 180.f);
   constexpr float kSmall = 30.f;
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 4; ++col) {
@@ -89,8 +89,9 @@ void BuildWatchBox(GameObject* top, GameObject* holder) {
   } displays[] = {{"SCORE", 470.f, "8888888", &view->score},
                   {"LEVEL", 590.f, "88", &view->level},
                   {"SPEED", 710.f, "88", &view->speed}};
+  size_t head = 1;
   for (const auto& d : displays) {
-    build::Label(root, std::string("Watch") + d.head + "Head", P(kSide, d.y), d.head, 22.f, look::kInk, engine::Align::Center, 180.f);
+    view->heads[head++] = build::Label(root, std::string("Watch") + d.head + "Head", P(kSide, d.y), d.head, 22.f, look::kInk, engine::Align::Center, 180.f);
     *d.digits = Digits(root, std::string("Watch") + d.head, P(kSide + 78.f, d.y + 48.f), 28.f, d.unlit);
   }
   view->playState = build::Label(root, "WatchState", P(kSide, 840.f), "", 26.f, look::kInk, engine::Align::Center, 180.f);

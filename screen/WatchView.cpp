@@ -1,6 +1,7 @@
 #include "screen/WatchView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/Time.h"
@@ -20,6 +21,14 @@ std::string Word(const char* id, const char* english) {
 
 void Say(const engine::Ref<engine::Text>& label, const std::string& value) {
   if (label && label->text() != value) label->text(value);
+}
+
+// A word of the box, smaller when it is wider than its place, each script in its face.
+void Fit(const engine::Ref<engine::Text>& label, const std::string& value, float size, float width) {
+  if (!label) return;
+  label->fontPerRun = true;
+  label->fontSize = LocalizationUILabel::ShrinkSize(value, LocalizationUILabel::FontFor(value, label->fontPath), size, width);
+  Say(label, value);
 }
 
 constexpr double kFailSeconds = 1.5;  // the failure message stands this long, then the boards
@@ -65,6 +74,10 @@ bool WatchView::Play(const WatchedGame& game) {
 
 void WatchView::Show() {
   if (root) root->SetActive(true);
+  static constexpr std::pair<const char*, const char*> kHeads[] = {
+      {L::NEXT_LABEL, "NEXT"}, {L::SCORE_LABEL, "SCORE"}, {L::LEVEL_LABEL, "LEVEL"}, {L::SPEED_LABEL, "SPEED"}};
+  for (size_t i = 0; i < heads.size(); ++i) Fit(heads[i], Word(kHeads[i].first, kHeads[i].second), 22.f, 170.f);
+  stateShown_ = -1;
   Say(caption, Word(L::LB_WATCHING, "WATCHING") + "  " + player_);
   if (caption) caption->fontPerRun = true;
   Draw();
@@ -186,8 +199,9 @@ void WatchView::Draw() {
   const int shown = !playback_ ? 0 : playback_->Finished() ? 1 : playback_->paused() ? 2 : 2 + playback_->speed();
   if (shown == stateShown_) return;
   stateShown_ = shown;
-  Say(playState, shown == 0   ? std::string()
+  Fit(playState, shown == 0   ? std::string()
                  : shown == 1 ? Word(L::GAME_OVER_LABEL, "GAME OVER")
                  : shown == 2 ? Word(L::PAUSE_LABEL, "PAUSE")
-                              : "X" + std::to_string(playback_->speed()));
+                              : "X" + std::to_string(playback_->speed()),
+      26.f, 170.f);
 }

@@ -24,7 +24,8 @@ class WatchView : public SingletonMono<WatchView> {
   engine::Ref<engine::GameObject> root;  // the watch box; active while watching
   std::array<std::array<engine::Ref<engine::GameObject>, kHeight>, kWidth> cells;  // lit cells [x][y]
   std::array<engine::Ref<engine::GameObject>, 16> preview;  // 4 x 4, row by row from the top
-  engine::Ref<engine::Text> caption, status, score, level, speed, playState, pauseCaption;
+  engine::Ref<engine::Text> caption, status, score, level, speed, playState;
+  std::array<engine::Ref<engine::Text>, 4> heads;  // NEXT, SCORE, LEVEL, SPEED, in the player's language
   // Whether a control's key went down this frame (the scene knows the key bindings).
   std::function<bool(Control)> controlDown;
   // Runs when watching ends (back to the boards).
