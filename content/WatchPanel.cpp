@@ -97,11 +97,12 @@ void BuildWatchBox(GameObject* top, GameObject* holder) {
   view->playState = build::Label(root, "WatchState", P(kSide, 840.f), "", 26.f, look::kInk, engine::Align::Center, 180.f);
   view->status = build::Label(root, "WatchStatus", P(kWellLeft + kCell * 5.f, 640.f), "", 28.f, look::kInk, engine::Align::Center, 400.f);
 
-  // The pad's controls on the box too, for a pointer: pause and go on, faster.
-  Key(root, "watchPause", P(kSide, 930.f), {170.f, 60.f}, "II / >", [] {
+  // The pad's controls on the box too, for a pointer: pause and go on, faster (captions with
+  // nothing a right-to-left line would mirror).
+  Key(root, "watchPause", P(kSide, 930.f), {170.f, 60.f}, "II", [] {
     if (WatchView* v = WatchView::instance()) v->TogglePause();
   });
-  Key(root, "watchFaster", P(kSide, 1010.f), {170.f, 60.f}, ">>", [] {
+  Key(root, "watchFaster", P(kSide, 1010.f), {170.f, 60.f}, "X2 X4 X8", [] {
     if (WatchView* v = WatchView::instance()) v->Faster();
   });
 
