@@ -53,7 +53,7 @@ SHARE_TOLERANCE = 0.10 if ACCELERATED else 0.0005
 DOCS = {"idle-with-banner": "idle.png", "play": "play.png", "options-settings": "options-settings.png",
         "options-ranking": "options-ranking.png", "options-about": "options-about.png",
         "colour-picker": "options-colorpicker.png", "interstitial": "house-interstitial.png",
-        "row-clear": "row-clear.png"}
+        "row-clear": "row-clear.png", "watch-end": "watch.png"}
 # A saved game with a row that one I piece completes.
 ROW_SAVE = json.dumps({
     "locations": [{"x": x, "y": 0} for x in (0, 1, 2, 7, 8, 9)] + [{"x": 0, "y": 1}, {"x": 9, "y": 1}],
