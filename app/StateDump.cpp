@@ -18,6 +18,7 @@
 #include "engine/Time.h"
 #include "screen/GUIManager.h"
 #include "screen/LeaderboardView.h"
+#include "screen/WatchView.h"
 #include "screen/NumberScore.h"
 #include "screen/Option.h"
 #include "services/AudioManager.h"
@@ -177,12 +178,34 @@ ordered_json DumpState() {
   if (const LeaderboardView* board = LeaderboardView::instance()) {
     s["visible"]["leaderboard"] = board->IsOpen();
     // What the panel shows: the name box (its caption and message) or the boards (the names).
-    const bool names = board->IsOpen() && !board->ShowsBoards();
+    const WatchView* watch = WatchView::IsInstanceValid() ? WatchView::instance() : nullptr;
+    const bool watching = watch && watch->Watching();
+    const bool names = board->IsOpen() && !board->ShowsBoards() && !watching;
     auto said = [](const engine::Ref<engine::Text>& t) { return t ? t->text() : std::string(); };
-    s["leaderboard"] = {{"page", !board->IsOpen() ? "" : names ? "name" : "boards"},
+    s["leaderboard"] = {{"page", !board->IsOpen() ? "" : watching ? "watch" : names ? "name" : "boards"},
                         {"caption", names ? said(board->nameCaption) : std::string()},
                         {"status", names ? said(board->signInStatus) : said(board->boardStatus)},
                         {"names", board->ShownNames()}};
+    // A game from the boards being watched: what its own rules game shows, not the player's.
+    if (watching) {
+      ordered_json w = {{"player", watch->Player()}, {"caption", said(watch->caption)}, {"status", said(watch->status)},
+                        {"state", said(watch->playState)}};
+      if (const ReplayPlayback* p = watch->Playback()) {
+        const rules::Game& g = p->game();
+        ordered_json rows = ordered_json::array();
+        for (int y = 0; y < rules::Game::kRows; ++y) {
+          std::string row;
+          for (int x = 0; x < rules::Game::kWidth; ++x) row += g.Filled(x, y) ? '#' : '.';
+          rows.push_back(row);
+        }
+        w.update({{"paused", p->paused()}, {"speed", p->speed()}, {"frame", p->frame()}, {"frames", p->frames()},
+                  {"finished", p->Finished()}, {"score", g.score()},
+                  {"nextTileType", TileTypeName(static_cast<TileType>(static_cast<int>(g.nextKind())))},
+                  {"filled", std::move(rows)},
+                  {"displays", {{"score", said(watch->score)}, {"level", said(watch->level)}, {"speed", said(watch->speed)}}}});
+      }
+      s["watch"] = std::move(w);
+    }
   }
   // The colours the skin material holds, as the store writes them.
   if (const auto& skin = game.SkinMaterial()) {

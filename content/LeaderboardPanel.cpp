@@ -5,6 +5,7 @@
 
 #include "content/Look.h"
 #include "content/SceneBuilder.h"
+#include "content/WatchPanel.h"
 #include "engine/EventSystem.h"
 #include "engine/Selectable.h"
 #include "engine/TextField.h"
@@ -135,6 +136,11 @@ void BuildLeaderboardPanel(GameObject* canvas) {
   for (int i = 0; i < LeaderboardView::kRows; ++i) {
     const float y = 342.f + 62.f * static_cast<float>(i);
     GameObject* row = build::Child(boards, "BoardRow" + std::to_string(i), P(360.f, y));
+    // A press on the row watches its game.
+    build::Shape(row, Kind::Rect, {580.f, 58.f}, engine::Color{0.f, 0.f, 0.f, 0.f})->raycastTarget = true;
+    row->AddComponent<engine::Button>()->onClick = [i] {
+      if (LeaderboardView* v = LeaderboardView::instance()) v->OnRow(i);
+    };
     LeaderboardView::Row r;
     r.rank = Digits(row, "Rank", {-230.f, 0.f}, 30.f, "88");
     r.name = build::Label(row, "Name", {-210.f, 0.f}, "---", 26.f, look::kInk, engine::Align::Left, 0.f);
@@ -145,6 +151,8 @@ void BuildLeaderboardPanel(GameObject* canvas) {
   view->meLine = build::Label(boards, "BoardMe", P(360.f, 972.f), "", 26.f, look::kInk, engine::Align::Center, 580.f);
   view->boardStatus = build::Label(boards, "BoardStatus", P(360.f, 560.f), "", 28.f, look::kInk, engine::Align::Center, 580.f);
   Key(boards, "leaderboardRename", P(360.f, 1054.f), {300.f, 64.f}, "CHANGE NAME", On(&LeaderboardView::ShowRename), 24.f);
+
+  BuildWatchBox(top, holder);
 
   GameObject* close = Key(top, "leaderboardClose", P(360.f, 1168.f), {300.f, 72.f}, "CLOSE", On(&LeaderboardView::Back), 28.f);
   if (GameObject* caption = close->Find("leaderboardCloseCaption")) view->closeCaption = caption->GetComponent<engine::Text>();

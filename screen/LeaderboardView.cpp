@@ -6,6 +6,7 @@
 #include "engine/Selectable.h"
 #include "screen/LocalizationUILabel.h"
 #include "screen/PanelFit.h"
+#include "screen/WatchView.h"
 #include "services/LocalizationIndexes.h"
 #include "services/LocalizationManager.h"
 
@@ -171,7 +172,29 @@ void LeaderboardView::OnTab(int board) {
   Fill();
 }
 
+void LeaderboardView::OnRow(int row) {
+  if (!ShowsBoards() || row < 0) return;
+  const LeaderboardBoard* board = static_cast<size_t>(tab_) < read_.size() ? &read_[static_cast<size_t>(tab_)] : nullptr;
+  if (!board || static_cast<size_t>(row) >= board->top.size() || board->top[static_cast<size_t>(row)].game <= 0) return;
+  WatchView* watch = WatchView::instance();
+  if (!watch || !watch->root) return;
+  if (boards) boards->SetActive(false);
+  Say(closeCaption, L::LB_BACK, "BACK", 28.f, 280.f);
+  watch->Watch(board->top[static_cast<size_t>(row)]);
+}
+
+void LeaderboardView::EndWatching() {
+  if (!IsOpen()) return;
+  if (boards) boards->SetActive(true);
+  Say(closeCaption, L::CLOSE_LABEL, "CLOSE", 28.f, 280.f);
+  Fill();
+}
+
 void LeaderboardView::Back() {
+  if (WatchView* watch = WatchView::IsInstanceValid() ? WatchView::instance() : nullptr; watch && watch->Watching()) {
+    watch->Back();
+    return;
+  }
   if (IsOpen() && mode_ == NameMode::Rename && signIn && signIn->activeSelf()) {
     ShowBoards();
     return;
@@ -181,6 +204,9 @@ void LeaderboardView::Back() {
 
 void LeaderboardView::Close() {
   ++visit_;
+  if (WatchView* watch = WatchView::IsInstanceValid() ? WatchView::instance() : nullptr; watch && watch->Watching()) {
+    watch->Back();
+  }
   engine::Selectable::SetFocus(nullptr, false);
   if (panel) panel->SetActive(false);
   onSignedIn_ = nullptr;

@@ -42,6 +42,10 @@ class LeaderboardView : public SingletonMono<LeaderboardView> {
   void ShowBoards();
   void OnSignInOk();
   void OnTab(int board);
+  // A press on a row of the board shown: its game is watched, when the server keeps one.
+  void OnRow(int row);
+  // The watch box went back: the boards again, as they were.
+  void EndWatching();
   // CLOSE and the back key: from a new name back to the boards, else the panel closes.
   void Back();
   void Close();

@@ -181,6 +181,8 @@ class ScriptedLeaderboardService final : public LeaderboardService {
   std::vector<std::string> games;  // replays reported
   std::vector<std::string> gameTickets;  // the ticket of each
   std::vector<LeaderboardTicket> tickets;  // handed to games in order
+  std::vector<LeaderboardBoard> boards;    // what ReadBoards answers; none: no answer
+  std::vector<WatchedGame> keptGames;      // what ReadGame finds by id
 
   bool IsSignedIn() const override { return signedIn; }
   std::string LocalUserName() const override { return signedIn ? userName : std::string(); }
@@ -202,5 +204,16 @@ class ScriptedLeaderboardService final : public LeaderboardService {
   void Rename(const std::string& name, SignInDone done) override;
   void CheckServer(std::function<void(bool answered)> done) override {
     if (done) done(serverAnswers);
+  }
+  void ReadBoards(BoardsDone done) override {
+    if (done) done(!boards.empty(), boards);
+  }
+  void ReadGame(long long id, std::function<void(bool success, const WatchedGame& game)> done) override {
+    for (const WatchedGame& g : keptGames)
+      if (g.id == id) {
+        if (done) done(true, g);
+        return;
+      }
+    if (done) done(false, {});
   }
 };

@@ -92,6 +92,7 @@ struct LocalizationIndexes {
   static constexpr const char* LB_STATUS_TRY_LATER = "LB_STATUS_TRY_LATER";
   static constexpr const char* LB_STATUS_UNKNOWN_PLAYER = "LB_STATUS_UNKNOWN_PLAYER";
   static constexpr const char* LB_TYPE_A_NAME = "LB_TYPE_A_NAME";
+  static constexpr const char* LB_WATCHING = "LB_WATCHING";
   static constexpr const char* LB_WEEK = "LB_WEEK";
   static constexpr const char* LB_YOU = "LB_YOU";
 };

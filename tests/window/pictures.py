@@ -53,7 +53,7 @@ SHARE_TOLERANCE = 0.10 if ACCELERATED else 0.0005
 DOCS = {"idle-with-banner": "idle.png", "play": "play.png", "options-settings": "options-settings.png",
         "options-ranking": "options-ranking.png", "options-about": "options-about.png",
         "colour-picker": "options-colorpicker.png", "interstitial": "house-interstitial.png",
-        "row-clear": "row-clear.png"}
+        "row-clear": "row-clear.png", "watch-end": "watch.png"}
 # A saved game with a row that one I piece completes.
 ROW_SAVE = json.dumps({
     "locations": [{"x": x, "y": 0} for x in (0, 1, 2, 7, 8, 9)] + [{"x": 0, "y": 1}, {"x": 9, "y": 1}],
@@ -416,7 +416,20 @@ def start_api(work):
         # The server reads ranks from its kept bests and their counts: made here from the scores as
         # its own migration makes them.
         con.executescript(KEPT_BOARDS)
+        # The leader's game is kept, to be watched: a recorded game of the corpus.
+        con.execute("INSERT INTO game_replays (game_id, replay) VALUES (1, ?)", (kept_replay(),))
+        con.execute("UPDATE bests SET game_id = 1 WHERE player_id = 1")
     return proc, base
+
+
+def kept_replay():
+    for line in open(os.path.join(ROOT, "tests", "rules", "corpus", "games.txt")):
+        fields = line.split()
+        if line.startswith("#") or len(fields) < 5:
+            continue
+        if fields[2] == "1" and int(fields[0]) > 0:
+            return fields[4]
+    fail("no verified game in the corpus")
 
 
 def online_board_session(work, base):
@@ -431,6 +444,12 @@ def online_board_session(work, base):
     s.click("leaderboardAll")
     time.sleep(0.5)
     s.picture("online-board-names")
+    # The leader's game watched at x8 to its end: the end is the same whenever the read came.
+    s.click("BoardRow0")
+    time.sleep(1.0)
+    s.key("Right", "Right", "Right")
+    time.sleep(6.0)
+    s.picture("watch-end")
     s.quit()
     return s
 
