@@ -75,8 +75,8 @@ class Watch : public GameFixture {
   // A game under way, paused under the options panel, whose about page opens the boards.
   void PlayThenOpenBoards() {
     StartToReady();
-    gm().HightScore(4321);
-    gm().OnRostateButtonClick();
+    gm().HighScore(4321);
+    gm().OnRotateButtonClick();
     ASSERT_EQ(gm().gameState, GameState::Playing);
     Seconds(2);
     gm().OnLeftButtonDown();
@@ -158,7 +158,7 @@ TEST_F(Watch, AWatchedGameEndsAsVerifiedAndLeavesThePlayersGameAndStoreAlone) {
   EXPECT_EQ(g.tileFilled, wellBefore);
   EXPECT_EQ(g.Score(), scoreBefore);
   EXPECT_EQ(g.currentTile->location, pieceBefore);
-  EXPECT_EQ(g.HightScore(), 4321);
+  EXPECT_EQ(g.HighScore(), 4321);
   g.OnApplicationPause(true);
   EXPECT_EQ(StoreNow(), storeBefore);
 }
