@@ -37,9 +37,12 @@ if command -v desktop-file-validate > /dev/null; then desktop-file-validate "$P/
 # source tree's data files, and only in the game. (A sanitizer build names its sources in full.)
 for b in $([ "${STACKWELL_SANITIZED:-0}" = 1 ] || echo "$P"/bin/*); do
   paths="$(strings -a "$b" | grep -E "$SOURCE|$BUILD" | sort -u || true)"
-  allowed=""
-  if [ "${STACKWELL_SOURCE_ASSETS:-0}" = 1 ] && [ "$(basename "$b")" = stackwell ]; then allowed="$SOURCE/assets"; fi
-  expect_eq "$paths" "$allowed" "build paths in $b"
+  if [ "${STACKWELL_SOURCE_ASSETS:-0}" = 1 ] && [ "$(basename "$b")" = stackwell ]; then
+    # An optimiser may build the fallback's text in code, eight bytes at a time: its pieces show
+    # as the source folder followed by an instruction's byte.
+    paths="$(printf '%s\n' "$paths" | grep -vxE "$SOURCE(/assets)?.?" || true)"
+  fi
+  expect_eq "$paths" "" "build paths in $b"
 done
 
 cd "$WORK"
