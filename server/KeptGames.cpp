@@ -7,21 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "server/Leaderboard.h"
+#include "server/JsonAnswers.h"
 #include "server/Secrets.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
-HttpResponse Json(int status, const json& body) {
-  HttpResponse res;
-  res.status = status;
-  res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
-  res.headers.emplace_back("Cache-Control", "no-store");
-  return res;
-}
-
-HttpResponse Refuse(int status, const std::string& why) { return Json(status, {{"code", 1}, {"error", why}}); }
 
 json Row(const BoardRow& r) {
   return {{"rank", r.rank}, {"id", r.playerId}, {"name", r.name}, {"score", r.score},
@@ -88,14 +80,14 @@ HttpResponse Leaderboard::Game(const HttpRequest& req) {
   const std::string text = req.path.substr(req.path.rfind('/') + 1);
   int64_t id = 0;
   const auto parsed = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || id < 1) return Refuse(404, "no such game");
+  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || id < 1) return RefusalAnswer(404, "no such game");
   auto game = store_->GameById(id);
   if (!game && LeaderboardStore::LastCallFailed()) return Unavailable("reading a kept game");
-  if (!game) return Refuse(404, "no such game");
+  if (!game) return RefusalAnswer(404, "no such game");
   // Until nobody can still send a game of that day, its moves stay unseen.
   if (game->challengeDay && Now() < PublishedAt(*game->challengeDay))
-    return Refuse(404, "a challenge game is shown once its day is over");
-  return Json(200, {{"code", 0},
+    return RefusalAnswer(404, "a challenge game is shown once its day is over");
+  return JsonAnswer(200, {{"code", 0},
                     {"id", game->id},
                     {"player", {{"id", game->playerId}, {"name", game->name}}},
                     {"score", game->score},
@@ -114,7 +106,7 @@ HttpResponse Leaderboard::Challenge(const HttpRequest& req) {
   const int64_t day = DayStart(Now());
   const ReplaySettings& s = limits_.challenge.settings;
   // The seed as text: 64 bits do not survive a JavaScript number.
-  return Json(200, {{"code", 0},
+  return JsonAnswer(200, {{"code", 0},
                     {"day", ChallengeDayName(day)},
                     {"starts", day},
                     {"ends", day + 86400},
@@ -131,13 +123,13 @@ HttpResponse Leaderboard::ChallengeBoard(const HttpRequest& req) {
   if (auto text = req.query ? req.query("top") : std::nullopt) {
     const auto parsed = std::from_chars(text->data(), text->data() + text->size(), top);
     if (parsed.ec != std::errc() || parsed.ptr != text->data() + text->size() || top < 1 || top > 100)
-      return Refuse(400, "top is 1 to 100, day a date (YYYY-MM-DD) not after today");
+      return RefusalAnswer(400, "top is 1 to 100, day a date (YYYY-MM-DD) not after today");
   }
   const int64_t today = DayStart(Now());
   int64_t day = today;
   if (auto text = req.query ? req.query("day") : std::nullopt) {
     auto parsed = ParseDay(*text);
-    if (!parsed || *parsed > today) return Refuse(400, "top is 1 to 100, day a date (YYYY-MM-DD) not after today");
+    if (!parsed || *parsed > today) return RefusalAnswer(400, "top is 1 to 100, day a date (YYYY-MM-DD) not after today");
     day = *parsed;
   }
   std::optional<PlayerRow> me;
@@ -156,7 +148,7 @@ HttpResponse Leaderboard::ChallengeBoard(const HttpRequest& req) {
     body["me"] = row ? Row(*row)
                      : json{{"rank", nullptr}, {"id", me->id}, {"name", me->name}, {"score", nullptr}, {"game", nullptr}};
   }
-  return Json(200, body);
+  return JsonAnswer(200, body);
 }
 
 HttpResponse Leaderboard::Ghost(const HttpRequest& req) {
@@ -165,13 +157,13 @@ HttpResponse Leaderboard::Ghost(const HttpRequest& req) {
   const int64_t day = DayStart(Now());
   auto leader = store_->ChallengeRange(day, 1);
   if (!leader) return Unavailable("reading a challenge board");
-  if (leader->empty()) return Refuse(404, "nobody has played today's challenge yet");
+  if (leader->empty()) return RefusalAnswer(404, "nobody has played today's challenge yet");
   const BoardRow& first = leader->front();
   auto ghost = store_->GhostOf(first.gameId);
   if (!ghost && LeaderboardStore::LastCallFailed()) return Unavailable("reading a ghost");
   json steps = ghost ? json::parse(*ghost, nullptr, false) : json::array();
   if (steps.is_discarded()) steps = json::array();
-  return Json(200, {{"code", 0},
+  return JsonAnswer(200, {{"code", 0},
                     {"day", ChallengeDayName(day)},
                     {"game", first.gameId},
                     {"id", first.playerId},

@@ -11,6 +11,7 @@
 #include "replay/ReplayVerifier.h"
 #include "server/NetworkKey.h"
 #include "server/PlayerNames.h"
+#include "server/JsonAnswers.h"
 #include "server/Secrets.h"
 
 namespace {
@@ -21,18 +22,9 @@ int64_t UnixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-HttpResponse Json(int status, const json& body) {
-  HttpResponse res;
-  res.status = status;
-  res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
-  res.headers.emplace_back("Cache-Control", "no-store");
-  return res;
-}
-
-HttpResponse Refuse(int status, const std::string& why) { return Json(status, {{"code", 1}, {"error", why}}); }
 
 HttpResponse TooMany(int retryAfter) {
-  HttpResponse res = Refuse(429, "too many requests");
+  HttpResponse res = RefusalAnswer(429, "too many requests");
   res.headers.emplace_back("Retry-After", std::to_string(retryAfter));
   return res;
 }
@@ -41,12 +33,12 @@ HttpResponse TooMany(int retryAfter) {
 std::optional<PlayerName> NameIn(const HttpRequest& req, HttpResponse& refusal) {
   const json body = json::parse(req.body, nullptr, false);
   if (body.is_discarded() || !body.is_object() || !body.contains("name") || !body["name"].is_string()) {
-    refusal = Refuse(400, "the body must be {\"name\": \"...\"}");
+    refusal = RefusalAnswer(400, "the body must be {\"name\": \"...\"}");
     return std::nullopt;
   }
   std::string why;
   auto name = CheckPlayerName(body["name"].get<std::string>(), why);
-  if (!name) refusal = Refuse(422, why);
+  if (!name) refusal = RefusalAnswer(422, why);
   return name;
 }
 
@@ -189,7 +181,7 @@ std::optional<PlayerRow> Leaderboard::Bearer(const HttpRequest& req, HttpRespons
     return true;
   };
   if (!header || header->size() != kScheme.size() + 64 || !isScheme(*header)) {
-    refusal = Refuse(401, "a player token is needed (Authorization: Bearer ...)");
+    refusal = RefusalAnswer(401, "a player token is needed (Authorization: Bearer ...)");
     refusal.headers.emplace_back("WWW-Authenticate", "Bearer");
     return std::nullopt;
   }
@@ -203,7 +195,7 @@ std::optional<PlayerRow> Leaderboard::Bearer(const HttpRequest& req, HttpRespons
   if (!player && LeaderboardStore::LastCallFailed()) {
     refusal = Unavailable("looking up a player token");  // not the player's fault: keep the token
   } else if (!player) {
-    refusal = Refuse(401, "unknown player token");
+    refusal = RefusalAnswer(401, "unknown player token");
     refusal.headers.emplace_back("WWW-Authenticate", "Bearer error=\"invalid_token\"");
   }
   return player;
@@ -221,15 +213,15 @@ HttpResponse Leaderboard::CreatePlayer(const HttpRequest& req) {
   if (!name) return refusal;
   if (!creates_.Allow(NetworkKey(req.remoteAddress))) return TooMany(creates_.RetryAfterSeconds());
   const std::string token = RandomHex(32);
-  if (token.size() != 64) return Refuse(500, "no randomness for a token");
+  if (token.size() != 64) return RefusalAnswer(500, "no randomness for a token");
   int64_t id = 0;
   switch (store_->CreateNamedPlayer(name->shown, name->key, Sha256Hex(token), UnixNow(), id)) {
-    case LeaderboardStore::Added::Duplicate: return Refuse(409, "the name is taken");
+    case LeaderboardStore::Added::Duplicate: return RefusalAnswer(409, "the name is taken");
     case LeaderboardStore::Added::Failed: return Unavailable("creating a player");
     case LeaderboardStore::Added::Ok: break;
   }
   if (log_) log_(fmt::format("leaderboard: player {} created from {}", id, req.remoteAddress));
-  return Json(201, {{"code", 0}, {"id", id}, {"name", name->shown}, {"token", token}});
+  return JsonAnswer(201, {{"code", 0}, {"id", id}, {"name", name->shown}, {"token", token}});
 }
 
 HttpResponse Leaderboard::Me(const HttpRequest& req) {
@@ -237,7 +229,7 @@ HttpResponse Leaderboard::Me(const HttpRequest& req) {
   if (ReadLimited(req, refusal)) return refusal;
   auto player = Bearer(req, refusal);
   if (!player) return refusal;
-  return Json(200, {{"code", 0}, {"id", player->id}, {"name", player->name}});
+  return JsonAnswer(200, {{"code", 0}, {"id", player->id}, {"name", player->name}});
 }
 
 HttpResponse Leaderboard::RenamePlayer(const HttpRequest& req) {
@@ -248,7 +240,7 @@ HttpResponse Leaderboard::RenamePlayer(const HttpRequest& req) {
   if (!name) return refusal;
   if (!submitsByPlayer_.Allow("rename:" + std::to_string(player->id))) return TooMany(submitsByPlayer_.RetryAfterSeconds());
   switch (store_->RenameNamed(player->id, name->shown, name->key)) {
-    case LeaderboardStore::Added::Duplicate: return Refuse(409, "the name is taken");
+    case LeaderboardStore::Added::Duplicate: return RefusalAnswer(409, "the name is taken");
     case LeaderboardStore::Added::Failed: return Unavailable("renaming a player");
     case LeaderboardStore::Added::Ok: break;
   }
@@ -256,7 +248,7 @@ HttpResponse Leaderboard::RenamePlayer(const HttpRequest& req) {
     std::lock_guard lock(cacheMutex_);
     cache_.clear();  // the boards this process keeps show the new name at once
   }
-  return Json(200, {{"code", 0}, {"id", player->id}, {"name", name->shown}});
+  return JsonAnswer(200, {{"code", 0}, {"id", player->id}, {"name", name->shown}});
 }
 
 void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answer) {
@@ -268,10 +260,10 @@ void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answ
   if (!submitsByPlayer_.Allow(std::to_string(player->id))) return answer(TooMany(submitsByPlayer_.RetryAfterSeconds()));
   const json body = json::parse(req.body, nullptr, false);
   if (body.is_discarded() || !body.is_object() || !body.contains("replay") || !body["replay"].is_string())
-    return answer(Refuse(400, "the body must be {\"replay\": \"<Base64>\", \"ticket\": \"...\"}"));
+    return answer(RefusalAnswer(400, "the body must be {\"replay\": \"<Base64>\", \"ticket\": \"...\"}"));
   const auto refused = [&](int status, const std::string& why) {
     if (log_) log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", player->id, req.remoteAddress, why));
-    answer(Refuse(status, why));
+    answer(RefusalAnswer(status, why));
   };
   // A game of a build from before tickets: it can never be ranked, and the player should know.
   if (!body.contains("ticket") || !body["ticket"].is_string())
@@ -304,12 +296,12 @@ void Leaderboard::Submit(HttpRequest req, std::function<void(HttpResponse)> answ
                                                      req.remoteAddress, std::move(answer),
                                                      body["replay"].get<std::string>(), challengeDay});
   const bool queued = queue_.Push(network, player->id, {[this, job] { Finish(*job); },
-                                               [job] { job->answer(Refuse(503, "the server is stopping")); }});
+                                               [job] { job->answer(RefusalAnswer(503, "the server is stopping")); }});
   if (queued) return;
   playerTime_.Give({budgets[0]}, seconds);
   networkTime_.Give({budgets[1]}, seconds);
   HttpResponse busy =
-      Refuse(503, queue_.stopping() ? "the server is stopping" : "too many games waiting to be verified");
+      RefusalAnswer(503, queue_.stopping() ? "the server is stopping" : "too many games waiting to be verified");
   busy.headers.emplace_back("Retry-After", "5");
   job->answer(busy);
 }
@@ -330,7 +322,7 @@ void Leaderboard::Finish(Submission& job) {
       log_(fmt::format("leaderboard: a refused replay's ticket of player {} could not be spent", job.playerId));
     if (log_)
       log_(fmt::format("leaderboard: refused a replay of player {} from {}: {}", job.playerId, job.address, why));
-    return job.answer(Refuse(422, why));
+    return job.answer(RefusalAnswer(422, why));
   }
   const int64_t now = Now();
   KeptGame kept{std::move(job.wire), job.challengeDay, {}};
@@ -342,7 +334,7 @@ void Leaderboard::Finish(Submission& job) {
   }
   int64_t gameId = 0;
   switch (store_->AddGame({job.playerId, job.replay.score, frames, now, job.hash, job.ticket}, kept, gameId)) {
-    case LeaderboardStore::Added::Duplicate: return job.answer(Refuse(409, "this ticket's game was already submitted"));
+    case LeaderboardStore::Added::Duplicate: return job.answer(RefusalAnswer(409, "this ticket's game was already submitted"));
     case LeaderboardStore::Added::Failed: return job.answer(Unavailable("storing a verified score"));
     case LeaderboardStore::Added::Ok: break;
   }
@@ -366,7 +358,7 @@ void Leaderboard::Finish(Submission& job) {
   if (log_)
     log_(fmt::format("leaderboard: player {} scored {} ({} frames){}", job.playerId, job.replay.score, frames,
                      job.challengeDay ? " in the challenge of " + ChallengeDayName(*job.challengeDay) : std::string()));
-  job.answer(Json(200, {{"code", 0},
+  job.answer(JsonAnswer(200, {{"code", 0},
                         {"score", job.replay.score},
                         {"frames", frames},
                         {"game", gameId},
@@ -401,7 +393,7 @@ HttpResponse Leaderboard::Board(const HttpRequest& req, const std::string& board
   const int64_t top = IntQuery(req, "top", 1, 100, bad).value_or(10);
   const auto around = IntQuery(req, "around", 1, INT64_MAX, bad);
   const int64_t radius = IntQuery(req, "radius", 0, 10, bad).value_or(2);
-  if (bad) return Refuse(400, "top is 1 to 100, around a player id, radius 0 to 10");
+  if (bad) return RefusalAnswer(400, "top is 1 to 100, around a player id, radius 0 to 10");
   std::optional<PlayerRow> me;
   if (req.header && req.header("Authorization")) {
     me = Bearer(req, refusal);
@@ -425,5 +417,5 @@ HttpResponse Leaderboard::Board(const HttpRequest& req, const std::string& board
     body["me"] = row ? Row(*row)
                      : json{{"rank", nullptr}, {"id", me->id}, {"name", me->name}, {"score", nullptr}, {"game", nullptr}};
   }
-  return Json(200, body);
+  return JsonAnswer(200, body);
 }

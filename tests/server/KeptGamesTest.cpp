@@ -14,7 +14,7 @@
 #include "server/Challenge.h"
 #include "server/Leaderboard.h"
 #include "server/LeaderboardStore.h"
-#include "server/PostgresFixture.h"
+#include "server/StoreCases.h"
 #include "server/Secrets.h"
 #include "server/Served.h"
 #include "support/RulesBot.h"
@@ -23,46 +23,15 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string TempFile(const std::string& name) {
-  static int n = 0;
-  auto path = std::filesystem::temp_directory_path() /
-              ("stackwell-kept-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(++n));
-  std::filesystem::remove(path);
-  return path.string();
-}
-
 httplib::Headers Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
-
-struct StoreCase {
-  const char* kind;
-};
-void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.kind; }
 
 class KeptGames : public ::testing::TestWithParam<StoreCase> {
  protected:
-  static void SetUpTestSuite() {
-    if (!postgres_) postgres_ = new OwnPostgres();
-  }
-  static void TearDownTestSuite() {
-    delete postgres_;
-    postgres_ = nullptr;
-  }
-  void SetUp() override {
-    if (std::string(GetParam().kind) == "postgresql") {
-      if (!postgres_->skipReason().empty()) GTEST_SKIP() << postgres_->skipReason();
-      ASSERT_TRUE(postgres_->failure().empty()) << postgres_->failure();
-    }
-  }
+  static void SetUpTestSuite() { StoreCases::StartSuite(); }
+  static void TearDownTestSuite() { StoreCases::StopSuite(); }
+  void SetUp() override { STACKWELL_STORE_CASE_SETUP(GetParam()); }
   // A fresh, empty store of the case's kind.
-  std::string Where() {
-    if (std::string(GetParam().kind) == "sqlite") return TempFile("store.db");
-    static int n = 0;
-    const std::string db = "kept" + std::to_string(++n);
-    std::system(("psql \"" + postgres_->conninfo() + "\" -q -c 'CREATE DATABASE " + db + "' > /dev/null 2>&1").c_str());
-    std::string conninfo = postgres_->conninfo();
-    return conninfo.replace(conninfo.find("dbname=postgres"), 15, "dbname=" + db);
-  }
-  static inline OwnPostgres* postgres_ = nullptr;
+  std::string Where() { return StoreCases::Fresh(GetParam(), "kept"); }
 };
 
 // The leaderboard's routes called as the server calls them, on a clock of the test's.

@@ -18,7 +18,7 @@
 #include "server/Leaderboard.h"
 #include "server/LeaderboardStore.h"
 #include "server/Secrets.h"
-#include "server/PostgresFixture.h"
+#include "server/StoreCases.h"
 #include "support/BotGame.h"
 
 namespace {
@@ -35,38 +35,13 @@ std::string TempFile(const char* name) {
 
 // ---- the stores: the same cases on each
 
-struct StoreCase {
-  const char* kind;
-};
-void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.kind; }
-
 class Store : public ::testing::TestWithParam<StoreCase> {
  protected:
-  static void SetUpTestSuite() {
-    if (!postgres_) postgres_ = new OwnPostgres();
-  }
-  static void TearDownTestSuite() {
-    delete postgres_;
-    postgres_ = nullptr;
-  }
+  static void SetUpTestSuite() { StoreCases::StartSuite(); }
+  static void TearDownTestSuite() { StoreCases::StopSuite(); }
+  void SetUp() override { STACKWELL_STORE_CASE_SETUP(GetParam()); }
   // A fresh, empty store of the case's kind.
-  std::string Where() {
-    if (std::string(GetParam().kind) == "sqlite") return TempFile("store.db");
-    if (!postgres_->skipReason().empty()) return {};
-    // A database of its own per test, so cases do not see each other's rows.
-    static int n = 0;
-    const std::string db = "t" + std::to_string(++n);
-    std::system(("psql \"" + postgres_->conninfo() + "\" -q -c 'CREATE DATABASE " + db + "' > /dev/null 2>&1").c_str());
-    std::string conninfo = postgres_->conninfo();
-    return conninfo.replace(conninfo.find("dbname=postgres"), 15, "dbname=" + db);
-  }
-  void SetUp() override {
-    if (std::string(GetParam().kind) == "postgresql") {
-      if (!postgres_->skipReason().empty()) GTEST_SKIP() << postgres_->skipReason();
-      ASSERT_TRUE(postgres_->failure().empty()) << postgres_->failure();
-    }
-  }
-  static inline OwnPostgres* postgres_ = nullptr;
+  std::string Where() { return StoreCases::Fresh(GetParam(), "store"); }
 };
 
 TEST_P(Store, MigratesOnceAndRefusesASchemaFromANewerServer) {

@@ -22,7 +22,7 @@
 #include "server/LeaderboardStore.h"
 #include "server/NetworkKey.h"
 #include "server/PlayerNames.h"
-#include "server/PostgresFixture.h"
+#include "server/StoreCases.h"
 #include "server/Secrets.h"
 #include "server/Served.h"
 #include "server/VerifyQueue.h"
@@ -78,40 +78,13 @@ GameReplay PausedButTurning(uint64_t seed) {
   return r;
 }
 
-struct StoreCase {
-  const char* kind;
-};
-void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.kind; }
-
 class Trust : public BotGame, public ::testing::WithParamInterface<StoreCase> {
  protected:
-  static void SetUpTestSuite() {
-    if (!postgres_) postgres_ = new OwnPostgres();
-  }
-  static void TearDownTestSuite() {
-    delete postgres_;
-    postgres_ = nullptr;
-  }
-  void SetUp() override {
-    if (std::string(GetParam().kind) == "postgresql") {
-      if (!postgres_->skipReason().empty()) GTEST_SKIP() << postgres_->skipReason();
-      ASSERT_TRUE(postgres_->failure().empty()) << postgres_->failure();
-    }
-  }
+  static void SetUpTestSuite() { StoreCases::StartSuite(); }
+  static void TearDownTestSuite() { StoreCases::StopSuite(); }
+  void SetUp() override { STACKWELL_STORE_CASE_SETUP(GetParam()); }
   // A fresh, empty store of the case's kind.
-  std::string Where() {
-    static int n = 0;
-    const std::string name = "trust" + std::to_string(getpid()) + "x" + std::to_string(++n);
-    if (std::string(GetParam().kind) == "sqlite") {
-      auto path = std::filesystem::temp_directory_path() / ("stackwell-" + name + ".db");
-      std::filesystem::remove(path);
-      return path.string();
-    }
-    std::system(("psql \"" + postgres_->conninfo() + "\" -q -c 'CREATE DATABASE " + name + "' > /dev/null 2>&1").c_str());
-    std::string conninfo = postgres_->conninfo();
-    return conninfo.replace(conninfo.find("dbname=postgres"), 15, "dbname=" + name);
-  }
-  static inline OwnPostgres* postgres_ = nullptr;
+  std::string Where() { return StoreCases::Fresh(GetParam(), "trust"); }
 };
 
 struct Player {
