@@ -7,6 +7,7 @@
 #include "screen/LocalizationUILabel.h"
 #include "screen/PanelFit.h"
 #include "screen/WatchView.h"
+#include "screen/GUIManager.h"
 #include "session/GameManager.h"
 #include "services/LocalizationIndexes.h"
 #include "services/LocalizationManager.h"
@@ -174,6 +175,13 @@ void LeaderboardView::OnTab(int board) {
   Fill();
 }
 
+void LeaderboardView::CloseForGame() {
+  Close();
+  // The boards are reached through the options: the game is played with neither over it.
+  if (GUIManager* gui = GUIManager::IsInstanceValid() ? GUIManager::instance() : nullptr; gui && gui->option)
+    gui->option->SetActive(false);
+}
+
 const LeaderboardBoard* LeaderboardView::ShownBoard() const {
   if (tab_ == kChallengeTab) return challengeBoard_ ? &*challengeBoard_ : nullptr;
   return static_cast<size_t>(tab_) < read_.size() ? &read_[static_cast<size_t>(tab_)] : nullptr;
@@ -195,7 +203,7 @@ void LeaderboardView::OnPlayChallenge() {
   if (!ShowsBoards() || startingChallenge_) return;
   LeaderboardService& service = LeaderboardService::Current();
   auto ordinary = [] {
-    if (LeaderboardView* v = LeaderboardView::instance()) v->Close();
+    if (LeaderboardView* v = LeaderboardView::instance()) v->CloseForGame();
     if (GameManager* g = GameManager::IsInstanceValid() ? GameManager::instance() : nullptr) g->PlayFromIdle();
   };
   // Offline or nobody signed in: an ordinary game, as the challenge's ticket cannot be had.
@@ -222,7 +230,7 @@ void LeaderboardView::OnPlayChallenge() {
       }
       // The ghost comes when it comes (none while nobody has played today): the game starts now.
       self->startingChallenge_ = false;
-      self->Close();
+      self->CloseForGame();
       GameManager* g = GameManager::IsInstanceValid() ? GameManager::instance() : nullptr;
       if (!g) return;
       g->PlayChallenge(day, ticket);

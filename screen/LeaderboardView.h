@@ -48,6 +48,8 @@ class LeaderboardView : public SingletonMono<LeaderboardView> {
   // PLAY on the challenge's board: online and signed in, the day's challenge is played (its seed,
   // options and ticket, raced against the leader's ghost); else an ordinary game.
   void OnPlayChallenge();
+  // The panel and the options under it close: a game is played.
+  void CloseForGame();
   engine::Ref<engine::GameObject> renameKey, challengeKey;
   // A press on a row of the board shown: its game is watched, when the server keeps one.
   void OnRow(int row);
