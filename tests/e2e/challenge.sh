@@ -20,6 +20,8 @@ script() {
   echo "widget leaderboardOk click"; settle 30; echo "widget leaderboardChallenge click"; settle 10
   echo "state $WORK/$1-board.json"; echo "widget leaderboardPlayChallenge click"; settle 10
   echo "sleep 3"; echo "state $WORK/$1-start.json"; echo "press down"
+  # The second player's pieces land apart from the leader's: a game of its own, raced.
+  if [ "$1" = BOB ]; then for _ in 1 2 3; do echo "click left"; echo "frames 1"; done; fi
   for i in $(seq 12); do echo "wait 5"; echo "state $WORK/$1-play$i.json"; done
   echo "screenshot $WORK/$1-racing.png"; echo "wait 100"; echo "state $WORK/$1-end.json"
   echo "screenshot $WORK/$1-end.png"; settle 20
