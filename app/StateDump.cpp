@@ -207,6 +207,15 @@ ordered_json DumpState() {
       s["watch"] = std::move(w);
     }
   }
+  // The day's challenge: armed or in play, and the ghost raced (kept after its game ends).
+  {
+    const ChallengeRace& race = game.Challenge();
+    ordered_json c = {{"armed", race.Armed()}, {"day", race.Challenge().day}, {"followed", race.Followed()}};
+    if (race.Followed())
+      c.update({{"frame", race.FollowedFrame()}, {"ghost", race.FollowedGhost()}, {"own", race.FollowedOwn()},
+                {"difference", ChallengeRace::Difference(race.FollowedOwn(), race.FollowedGhost())}});
+    s["challenge"] = std::move(c);
+  }
   // The colours the skin material holds, as the store writes them.
   if (const auto& skin = game.SkinMaterial()) {
     s["skin"] = {{"top", UtilExtension::ColorToHex(ToColor32(skin->GetColor(GameManager::kTopColorProperty)))},

@@ -118,17 +118,20 @@ void BuildLeaderboardPanel(GameObject* canvas) {
     const char* name;
     const char* caption;
     int board;
-  } tabs[] = {{"leaderboardDay", "DAY", 0}, {"leaderboardWeek", "WEEK", 1}, {"leaderboardAll", "ALL TIME", 2}};
-  float x = 165.f;
+  } tabs[] = {{"leaderboardDay", "DAY", 0},
+              {"leaderboardWeek", "WEEK", 1},
+              {"leaderboardAll", "ALL TIME", 2},
+              {"leaderboardChallenge", "CHALLENGE", LeaderboardView::kChallengeTab}};
+  float x = 141.f;
   for (const auto& t : tabs) {
     const int board = t.board;
-    GameObject* key = Key(boards, t.name, P(x, 230.f), {180.f, 64.f}, t.caption, [board] {
+    GameObject* key = Key(boards, t.name, P(x, 230.f), {140.f, 64.f}, t.caption, [board] {
       if (LeaderboardView* v = LeaderboardView::instance()) v->OnTab(board);
-    }, 24.f);
+    }, 20.f);
     GameObject* shade = build::Child(key, "Shade", {0.f, 0.f});
-    build::Shape(shade, Kind::RoundedRect, {180.f, 64.f}, engine::Color{0.f, 0.f, 0.f, 0.42f})->radius = 12.f;
+    build::Shape(shade, Kind::RoundedRect, {140.f, 64.f}, engine::Color{0.f, 0.f, 0.f, 0.42f})->radius = 12.f;
     view->tabShades.push_back(shade);
-    x += 195.f;
+    x += 146.f;
   }
   build::Label(boards, "BoardRankHead", P(70.f, 296.f), "#", 20.f, look::kInk, engine::Align::Left, 0.f);
   build::Label(boards, "BoardNameHead", P(150.f, 296.f), "NAME", 20.f, look::kInk, engine::Align::Left, 0.f);
@@ -150,7 +153,9 @@ void BuildLeaderboardPanel(GameObject* canvas) {
   }
   view->meLine = build::Label(boards, "BoardMe", P(360.f, 972.f), "", 26.f, look::kInk, engine::Align::Center, 580.f);
   view->boardStatus = build::Label(boards, "BoardStatus", P(360.f, 560.f), "", 28.f, look::kInk, engine::Align::Center, 580.f);
-  Key(boards, "leaderboardRename", P(360.f, 1054.f), {300.f, 64.f}, "CHANGE NAME", On(&LeaderboardView::ShowRename), 24.f);
+  view->renameKey = Key(boards, "leaderboardRename", P(360.f, 1054.f), {300.f, 64.f}, "CHANGE NAME", On(&LeaderboardView::ShowRename), 24.f);
+  view->challengeKey = Key(boards, "leaderboardPlayChallenge", P(360.f, 1054.f), {300.f, 64.f}, "PLAY", On(&LeaderboardView::OnPlayChallenge), 24.f);
+  view->challengeKey->SetActive(false);
 
   BuildWatchBox(top, holder);
 

@@ -8,5 +8,5 @@ class GameObject;
 // CLOSE) and the boards (DAY, WEEK, ALL TIME tabs, ten rows, the player's own rank, CHANGE NAME,
 // CLOSE), with the controller that offers the name box after the first finished game.
 // Object names: leaderboardPanel, leaderboardName, leaderboardOk, leaderboardDay, leaderboardWeek,
-// leaderboardAll, leaderboardRename, leaderboardClose.
+// leaderboardAll, leaderboardChallenge, leaderboardRename, leaderboardPlayChallenge, leaderboardClose.
 void BuildLeaderboardPanel(engine::GameObject* canvas);

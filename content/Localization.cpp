@@ -114,12 +114,14 @@ constexpr std::array kLabels{
     // The leaderboard panel (its name box's captions and statuses change as it goes: the view
     // writes those).
     LocalizedLabel{"LeaderboardTitle", L::LEADERBOARD_LABEL, 600.f},
-    LocalizedLabel{"leaderboardDayCaption", L::LB_DAY, 168.f},
-    LocalizedLabel{"leaderboardWeekCaption", L::LB_WEEK, 168.f},
-    LocalizedLabel{"leaderboardAllCaption", L::LB_ALL_TIME, 168.f},
+    LocalizedLabel{"leaderboardDayCaption", L::LB_DAY, 128.f},
+    LocalizedLabel{"leaderboardWeekCaption", L::LB_WEEK, 128.f},
+    LocalizedLabel{"leaderboardAllCaption", L::LB_ALL_TIME, 128.f},
+    LocalizedLabel{"leaderboardChallengeCaption", L::LB_CHALLENGE, 128.f},
     LocalizedLabel{"BoardNameHead", L::NAME_LABEL, 300.f},
     LocalizedLabel{"BoardScoreHead", L::SCORE_LABEL, 200.f},
     LocalizedLabel{"leaderboardRenameCaption", L::LB_CHANGE_NAME, 288.f},
+    LocalizedLabel{"leaderboardPlayChallengeCaption", L::LB_PLAY, 288.f},
     LocalizedLabel{"leaderboardOkCaption", L::OK_LABEL, 288.f},
 };
 

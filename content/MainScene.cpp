@@ -27,6 +27,7 @@
 #include "screen/NumberScore.h"
 #include "screen/PercentLabel.h"
 #include "screen/LocalOnlyNotice.h"
+#include "screen/GhostScore.h"
 #include "screen/SaveNotice.h"
 #include "screen/PressedFace.h"
 #include "screen/ShareCard.h"
@@ -116,7 +117,7 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   build::Label(canvas, "NextLabel", At(526.f, 246.f), "NEXT", 22.f, ink);
   build::Label(canvas, "SpeedLabel", At(526.f, 365.f), "SPEED", 22.f, ink);
   build::Label(canvas, "LevelLabel", At(646.f, 365.f), "LEVEL", 22.f, ink);
-  build::Label(canvas, "TimeLabel", At(526.f, 455.f), "TIME", 18.f, ink);
+  engine::Text* timeLabel = build::Label(canvas, "TimeLabel", At(526.f, 455.f), "TIME", 18.f, ink);
 
   // A segment digit's ink is 0.63 of its size wide: these sizes leave a sixth of each cell
   // between neighbours, so a 1 never runs into the next digit at any screen size.
@@ -126,6 +127,17 @@ void BuildCanvas(GameObject* canvas, GUIManager& gui) {
   gui.hour = Digits(canvas, "hour", At(458.f, 485.f), 2, 32.f, 24.f);
   gui.minute = Digits(canvas, "minute", At(536.f, 485.f), 2, 32.f, 24.f);
   gui.dot = build::Segment(canvas, "dot", At(473.f, 485.f), ":", 34.f, look::kInk, engine::Align::Center);
+
+  // The day's challenge: the leader's ghost and the difference to it, where the clock stands.
+  GameObject* racing = build::Child(canvas, "ghostRace", {0.f, 0.f});
+  GameObject* ghost = build::Child(racing, "ghostScore", {0.f, 0.f});
+  build::Label(ghost, "GhostLabel", At(526.f, 450.f), "GHOST", 18.f, ink);
+  auto* race = racing->AddComponent<GhostScore>();
+  race->ghost = ghost;
+  race->score = build::Label(ghost, "GhostDigits", At(646.f, 478.f), "0", 26.f, ink, engine::Align::Right, 0.f);
+  race->difference = build::Label(ghost, "GhostDifference", At(646.f, 510.f), "0", 26.f, ink, engine::Align::Right, 0.f);
+  race->time = {timeLabel->gameObject(), gui.hour->gameObject(), gui.minute->gameObject(), gui.dot->gameObject()};
+  ghost->SetActive(false);
 
   GameObject* levelUp = build::Child(canvas, "levelUpIndicator", {0.f, 0.f});
   gui.levelUpIndicator = levelUp;

@@ -7,6 +7,8 @@
 #include "screen/LocalizationUILabel.h"
 #include "screen/PanelFit.h"
 #include "screen/WatchView.h"
+#include "screen/GUIManager.h"
+#include "session/GameManager.h"
 #include "services/LocalizationIndexes.h"
 #include "services/LocalizationManager.h"
 
@@ -168,13 +170,81 @@ void LeaderboardView::ShowBoards() {
 }
 
 void LeaderboardView::OnTab(int board) {
-  tab_ = board < 0 ? 0 : board > 2 ? 2 : board;
+  tab_ = board < 0 ? 0 : board > kChallengeTab ? kChallengeTab : board;
+  if (tab_ == kChallengeTab) ReadChallengeBoard();
   Fill();
+}
+
+void LeaderboardView::CloseForGame() {
+  Close();
+  // The boards are reached through the options: the game is played with neither over it.
+  if (GUIManager* gui = GUIManager::IsInstanceValid() ? GUIManager::instance() : nullptr; gui && gui->option)
+    gui->option->SetActive(false);
+}
+
+const LeaderboardBoard* LeaderboardView::ShownBoard() const {
+  if (tab_ == kChallengeTab) return challengeBoard_ ? &*challengeBoard_ : nullptr;
+  return static_cast<size_t>(tab_) < read_.size() ? &read_[static_cast<size_t>(tab_)] : nullptr;
+}
+
+void LeaderboardView::ReadChallengeBoard() {
+  if (readingChallenge_) return;
+  readingChallenge_ = true;
+  engine::Ref<LeaderboardView> self(this);
+  LeaderboardService::Current().ReadChallengeBoard([self](bool ok, const LeaderboardBoard& read) {
+    if (!self) return;
+    self->readingChallenge_ = false;
+    if (ok) self->challengeBoard_ = read;
+    if (self->tab_ == kChallengeTab) self->Fill();
+  });
+}
+
+void LeaderboardView::OnPlayChallenge() {
+  if (!ShowsBoards() || startingChallenge_) return;
+  LeaderboardService& service = LeaderboardService::Current();
+  auto ordinary = [] {
+    if (LeaderboardView* v = LeaderboardView::instance()) v->CloseForGame();
+    if (GameManager* g = GameManager::IsInstanceValid() ? GameManager::instance() : nullptr) g->PlayFromIdle();
+  };
+  // Offline or nobody signed in: an ordinary game, as the challenge's ticket cannot be had.
+  if (!service.IsSignedIn()) {
+    ordinary();
+    return;
+  }
+  startingChallenge_ = true;
+  const unsigned visit = visit_;
+  engine::Ref<LeaderboardView> self(this);
+  service.ReadChallenge([self, visit, ordinary](bool ok, const DailyChallenge& day) {
+    if (!self || self->visit_ != visit) return;
+    if (!ok) {
+      self->startingChallenge_ = false;
+      ordinary();
+      return;
+    }
+    LeaderboardService::Current().ReadChallengeTicket([self, visit, ordinary, day](bool ok, const LeaderboardTicket& ticket) {
+      if (!self || self->visit_ != visit) return;
+      if (!ok) {
+        self->startingChallenge_ = false;
+        ordinary();
+        return;
+      }
+      // The ghost comes when it comes (none while nobody has played today): the game starts now.
+      self->startingChallenge_ = false;
+      self->CloseForGame();
+      GameManager* g = GameManager::IsInstanceValid() ? GameManager::instance() : nullptr;
+      if (!g) return;
+      g->PlayChallenge(day, ticket);
+      LeaderboardService::Current().ReadGhost([ticketId = ticket.id](bool ok, const ChallengeGhost& ghost) {
+        GameManager* g = GameManager::IsInstanceValid() ? GameManager::instance() : nullptr;
+        if (ok && g && g->Challenge().Armed() && g->Challenge().Ticket().id == ticketId) g->ChallengeGhostRead(ghost);
+      });
+    });
+  });
 }
 
 void LeaderboardView::OnRow(int row) {
   if (!ShowsBoards() || row < 0) return;
-  const LeaderboardBoard* board = static_cast<size_t>(tab_) < read_.size() ? &read_[static_cast<size_t>(tab_)] : nullptr;
+  const LeaderboardBoard* board = ShownBoard();
   if (!board || static_cast<size_t>(row) >= board->top.size() || board->top[static_cast<size_t>(row)].game <= 0) return;
   WatchView* watch = WatchView::instance();
   if (!watch || !watch->root) return;
@@ -220,16 +290,19 @@ void LeaderboardView::Close() {
 std::vector<std::string> LeaderboardView::ShownNames() const {
   std::vector<std::string> names;
   if (!ShowsBoards()) return names;
-  const LeaderboardBoard* board = static_cast<size_t>(tab_) < read_.size() ? &read_[static_cast<size_t>(tab_)] : nullptr;
+  const LeaderboardBoard* board = ShownBoard();
   if (board)
     for (const LeaderboardEntry& e : board->top) names.push_back(e.name);
   return names;
 }
 
 void LeaderboardView::Fill() {
+  // The challenge's board has PLAY where the others have CHANGE NAME.
+  if (renameKey) renameKey->SetActive(tab_ != kChallengeTab);
+  if (challengeKey) challengeKey->SetActive(tab_ == kChallengeTab);
   for (size_t i = 0; i < tabShades.size(); ++i)
     if (tabShades[i]) tabShades[i]->SetActive(static_cast<int>(i) != tab_);
-  const LeaderboardBoard* board = static_cast<size_t>(tab_) < read_.size() ? &read_[static_cast<size_t>(tab_)] : nullptr;
+  const LeaderboardBoard* board = ShownBoard();
   // Nothing read yet and a status to say (LOADING..., NO CONNECTION): it stands alone, not over
   // the empty rows.
   const bool rowsShown = board || !boardStatus || boardStatus->text().empty();

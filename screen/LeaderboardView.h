@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,15 @@ class LeaderboardView : public SingletonMono<LeaderboardView> {
   // Shows the boards and reads them from the server.
   void ShowBoards();
   void OnSignInOk();
+  // 0..2 the day, week and all-time boards, 3 today's challenge board (read when chosen).
   void OnTab(int board);
+  static constexpr int kChallengeTab = 3;
+  // PLAY on the challenge's board: online and signed in, the day's challenge is played (its seed,
+  // options and ticket, raced against the leader's ghost); else an ordinary game.
+  void OnPlayChallenge();
+  // The panel and the options under it close: a game is played.
+  void CloseForGame();
+  engine::Ref<engine::GameObject> renameKey, challengeKey;
   // A press on a row of the board shown: its game is watched, when the server keeps one.
   void OnRow(int row);
   // The watch box went back: the boards again, as they were.
@@ -61,7 +70,12 @@ class LeaderboardView : public SingletonMono<LeaderboardView> {
   void ShowNameBox(NameMode mode);
   void Fill();
   std::function<void()> onSignedIn_, onClosed_;
+  const LeaderboardBoard* ShownBoard() const;
+  void ReadChallengeBoard();
   std::vector<LeaderboardBoard> read_;
+  std::optional<LeaderboardBoard> challengeBoard_;
+  bool readingChallenge_ = false;
+  bool startingChallenge_ = false;
   NameMode mode_ = NameMode::SignIn;
   int tab_ = 0;
   bool reading_ = false;

@@ -344,3 +344,20 @@ void DesktopLeaderboardService::ReadBoards(BoardsDone done) {
     }
   }
 }
+
+void DesktopLeaderboardService::ReadChallengeBoard(std::function<void(bool, const LeaderboardBoard&)> done) {
+  const bool sent = LeaderboardRequest::Send(
+      "GET", "/v1/boards/challenge?top=10", "", Store().GetString(kTokenKey, ""),
+      [done](long status, const std::string& body) {
+        const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+        LeaderboardBoard b{"challenge", {}, std::nullopt};
+        const bool ok = status == 200 && answer.is_object() && answer.contains("top") && answer["top"].is_array();
+        if (ok) {
+          for (const auto& row : answer["top"]) b.top.push_back(EntryOf(row));
+          if (answer.contains("me") && answer["me"].is_object() && answer["me"]["rank"].is_number_integer())
+            b.me = EntryOf(answer["me"]);
+        }
+        if (done) done(ok, b);
+      });
+  if (!sent && done) done(false, {});
+}

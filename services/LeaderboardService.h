@@ -103,6 +103,10 @@ class LeaderboardService {
   virtual void ReadChallengeTicket(std::function<void(bool success, const LeaderboardTicket& ticket)> done) {
     if (done) done(false, {});
   }
+  // Today's challenge board (top ten and the signed-in player's rank); `done` runs once.
+  virtual void ReadChallengeBoard(std::function<void(bool success, const LeaderboardBoard& board)> done) {
+    if (done) done(false, {});
+  }
   // Whether a leaderboard answers now (a server, not only a network); `done` runs once.
   virtual void CheckServer(std::function<void(bool answered)> done) {
     if (done) done(false);
@@ -155,6 +159,7 @@ class DesktopLeaderboardService final : public LeaderboardService {
   void ReadChallenge(std::function<void(bool success, const DailyChallenge& challenge)> done) override;
   void ReadGhost(std::function<void(bool success, const ChallengeGhost& ghost)> done) override;
   void ReadChallengeTicket(std::function<void(bool success, const LeaderboardTicket& ticket)> done) override;
+  void ReadChallengeBoard(std::function<void(bool success, const LeaderboardBoard& board)> done) override;
   // Sends the oldest queued game, if any, and goes on with the next.
   void Flush(double delaySeconds = 0.0);
   std::size_t Queued() const;

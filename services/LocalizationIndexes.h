@@ -74,10 +74,12 @@ struct LocalizationIndexes {
   // The leaderboard panel.
   static constexpr const char* LB_ALL_TIME = "LB_ALL_TIME";
   static constexpr const char* LB_BACK = "LB_BACK";
+  static constexpr const char* LB_CHALLENGE = "LB_CHALLENGE";
   static constexpr const char* LB_CHANGE_NAME = "LB_CHANGE_NAME";
   static constexpr const char* LB_CHANGE_YOUR_NAME = "LB_CHANGE_YOUR_NAME";
   static constexpr const char* LB_CHOOSE_NAME = "LB_CHOOSE_NAME";
   static constexpr const char* LB_DAY = "LB_DAY";
+  static constexpr const char* LB_PLAY = "LB_PLAY";
   static constexpr const char* LB_LOADING = "LB_LOADING";
   static constexpr const char* LB_NAME_HINT = "LB_NAME_HINT";
   static constexpr const char* LB_NOT_RANKED = "LB_NOT_RANKED";

@@ -20,6 +20,13 @@ uint64_t GameManager::NextGameSeedToPlay() {
 
 void GameManager::TakeTicketForGame() {
   LeaderboardService& board = LeaderboardService::Current();
+  if (challenge.Armed()) {
+    // The challenge's own ticket: its seed is prepared already, and the pool's stays for later.
+    gameTicket = challenge.Ticket().id;
+    nextTicket.clear();
+    unranked = false;
+    return;
+  }
   // Tickets fetched since the idle screen came: the game is played on one of them.
   if (nextTicket.empty() && board.PeekTicket()) PrepareNextGame(NextGameSeedToPlay());
   gameTicket = board.TakeTicket(nextTicket) ? nextTicket : std::string();

@@ -142,6 +142,7 @@ void GameManager::GameOver() {
   endedGame = true;
   RecordResult(true);
   ReportFinishedGame();
+  EndChallenge();
   StartCoroutine(kResetRoutineName, ResetRoutine());
 }
 
@@ -154,6 +155,7 @@ void GameManager::Reset() {
   AudioManager::instance()->PlayBGM(BGMType::Reset);
   if (currentTile) currentTile->StopAllCoroutines();
   RecordResult(false);
+  EndChallenge();
   StartCoroutine(kResetRoutineName, ResetRoutine());
 }
 

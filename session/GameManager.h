@@ -18,6 +18,7 @@
 #include "engine/Ref.h"
 #include "engine/Resources.h"
 #include "engine/Routine.h"
+#include "session/ChallengeRace.h"
 #include "services/SingletonMono.h"
 #include "services/UtilExtension.h"
 #include "session/GameState.h"
@@ -74,6 +75,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
  public:
   void Awake() override;  // creation
   void Start() override;  // once, before the first frame
+  void Update() override;  // follows the challenge's ghost
 
   bool IsPause() const { return _isPause; }
   void IsPause(bool value);
@@ -114,6 +116,18 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   // The game started last was played with no leaderboard ticket by a signed-in player: it is
   // kept in the local ranking only (the screen says so until the next game starts).
   bool PlayedUnranked() const { return unranked; }
+
+  // ---- the day's challenge (GameManager.Challenge.cpp)
+  // Starts the day's challenge from the idle screen: its seed and options for that one game,
+  // sent with its ticket; the player's own options come back when it ends.
+  void PlayChallenge(const DailyChallenge& day, const LeaderboardTicket& ticket);
+  // An ordinary game from the idle screen (a challenge chosen offline or not signed in).
+  void PlayFromIdle();
+  // The leader's ghost for the challenge armed or in play.
+  void ChallengeGhostRead(ChallengeGhost ghost) { challenge.SetGhost(std::move(ghost)); }
+  // Follows the ghost at the game's frame while a challenge is played.
+  void FollowChallenge();
+  const ChallengeRace& Challenge() const { return challenge; }
 
   // ---- piece generation and preview (GameManager.Generation.cpp)
   void RandomNextTile();
@@ -223,6 +237,8 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void ReportFinishedGame();
   uint64_t NextGameSeedToPlay();
   void TakeTicketForGame();
+  void EndChallenge();
+  ChallengeRace challenge;
   rules::RandomStream gameRandom;
   uint64_t gameSeed = 0;
   bool seedFresh = false;
