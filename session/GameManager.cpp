@@ -68,6 +68,7 @@ void GameManager::Init() {
 
 void GameManager::Start() {
   gameState = GameState::None;
+  PutBackOptionsAChallengeKept();
   if (Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty()) PrepareNextGame(NextGameSeedToPlay());
 }
 

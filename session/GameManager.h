@@ -238,6 +238,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   uint64_t NextGameSeedToPlay();
   void TakeTicketForGame();
   void EndChallenge();
+  void PutBackOptionsAChallengeKept();
   ChallengeRace challenge;
   rules::RandomStream gameRandom;
   uint64_t gameSeed = 0;

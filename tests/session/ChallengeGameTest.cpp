@@ -111,4 +111,28 @@ TEST_F(ChallengeGame, PlaysTheDaysSeedAndOptionsRacesTheGhostAndGivesTheOptionsB
   EXPECT_FALSE(g.Challenge().Armed());
 }
 
+// A game quit in the middle of a challenge: the next start gives the player's options back.
+TEST_F(ChallengeGame, AChallengeQuitInTheMiddleGivesThePlayersOptionsBackAtTheNextStart) {
+  StartToReady();
+  gm().Level(1);
+  gm().LevelSpeed(7);
+  gm().AutoLevelUp(1);
+  gm().QuickDown(1);
+  DailyChallenge day;
+  day.seed = 99;
+  day.level = 3;
+  day.speed = 12;
+  day.autoLevelUp = false;
+  day.quickDown = false;
+  gm().PlayChallenge(day, {"challenge-ticket", day.seed});
+  Step(30);
+  ASSERT_EQ(gm().LevelSpeed(), 12);
+  Unbuild();
+  StartToReady();
+  EXPECT_EQ(gm().Level(), 1);
+  EXPECT_EQ(gm().LevelSpeed(), 7);
+  EXPECT_EQ(gm().AutoLevelUp(), 1);
+  EXPECT_EQ(gm().QuickDown(), 1);
+}
+
 }  // namespace
