@@ -4,14 +4,7 @@
 # score moves during play, and the difference to it stands at the end. Each player's own options
 # are back afterwards.
 source "$(dirname "$0")/lib.sh"
-API="$(dirname "$STACKWELL")/stackwell-api"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-base="http://127.0.0.1:$port/"
-"$API" --port "$port" --database "$WORK/lb.db" >> "$WORK/api.log" 2>&1 &
-api_pid=$!
-trap 'kill $api_pid 2>/dev/null || true; rm -rf "$WORK"' EXIT
-for _ in $(seq 50); do curl -s "${base}stackwell" >/dev/null && break; sleep 0.1; done
-settle() { for _ in $(seq "${1:-20}"); do echo "sleep 0.1"; echo "frames 2"; done; }
+start_leaderboard_server
 # Signs in as $1, opens the challenge's board and plays it: the piece falls held down, and the
 # game waits (real seconds) once started while its ticket is made older than the game.
 script() {

@@ -21,7 +21,6 @@ stop_api() { kill "$api_pid"; wait "$api_pid" 2>/dev/null || true; }
 trap 'kill $api_pid 2>/dev/null || true; rm -rf "$WORK"' EXIT
 stored() { sqlite3 "$WORK/d/store.db" "SELECT value FROM prefs WHERE key='$1'"; }
 count() { python3 -c 'import json,sys; print(len(json.loads(sys.stdin.read() or "[]")))'; }
-settle() { for _ in $(seq "${1:-20}"); do echo "sleep 0.1"; echo "frames 2"; done; }
 
 # 1. Signed in with the server up: the game keeps three tickets for games to come.
 start_api

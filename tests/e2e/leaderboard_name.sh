@@ -17,7 +17,6 @@ for _ in $(seq 50); do curl -s "${base}stackwell" >/dev/null && break; sleep 0.1
 run() {  # DATA-DIR SCRIPT
   "$STACKWELL" --headless --data-dir "$1" --seed 2 --set QuickDown=1 --set Level=2 --api-base-url "$base" --script "$2"
 }
-settle() { for _ in $(seq "${1:-20}"); do echo "sleep 0.1"; echo "frames 2"; done; }
 stored() { sqlite3 "$1/store.db" "SELECT value FROM prefs WHERE key='$2'"; }
 said() { json "$1" "s['leaderboard']['$2']"; }
 

@@ -4,15 +4,8 @@
 # playback ends with the score the board shows, and the player's saved game, high score, ranking
 # and options are the same rows afterwards.
 source "$(dirname "$0")/lib.sh"
-API="$(dirname "$STACKWELL")/stackwell-api"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-base="http://127.0.0.1:$port/"
-"$API" --port "$port" --database "$WORK/lb.db" >> "$WORK/api.log" 2>&1 &
-api_pid=$!
-trap 'kill $api_pid 2>/dev/null || true; rm -rf "$WORK"' EXIT
-for _ in $(seq 50); do curl -s "${base}stackwell" >/dev/null && break; sleep 0.1; done
+start_leaderboard_server
 run() { "$STACKWELL" --headless --data-dir "$WORK/d" --api-base-url "$base" "$@"; }
-settle() { for _ in $(seq "${1:-20}"); do echo "sleep 0.1"; echo "frames 2"; done; }
 about() { echo "click options"; echo "frames 5"; echo "widget aboutToggle click"; echo "frames 5"
           echo "widget leaderboardButton click"; }
 # The player's rows: all but the leaderboard's, the launch count, and the saved game of the game
