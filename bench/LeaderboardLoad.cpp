@@ -44,6 +44,7 @@
 #include "services/AdSettings.h"
 #include "session/GameManager.h"
 #include "session/GameRecorder.h"
+#include "tests/support/FreePort.h"
 
 namespace {
 
@@ -301,17 +302,6 @@ bool EmptyPostgres(const std::string& conninfo) {
   return ok;
 }
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 // `n` stackwell-api processes over one database, each on a port of its own; their pids and ports.
 bool StartProcesses(const std::string& api, const std::string& config, const std::string& database, int n,

@@ -22,6 +22,7 @@
 #include "server/PostgresFixture.h"
 #include "server/Served.h"
 #include "server/TrustedProxies.h"
+#include "support/FreePort.h"
 
 namespace {
 
@@ -187,17 +188,6 @@ class ServerProcess {
   int port() const { return port_; }
 
  private:
-  static int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-  }
   pid_t pid_ = -1;
   int port_ = 0;
 };

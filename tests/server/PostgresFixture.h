@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/FreePort.h"
+
 // A PostgreSQL 15 of the test's own: initdb into a temporary folder, a free port on loopback,
 // run as an unprivileged user when the test runs as root (the server refuses root). Empty
 // conninfo() with skipReason() when the binaries are not installed.
@@ -107,18 +109,6 @@ class OwnPostgres {
       if (parent == master) out.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
     }
     return out;
-  }
-  static int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    const int port = ntohs(a.sin_port);
-    close(fd);
-    return port;
   }
 
   std::string bin_, dir_, user_, as_, conninfo_, skip_, failure_;
