@@ -129,9 +129,13 @@ if stale freetype libfreetype.a; then
   dir="$(fetch freetype 'freetype-2*')"
   # TrueType outlines only (web/deps/ftmodule.h).
   cp "$here/deps/ftmodule.h" "$dir/include/freetype/config/ftmodule.h"
-  # No gzip inside: the faces are plain TrueType files, not WOFF or compressed bitmap fonts.
-  sed -i 's|^#define FT_CONFIG_OPTION_USE_ZLIB$|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' \
-    "$dir/include/freetype/config/ftoption.h"
+  # The faces are plain static TrueType files: no gzip (WOFF, compressed bitmap fonts), no
+  # variation axes, colour layers or BDF tables, no Mac resource forks, no incremental loading.
+  for option in FT_CONFIG_OPTION_USE_ZLIB TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_COLOR_LAYERS \
+      TT_CONFIG_OPTION_BDF FT_CONFIG_OPTION_MAC_FONTS FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK \
+      FT_CONFIG_OPTION_INCREMENTAL; do
+    sed -i "s|^#define $option\$|/* #undef $option */|" "$dir/include/freetype/config/ftoption.h"
+  done
   cmake_dep freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   built freetype
