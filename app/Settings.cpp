@@ -371,7 +371,8 @@ void MoveSettingsFromDataFolder(const std::string& dataFolder, const std::string
     // Another file system: a copy that is whole before the old one goes.
     ec.clear();
     const fs::path part = to.string() + ".new";
-    fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
+    std::string why;
+    if (!engine::CopyRegularFile(from.string(), part.string(), why)) ec = std::make_error_code(std::errc::io_error);
     if (!ec) fs::rename(part, to, ec);
     if (ec) {
       fs::remove(part, ec);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "engine/GameObject.h"
@@ -60,16 +61,35 @@ std::map<std::pair<std::string, int>, Font>& Fonts() {
   static std::map<std::pair<std::string, int>, Font> fonts;
   return fonts;
 }
+
+// Fonts whose file gave way to a whole face (a page's cut label faces) are opened again from it,
+// in place: whoever holds one keeps a valid font, and its new id redraws what it drew.
+void ReopenWholeFaces(Graphics& graphics, std::map<std::pair<std::string, int>, Font>& fonts) {
+  static std::set<std::string> reopened;
+  for (auto& [key, font] : fonts) {
+    const std::string file = Graphics::FontFile(key.first);
+    if (file == key.first || reopened.count(key.first)) continue;
+    Font whole = graphics.LoadFont(file, key.second);
+    if (whole.Valid()) font = std::move(whole);
+  }
+  for (auto& [key, font] : fonts)
+    if (Graphics::FontFile(key.first) != key.first) reopened.insert(key.first);
+}
 }  // namespace
 
 const Font* FontLibrary::Get(Graphics& graphics, const std::string& path, int pixelSize) {
   auto& fonts = Fonts();
+  static int filesSeen = 0;
+  if (const int changed = Graphics::FontFilesChanged(); changed != filesSeen) {
+    filesSeen = changed;
+    ReopenWholeFaces(graphics, fonts);
+  }
   // Probe without building a key string: paths are few, sizes fewer.
   for (auto& [key, font] : fonts)
     if (key.second == pixelSize && key.first == path) return font.Valid() ? &font : nullptr;
   // A font still arriving is asked for again once it is there, not remembered as missing.
   if (Graphics::FontArriving(path)) return nullptr;
-  Font font = graphics.LoadFont(path, pixelSize);
+  Font font = graphics.LoadFont(Graphics::FontFile(path), pixelSize);
   auto [it, _] = fonts.emplace(std::make_pair(path, pixelSize), std::move(font));
   return it->second.Valid() ? &it->second : nullptr;
 }

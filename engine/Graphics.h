@@ -152,6 +152,12 @@ class Graphics {
   // A font FindFont gave whose file is still on its way (only in a page): nothing draws with it
   // yet, and it is no failure.
   static bool FontArriving(const std::string& path);
+  // In a page the first load's label faces are cut to the game's own texts, and a text with a
+  // letter a cut lacks fetches the whole face. The file to open for the font at `path` now (the
+  // whole face once it is there; elsewhere `path` itself), and a count that moves each time a
+  // whole face arrives (always 0 on the desktop).
+  static std::string FontFile(const std::string& path);
+  static int FontFilesChanged();
 
   // Rendered lines are kept as white textures and tinted at draw time, so steady frames
   // render no text. For tests.

@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "engine/Log.h"
+#include "engine/RegularFile.h"
 
 namespace engine {
 namespace {
@@ -474,7 +475,8 @@ Prefs::Opened Prefs::ReadCopy(Rows& rows, std::string& why) {
   if (ec || !::mkdtemp(folder.data())) return Opened::Failed;
   const std::string copy = (fs::path(folder) / "store.db").string();
   Opened result = Opened::Failed;
-  if (fs::copy_file(path_, copy, ec) && fs::copy_file(path_ + "-wal", copy + "-wal", ec)) {
+  std::string copyWhy;
+  if (CopyRegularFile(path_, copy, copyWhy) && CopyRegularFile(path_ + "-wal", copy + "-wal", copyWhy)) {
     result = TryOpen(copy, Access::ReadOnly, rows, why);
     why = "copy: " + why;
   }

@@ -98,4 +98,51 @@ bool WriteWholeFile(const std::string& path, std::string_view text, std::string&
   return true;
 }
 
+bool CopyRegularFile(const std::string& from, const std::string& to, std::string& why) {
+  why.clear();
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) {
+    why = errno == ENOENT ? "does not exist" : std::string("cannot be read (") + std::strerror(errno) + ")";
+    return false;
+  }
+  if (const char* what = NotAFile(st.st_mode)) {
+    why = what;
+    return false;
+  }
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) {
+    why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    return false;
+  }
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  if (!out) {
+    why = std::string("cannot be written to ") + to + " (" + std::strerror(errno) + ")";
+    std::fclose(in);
+    return false;
+  }
+  char buffer[64 * 1024];
+  bool whole = true;
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, in);
+    if (n > 0 && std::fwrite(buffer, 1, n, out) != n) {
+      why = std::string("cannot be written to ") + to + " (" + std::strerror(errno) + ")";
+      whole = false;
+      break;
+    }
+    if (n < sizeof buffer) {
+      if (std::ferror(in)) {
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        whole = false;
+      }
+      break;
+    }
+  }
+  std::fclose(in);
+  if (std::fclose(out) != 0 && whole) {
+    why = std::string("cannot be written to ") + to + " (" + std::strerror(errno) + ")";
+    whole = false;
+  }
+  return whole;
+}
+
 }  // namespace engine

@@ -20,4 +20,9 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, std::str
 // ("cannot be written (No space left on device)"), when any of it did not reach the file.
 bool WriteWholeFile(const std::string& path, std::string_view text, std::string& why);
 
+// Copies the regular file at `from` to `to` (created or emptied first). False, with `why`, when
+// `from` is missing or not a regular file, or the copy is not whole. (std::filesystem's copy
+// would bring C++'s file streams and locales into the browser build.)
+bool CopyRegularFile(const std::string& from, const std::string& to, std::string& why);
+
 }  // namespace engine

@@ -129,6 +129,13 @@ if stale freetype libfreetype.a; then
   dir="$(fetch freetype 'freetype-2*')"
   # TrueType outlines only (web/deps/ftmodule.h).
   cp "$here/deps/ftmodule.h" "$dir/include/freetype/config/ftmodule.h"
+  # The faces are plain static TrueType files: no gzip (WOFF, compressed bitmap fonts), no
+  # variation axes, colour layers or BDF tables, no Mac resource forks, no incremental loading.
+  for option in FT_CONFIG_OPTION_USE_ZLIB TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_COLOR_LAYERS \
+      TT_CONFIG_OPTION_BDF FT_CONFIG_OPTION_MAC_FONTS FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK \
+      FT_CONFIG_OPTION_INCREMENTAL; do
+    sed -i "s|^#define $option\$|/* #undef $option */|" "$dir/include/freetype/config/ftoption.h"
+  done
   cmake_dep freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   built freetype
@@ -183,22 +190,32 @@ fi
 if stale sqlite3 libsqlite3.a; then
   dir="$(fetch sqlite3 'sqlite3-3*')"
   echo "build-deps: building sqlite3"
-  # The source tree makes its amalgamation with native tools first.
-  if [ ! -f "$src/build-sqlite3/sqlite3.c" ]; then
-    mkdir -p "$src/build-sqlite3"
-    (cd "$src/build-sqlite3" && "$dir/configure" --disable-tcl >"$src/sqlite3.configure.log" 2>&1 &&
-      make -j "$jobs" sqlite3.c >"$src/sqlite3.build.log" 2>&1) ||
-      { tail -n 40 "$src/sqlite3.configure.log" "$src/sqlite3.build.log" 2>/dev/null; exit 1; }
-  fi
+  # Less what the store never calls: the SQL it does not speak (ALTER, views, triggers, CTEs,
+  # window functions, foreign keys, virtual tables, EXPLAIN...), JSON and date functions, UTF-16
+  # texts, tracing, shared cache, deprecated and convenience calls. The grammar ones need the
+  # parser and keyword table made with them, so the amalgamation is made here from the source
+  # tree with the same options (OPTS reaches lemon and mkkeywordhash); the file format is
+  # untouched, so a page's store of an earlier build opens as before.
+  omit="-DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHORIZATION
+    -DSQLITE_OMIT_AUTOINCREMENT -DSQLITE_OMIT_AUTOVACUUM -DSQLITE_OMIT_CHECK -DSQLITE_OMIT_COMPOUND_SELECT
+    -DSQLITE_OMIT_CTE -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_EXPLAIN
+    -DSQLITE_OMIT_FOREIGN_KEY -DSQLITE_OMIT_GENERATED_COLUMNS -DSQLITE_OMIT_INCRBLOB -DSQLITE_OMIT_LOCALTIME
+    -DSQLITE_OMIT_REINDEX -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_VIRTUALTABLE
+    -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_XFER_OPT -DSQLITE_OMIT_COMPILEOPTION_DIAGS
+    -DSQLITE_OMIT_BLOB_LITERAL -DSQLITE_OMIT_LIKE_OPTIMIZATION -DSQLITE_OMIT_OR_OPTIMIZATION
+    -DSQLITE_OMIT_BETWEEN_OPTIMIZATION -DSQLITE_OMIT_QUICKBALANCE -DSQLITE_OMIT_SHARED_CACHE
+    -DSQLITE_OMIT_JSON -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_LOAD_EXTENSION
+    -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_GET_TABLE
+    -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_DECLTYPE"
+  omit="$(echo $omit)"
+  mkdir -p "$src/build-sqlite3"
+  (cd "$src/build-sqlite3" && "$dir/configure" --disable-tcl >"$src/sqlite3.configure.log" 2>&1 &&
+    make -j "$jobs" OPTS="$omit" sqlite3.c >"$src/sqlite3.build.log" 2>&1) ||
+    { tail -n 40 "$src/sqlite3.configure.log" "$src/sqlite3.build.log" 2>/dev/null; exit 1; }
   # One thread and no shared memory in a page: exclusive locking keeps WAL's index on the heap.
-  # Less what the store never calls: JSON functions, UTF-16 texts, tracing, shared cache,
-  # deprecated and convenience calls.
   emcc -Oz -flto -c "$src/build-sqlite3/sqlite3.c" -o "$src/build-sqlite3/sqlite3.o" \
-    -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1 \
-    -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_JSON -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_TRACE \
-    -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK \
-    -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_DECLTYPE \
-    -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_MAX_EXPR_DEPTH=0
+    -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_LOCKING_MODE=1 -DSQLITE_DEFAULT_MEMSTATUS=0 \
+    -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_MAX_EXPR_DEPTH=0 $omit -Wno-undefined-internal
   emar rcs "$prefix/lib/libsqlite3.a" "$src/build-sqlite3/sqlite3.o"
   cp "$src/build-sqlite3/sqlite3.h" "$prefix/include/"
   built sqlite3

@@ -3,9 +3,10 @@
 
 Usage: pack-fonts.py TABLE OUT_DIR
 
-The label font (DejaVu) and the segment digits go with the first load; the Thai, Arabic,
-Korean and Chinese/Japanese faces become files of their own that the page fetches when a text
-in that script is first drawn. Each face keeps the characters the localization table draws
+The label font (DejaVu) and the segment digits go with the first load, the label faces cut to
+the characters of the game's own texts; the label faces' whole Latin and Cyrillic sets (for
+players' names) and the Thai, Arabic, Korean and Chinese/Japanese faces become files of their own
+that the page fetches when a text needs them (fonts/, under the face's own file name). Each face keeps the characters the localization table draws
 with it (the game picks the face from a text's first letter outside Latin and Cyrillic, as
 screen/LocalizationUILabel does) and, where a script is small enough, the whole script, so any
 name in it draws too. pyftsubset (Debian's fonttools) does the cutting; shaping tables stay.
@@ -29,12 +30,18 @@ HANGUL = [(0x1100, 0x11FF), (0x3130, 0x318F), (0xA960, 0xA97F), (0xAC00, 0xD7A3)
 # Kana and CJK punctuation; the ideographs are too many, only those the table uses stay.
 CJK = [(0x3000, 0x30FF), (0xFF00, 0xFFEF)]
 COMMON = [(0x20, 0x40), (0xA0, 0xA0)]  # space, digits and ASCII punctuation inside those texts
+# What the first load's label faces draw beside the table's texts: ASCII (names, numbers), the
+# signs the game writes itself (the banner's dot, the ellipsis of a cut name, the replacement mark).
+FIRST_LABELS = [(0x20, 0x7E), (0xA0, 0xA0), (0xB7, 0xB7), (0x2026, 0x2026), (0xFFFD, 0xFFFD)]
 
 # (file under FONTS, the script whose texts it draws, ranges kept whole, first load?)
 FACES = [
     ("dseg/DSEG7Classic-Bold.ttf", None, [(0x20, 0x7E)], True),
-    ("dejavu/DejaVuSans.ttf", "Other", LATIN_NAMES, True),
-    ("dejavu/DejaVuSans-Bold.ttf", "Other", LATIN_NAMES, True),
+    ("dejavu/DejaVuSans.ttf", "Other", FIRST_LABELS, True),
+    ("dejavu/DejaVuSans-Bold.ttf", "Other", FIRST_LABELS, True),
+    # The same faces whole, fetched when a text has a letter the cut lacks (a name).
+    ("dejavu/DejaVuSans.ttf", "Other", LATIN_NAMES, False),
+    ("dejavu/DejaVuSans-Bold.ttf", "Other", LATIN_NAMES, False),
     ("noto/NotoSansThai-Regular.ttf", "Thai", THAI + COMMON, False),
     ("noto/NotoSansThai-Bold.ttf", "Thai", THAI + COMMON, False),
     ("noto/NotoSansArabic-Regular.ttf", "Arabic", ARABIC + COMMON, False),
@@ -94,7 +101,7 @@ def main():
         with open(unicodes, "w") as f:
             f.write("\n".join(f"U+{c:04X}" for c in sorted(chars)))
         subprocess.run(["pyftsubset", source, f"--unicodes-file={unicodes}", f"--output-file={target}",
-                        "--layout-features=*", "--name-IDs=*", "--notdef-outline", "--glyph-names"],
+                        "--layout-features=*", "--name-IDs=*", "--notdef-outline"],
                        check=True)
         os.remove(unicodes)
         print(f"pack-fonts: {name}: {os.path.getsize(source)} -> {os.path.getsize(target)} bytes "

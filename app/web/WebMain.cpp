@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -241,6 +242,44 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* stackwell_locate(const char* name) {
     text = "{\"x\":" + std::to_string(p.x) + ",\"y\":" + std::to_string(p.y) + "}";
     break;
   }
+  return text.c_str();
+}
+
+// For the page's layout test: where the named key answers presses (its raycast targets joined)
+// and how tall its caption ("<name>Caption") is drawn, in canvas pixels; "null" when not shown.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* stackwell_key_box(const char* name) {
+  static std::string text;
+  text = "null";
+  if (!gApp || !name) return text.c_str();
+  engine::GameObject* key = nullptr;
+  engine::GameObject* caption = nullptr;
+  for (size_t i = 0; i < gApp->scene->rootCount(); ++i) {
+    if (!key) key = build::FindDeep(gApp->scene->GetRoot(i), name);
+    if (!caption) caption = build::FindDeep(gApp->scene->GetRoot(i), std::string(name) + "Caption");
+  }
+  if (!key || !key->activeInHierarchy()) return text.c_str();
+  bool any = false;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  auto visit = [&](auto&& self, const engine::GameObject* g) -> void {
+    if (!g->activeSelf()) return;
+    for (const auto& c : g->components())
+      if (auto* d = dynamic_cast<const engine::Drawable*>(c.get()); d && d->raycastTarget) {
+        const engine::RectF r = d->WorldRect();
+        x0 = any ? std::min(x0, r.x) : r.x, y0 = any ? std::min(y0, r.y) : r.y;
+        x1 = any ? std::max(x1, r.x + r.w) : r.x + r.w, y1 = any ? std::max(y1, r.y + r.h) : r.y + r.h;
+        any = true;
+      }
+    for (size_t i = 0; i < g->childCount(); ++i) self(self, g->GetChild(i));
+  };
+  visit(visit, key);
+  if (!any) return text.c_str();
+  const float k = gApp->view.scale;
+  const engine::Vec2 top = gApp->view.ToScreen({x0, y1, 0.f});
+  float captionHeight = 0.f;
+  if (auto* label = caption ? caption->GetComponent<engine::Text>() : nullptr) captionHeight = label->WorldRect().h * k;
+  text = "{\"x\":" + std::to_string(top.x) + ",\"y\":" + std::to_string(top.y) + ",\"w\":" +
+         std::to_string((x1 - x0) * k) + ",\"h\":" + std::to_string((y1 - y0) * k) + ",\"caption\":" +
+         std::to_string(captionHeight) + "}";
   return text.c_str();
 }
 

@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 
 #include "engine/Graphics.h"
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 #include "engine/graphics/GraphicsImpl.h"
 #include "engine/graphics/Sdl.h"
 #ifdef __EMSCRIPTEN__
@@ -22,6 +25,34 @@ using graphics::ToSdl;
 
 namespace {
 std::atomic<std::uint64_t> gNextFontId{1};
+
+#ifdef __EMSCRIPTEN__
+// The page's label faces are cut to the game's own texts; a text with a letter the cut lacks
+// (a player's name) asks for the whole face once, and is drawn again when it arrives. The files
+// the open fonts came from, and those whose whole face was asked for.
+struct FontFiles {
+  std::map<const TTF_Font*, std::string> opened;
+  std::set<std::string, std::less<>> asked;
+};
+
+FontFiles& Files() {
+  static FontFiles files;
+  return files;
+}
+
+void AskForWholeFaceIfLacking(TTF_Font* ttf, std::string_view text) {
+  FontFiles& files = Files();
+  auto it = files.opened.find(ttf);
+  if (it == files.opened.end() || files.asked.count(it->second)) return;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = NextCodepoint(text, i);
+    if (c == '\n' || TTF_GlyphIsProvided32(ttf, Uint32(c))) continue;
+    files.asked.insert(it->second);
+    web::AskForWholeFace(it->second);
+    return;
+  }
+}
+#endif
 }  // namespace
 
 Font::~Font() { Release(); }
@@ -55,6 +86,9 @@ bool Font::HasGlyph(char32_t codepoint) const {
 
 void Font::Release() {
   if (native_) {
+#ifdef __EMSCRIPTEN__
+    Files().opened.erase(static_cast<const TTF_Font*>(native_));
+#endif
     TTF_CloseFont(static_cast<TTF_Font*>(native_));
     TTF_Quit();  // balances the TTF_Init taken in LoadFont
   }
@@ -64,6 +98,9 @@ void Font::Release() {
 }
 
 const graphics::TextLine* Graphics::Impl::FindOrRender(const Font& font, std::string_view text, Align align) {
+#ifdef __EMSCRIPTEN__
+  if (!this->text.Find(font.id_, text)) AskForWholeFaceIfLacking(static_cast<TTF_Font*>(font.native_), text);
+#endif
   return this->text.FindOrRender(renderer, static_cast<TTF_Font*>(font.native_), font.id_, text, align);
 }
 
@@ -72,6 +109,22 @@ bool Graphics::FontArriving([[maybe_unused]] const std::string& path) {
   return web::FontArriving(path);
 #else
   return false;
+#endif
+}
+
+std::string Graphics::FontFile(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+  std::string whole = web::WholeFace(path);
+  if (!whole.empty()) return whole;
+#endif
+  return path;
+}
+
+int Graphics::FontFilesChanged() {
+#ifdef __EMSCRIPTEN__
+  return web::FontFilesChanged();
+#else
+  return 0;
 #endif
 }
 
@@ -90,6 +143,9 @@ Font Graphics::LoadFont(const std::string& path, int pixelSize) {
     TTF_Quit();
     return {};
   }
+#ifdef __EMSCRIPTEN__
+  Files().opened[ttf] = path;
+#endif
   Font f;
   f.native_ = ttf;
   f.id_ = gNextFontId.fetch_add(1);
@@ -132,6 +188,9 @@ Vec2 Graphics::MeasureText(const Font& font, std::string_view utf8) {
   Impl& im = *impl_;
   if (utf8.find('\n') == std::string_view::npos) {
     if (const graphics::TextLine* e = im.text.Find(font.id_, utf8)) return {float(e->width), float(e->height)};
+#ifdef __EMSCRIPTEN__
+    AskForWholeFaceIfLacking(ttf, utf8);
+#endif
     int w = 0, h = 0;
     if (TTF_SizeUTF8(ttf, im.text.Shaped(ttf, utf8), &w, &h) != 0) {
       LogSdlError("Graphics: cannot measure text", TTF_GetError());

@@ -98,6 +98,39 @@ EM_JS(void, JsFetchFont, (const char* urlPtr, const char* pathPtr), {
   }).finally(() => _stackwell_font_arrived());
 });
 
+// Module.stackwellWholeFaces[stem]: "arriving", "ready" or "failed"; the page's first labels stay
+// drawn with the cut face meanwhile.
+EM_JS(int, JsAskForWholeFace, (const char* stemPtr), {
+  const stem = UTF8ToString(stemPtr);
+  const faces = Module.stackwellWholeFaces = Module.stackwellWholeFaces || {};
+  if (faces[stem]) return 1;
+  const name = "fonts/" + stem + ".ttf";
+  if (!Module.stackwellFontListed || !Module.stackwellFontListed(name)) return 0;
+  const url = Module.stackwellFontUrl(name);
+  faces[stem] = "arriving";
+  fetch(url).then((response) => {
+    if (!response.ok) throw new Error("HTTP " + response.status);
+    return response.arrayBuffer();
+  }).then((bytes) => {
+    FS.mkdirTree("/fonts");
+    FS.writeFile("/" + name, new Uint8Array(bytes));
+    faces[stem] = "ready";
+    if (typeof navigator !== "undefined" && navigator.serviceWorker) {
+      navigator.serviceWorker.ready.then((r) => r.active && r.active.postMessage({ keep: url })).catch(() => {});
+    }
+    _stackwell_whole_face_arrived();
+  }).catch((e) => {
+    faces[stem] = "failed";
+    console.error("[error] fonts: cannot fetch " + url + ": " + e);
+  });
+  return 1;
+});
+
+EM_JS(int, JsWholeFaceReady, (const char* stemPtr), {
+  const faces = Module.stackwellWholeFaces;
+  return faces && faces[UTF8ToString(stemPtr)] === "ready" ? 1 : 0;
+});
+
 EM_JS(int, JsFontArriving, (const char* pathPtr), {
   const fonts = Module.stackwellFonts;
   return fonts && fonts[UTF8ToString(pathPtr)] === "arriving" ? 1 : 0;
@@ -126,6 +159,16 @@ struct Watch {
 Watch& W() {
   static Watch watch;
   return watch;
+}
+
+int gWholeFaces = 0;
+
+// The file name of `path` without its folder and ".ttf".
+std::string StemOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".ttf") == 0) stem.resize(stem.size() - 4);
+  return stem;
 }
 
 }  // namespace
@@ -171,10 +214,30 @@ std::string FontByNeed(std::string_view stem) {
 
 bool FontArriving(const std::string& path) { return JsFontArriving(path.c_str()) != 0; }
 
+bool AskForWholeFace(const std::string& path) {
+  // By-need faces are whole already.
+  if (path.rfind("/fonts/", 0) == 0) return false;
+  return JsAskForWholeFace(StemOf(path).c_str()) != 0;
+}
+
+std::string WholeFace(const std::string& path) {
+  if (path.rfind("/fonts/", 0) == 0) return {};
+  const std::string stem = StemOf(path);
+  return JsWholeFaceReady(stem.c_str()) ? "/fonts/" + stem + ".ttf" : std::string();
+}
+
+int FontFilesChanged() { return gWholeFaces; }
+
 }  // namespace engine::web
 
 // A sync asked for while one ran starts when that one ends.
 extern "C" EMSCRIPTEN_KEEPALIVE void stackwell_sync_again() { engine::web::SyncPersistent(); }
+
+// A whole face arrived: the fonts cut from it are opened again from it, and everything redrawn.
+extern "C" EMSCRIPTEN_KEEPALIVE void stackwell_whole_face_arrived() {
+  ++engine::web::gWholeFaces;
+  engine::Redraw::Mark();
+}
 
 // A font arrived (or failed to): what waited for it draws again.
 extern "C" EMSCRIPTEN_KEEPALIVE void stackwell_font_arrived() { engine::Redraw::Mark(); }

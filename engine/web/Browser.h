@@ -21,6 +21,15 @@ bool Share(std::string_view text, std::string_view filePath);
 std::string FontByNeed(std::string_view stem);
 // True while the font at `path` is being fetched.
 bool FontArriving(const std::string& path);
+// A face of the first load may be a cut of a whole face the page lists by the same file name
+// (fonts/<stem>.ttf). Asks for that whole face (the fetch starts once; when it arrives it is
+// written to /fonts/<stem>.ttf, FontFilesChanged moves on and the screen is redrawn). False when
+// the page has no whole face for `path`.
+bool AskForWholeFace(const std::string& path);
+// Where the whole face of the first-load face at `path` is once it arrived, else "".
+std::string WholeFace(const std::string& path);
+// A count that moves each time a whole face arrives.
+int FontFilesChanged();
 
 // The persistent folder: an IndexedDB-backed folder that the page loaded before main ran.
 // Writes land in memory first; SyncPersistent copies them to IndexedDB in the background.

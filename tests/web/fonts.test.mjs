@@ -110,3 +110,54 @@ test("a new build on the server replaces the offline copy, and a Japanese player
     rmSync(root, { recursive: true, force: true });
   }
 });
+
+// The name box while a name is typed, in the phone's CSS pixels.
+const nameBox = { x: 20, y: 150, width: 350, height: 300 };
+
+// Types `name` into the leaderboard's name box and gives its picture once no face is on its way.
+async function typedName(page, name) {
+  await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
+  await tap(page, "options");
+  await page.waitForTimeout(600);
+  await tap(page, "aboutToggle");
+  await page.waitForTimeout(300);
+  await tap(page, "leaderboardButton");
+  await page.waitForTimeout(600);
+  await tap(page, "leaderboardName");
+  // Typed as a phone's keyboard sends letters that no US key has (playwright's own typing of
+  // those sends no key events, which the page's text input listens to).
+  const cdp = await page.context().newCDPSession(page);
+  for (const ch of name) {
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", text: ch, unmodifiedText: ch, key: ch });
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: ch });
+  }
+  await page.waitForTimeout(300);
+  await page.waitForFunction(() => !Object.values(Module.stackwellWholeFaces || {}).includes("arriving"));
+  await page.waitForTimeout(300);
+  return page.screenshot({ clip: nameBox });
+}
+
+test("a name with a letter the first load's label face lacks fetches the whole face and is drawn with it", async () => {
+  const context = await env.browser.newContext({ ...phone, serviceWorkers: "block" });
+  const from = env.server.log.length;
+  const { page, problems } = await openGame(context, env.server.url);
+  await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
+  // The first load's cut faces draw every label: nothing more is fetched for an English player.
+  assert.deepEqual(env.server.log.slice(from).filter((l) => l.path.startsWith("/fonts/")), []);
+  const whole = await typedName(page, "Łukasz Øre");
+  const asked = env.server.log.slice(from).filter((l) => l.path.startsWith("/fonts/")).map((l) => [l.path, l.status]);
+  // The name box draws in the bold face: that face alone comes whole.
+  assert.deepEqual(asked, [[served("fonts/DejaVuSans-Bold.ttf"), 200]]);
+  assert.deepEqual(await page.evaluate(() => Module.stackwellWholeFaces), { "DejaVuSans-Bold": "ready" });
+  assert.deepEqual(problems, []);
+  await context.close();
+
+  // Without the whole face the name's two letters are the cut face's empty boxes.
+  const blocked = await env.browser.newContext({ ...phone, serviceWorkers: "block" });
+  await blocked.route("**/fonts/**", (route) => route.abort());
+  const without = await openGame(blocked, env.server.url);
+  const cut = await typedName(without.page, "Łukasz Øre");
+  assert.ok(!whole.equals(cut), "the name is drawn with the whole face");
+  assert.ok(without.problems.some((p) => /cannot fetch fonts\/DejaVuSans-Bold\.[0-9a-f]{10}\.ttf/.test(p)), without.problems.join("\n"));
+  await blocked.close();
+});
