@@ -2,8 +2,9 @@
 // (found on PATH, or CHROMIUM) driven by playwright-core as a phone with a touch screen.
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
-import { readdirSync } from "node:fs";
-import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -150,4 +151,81 @@ export function useGameServer() {
     await env.server?.close();
   });
   return env;
+}
+
+// The desktop tree's leaderboard server, which the page tests that need one start.
+export const apiExe = process.env.STACKWELL_API || path.resolve(here, "../../build/stackwell-api");
+export const noApi = existsSync(apiExe) ? false : `no ${apiExe} (build the desktop tree first)`;
+
+// A throw-away leaderboard server on a free port with a SQLite store of its own (`database`
+// names another file, e.g. a copy): its address, what it logged, and stop() to end it.
+export async function startApi(database) {
+  const folder = mkdtempSync(path.join(tmpdir(), "stackwell-api-"));
+  const api = { folder, database: database || path.join(folder, "lb.db"), output: "" };
+  const proc = spawn(apiExe, ["--port", "0", "--database", api.database]);
+  proc.stdout.on("data", (d) => { api.output += d; });
+  proc.stderr.on("data", (d) => { api.output += d; });
+  const exited = new Promise((ok) => proc.on("exit", ok));
+  api.stop = async () => {
+    if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGTERM");
+    await exited;
+    rmSync(folder, { recursive: true, force: true });
+  };
+  const end = Date.now() + 10000;
+  while (!/listening on (http:\/\/[^ ]+\/)/.test(api.output) && Date.now() < end) await new Promise((ok) => setTimeout(ok, 50));
+  api.base = /listening on (http:\/\/[^ ]+\/)/.exec(api.output)?.[1];
+  if (!api.base) {
+    await api.stop();
+    throw new Error(`the API server did not start: ${api.output}`);
+  }
+  return api;
+}
+
+// Signs in under `name` from the about page; the leaderboard stays open on its boards.
+// A panel takes no press in its first 0.35 s.
+export async function signIn(page, name) {
+  await tap(page, "options");
+  await page.waitForTimeout(600);
+  await tap(page, "aboutToggle");
+  await page.waitForTimeout(300);
+  await tap(page, "leaderboardButton");
+  await page.waitForTimeout(600);
+  await tap(page, "leaderboardName");
+  await page.keyboard.type(name);
+  await tap(page, "leaderboardOk");
+  await waitForState(page, (x) => x.leaderboard?.page === "boards", "the boards after signing in", 10000);
+  await page.waitForTimeout(500);
+}
+
+// Holds the down key through each piece's fall (a soft drop, as a thumb does) until the game
+// is over; `each` sees every state in play. Returns the last state in play and the first after.
+export async function dropUntilOver(page, each = async () => {}) {
+  let playing;
+  for (let i = 0; i < 80; i++) {
+    await page.keyboard.down("ArrowDown");
+    await page.waitForTimeout(1200);
+    await page.keyboard.up("ArrowDown");
+    await page.waitForTimeout(300);
+    const s = await state(page);
+    if (s.gameState !== "Playing") return { playing, over: s };
+    playing = s;
+    await each(s);
+  }
+  throw new Error("the game did not end");
+}
+
+async function shown(page, name) {
+  return page.evaluate((n) => Module.UTF8ToString(Module.ccall("stackwell_locate", "number", ["string"], [n])) !== "null", name);
+}
+
+// After a game the house network may show its card: closed with its key once it may be.
+export async function closeCard(page) {
+  await waitForState(page, (x) => x.gameState === "Ready", "the idle screen after the game", 30000);
+  for (const end = Date.now() + 3000; Date.now() < end; await page.waitForTimeout(100)) {
+    if (!(await shown(page, "HouseAdClose"))) continue;
+    await page.waitForTimeout(1200);
+    await tap(page, "HouseAdClose");
+    for (const gone = Date.now() + 5000; (await shown(page, "HouseAdClose")) && Date.now() < gone;) await page.waitForTimeout(100);
+    return;
+  }
 }
