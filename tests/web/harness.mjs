@@ -197,15 +197,20 @@ export async function signIn(page, name) {
   await page.waitForTimeout(500);
 }
 
-// Holds the down key through each piece's fall (a soft drop, as a thumb does) until the game
-// is over; `each` sees every state in play. Returns the last state in play and the first after.
+// Holds the down key through a piece's fall: a soft drop, as a thumb does.
+export async function softDrop(page) {
+  await page.keyboard.down("ArrowDown");
+  await page.waitForTimeout(1200);
+  await page.keyboard.up("ArrowDown");
+  await page.waitForTimeout(300);
+}
+
+// Soft drops until the game is over; `each` sees every state in play. Returns the last state
+// in play and the first after it.
 export async function dropUntilOver(page, each = async () => {}) {
   let playing;
   for (let i = 0; i < 80; i++) {
-    await page.keyboard.down("ArrowDown");
-    await page.waitForTimeout(1200);
-    await page.keyboard.up("ArrowDown");
-    await page.waitForTimeout(300);
+    await softDrop(page);
     const s = await state(page);
     if (s.gameState !== "Playing") return { playing, over: s };
     playing = s;
@@ -228,4 +233,41 @@ export async function closeCard(page) {
     for (const gone = Date.now() + 5000; (await shown(page, "HouseAdClose")) && Date.now() < gone;) await page.waitForTimeout(100);
     return;
   }
+}
+
+// From the open leaderboard: the challenge's board, then PLAY, until the day's game is under way.
+export async function startChallenge(page, leaders) {
+  await tap(page, "leaderboardChallenge");
+  await waitForState(page, (x) => x.targets.leaderboardPlayChallenge, "PLAY on the challenge's board");
+  await waitForState(page, (x) => x.leaderboard.names.join() === leaders.join(), `the challenge's board: ${leaders}`);
+  await page.waitForTimeout(400);
+  await tap(page, "leaderboardPlayChallenge");
+  return waitForState(page, (x) => x.gameState === "Playing" && x.challenge.armed, "the challenge's game", 10000);
+}
+
+// A first player's games on the server, played in a page of their own: an ordinary game at the
+// fastest speed, ranked on the boards to be watched, and the day's challenge, to be raced.
+export async function playAsLeader(browser, url, name) {
+  const context = await browser.newContext(phone);
+  const { page } = await openGame(context, url);
+  await waitForState(page, (x) => x.gameState === "Ready", "the leader's idle screen", 30000);
+  await signIn(page, name);
+  await tap(page, "leaderboardClose");
+  await page.waitForTimeout(300);
+  await tap(page, "okButton");
+  for (let i = 0; i < 19; i++) await tap(page, "right");
+  await waitForState(page, (x) => x.levelSpeed === 20 && !x.visible.option, "speed 20", 5000);
+  await tap(page, "rotate");
+  const played = await waitForState(page, (x) => x.gameState === "Gameover", "the leader's game over", 60000);
+  await closeCard(page);
+  await tap(page, "options");
+  await page.waitForTimeout(600);
+  await tap(page, "aboutToggle");
+  await page.waitForTimeout(300);
+  await tap(page, "leaderboardButton");
+  await page.waitForTimeout(600);
+  await startChallenge(page, []);
+  const { over } = await dropUntilOver(page);
+  await context.close();
+  return { played, challenge: over };
 }

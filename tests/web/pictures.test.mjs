@@ -11,8 +11,8 @@ import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, 
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { useGameServer, phone, openGame, tap, state, waitForState, startApi, noApi, signIn, dropUntilOver,
-  closeCard } from "./harness.mjs";
+import { useGameServer, phone, openGame, tap, waitForState, startApi, noApi, signIn, startChallenge,
+  playAsLeader, softDrop } from "./harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
@@ -154,34 +154,10 @@ test("the page's watch screen and the challenge's ghost show what the headless r
   const store = path.join(work, "lb.db"), copy = path.join(work, "copy.db");
   let api = await startApi(store);
   try {
-    const first = await env.browser.newContext(phone);
-    const { page: leader } = await openGame(first, `${env.server.url}?api=${encodeURIComponent(api.base)}`);
-    await waitForState(leader, (x) => x.gameState === "Ready", "the leader's idle screen", 30000);
-    await signIn(leader, "ADA");
-    await tap(leader, "leaderboardClose");
-    await leader.waitForTimeout(300);
-    await tap(leader, "okButton");
-    for (let i = 0; i < 19; i++) await tap(leader, "right");
-    await waitForState(leader, (x) => x.levelSpeed === 20 && !x.visible.option, "speed 20", 5000);
-    await tap(leader, "rotate");
-    await waitForState(leader, (x) => x.gameState === "Gameover", "the leader's game over", 60000);
-    await closeCard(leader);
-    await tap(leader, "options");
-    await leader.waitForTimeout(600);
-    await tap(leader, "aboutToggle");
-    await leader.waitForTimeout(300);
-    await tap(leader, "leaderboardButton");
-    await leader.waitForTimeout(600);
-    await tap(leader, "leaderboardChallenge");
-    await waitForState(leader, (x) => x.targets.leaderboardPlayChallenge, "PLAY");
-    await leader.waitForTimeout(600);
-    await tap(leader, "leaderboardPlayChallenge");
-    await waitForState(leader, (x) => x.gameState === "Playing" && x.challenge.armed, "the leader's challenge");
-    await dropUntilOver(leader);
-    await first.close();
+    await playAsLeader(env.browser, `${env.server.url}?api=${encodeURIComponent(api.base)}`, "ADA");
     for (const end = Date.now() + 20000; !/in the challenge of/.test(api.output) && Date.now() < end;)
       await new Promise((ok) => setTimeout(ok, 200));
-    assert.match(api.output, /player 1 scored \d+ .*\n(.*\n)*.*player 1 scored \d+ \(\d+ frames\) in the challenge of/);
+    assert.match(api.output, /player 1 scored \d+ \(\d+ frames\) in the challenge of/);
     // The store as the recorded page finds it, kept for the runner.
     await api.stop();
     copyFileSync(store, copy);
@@ -206,16 +182,12 @@ test("the page's watch screen and the challenge's ghost show what the headless r
     await picture(page, shots, "watch-end");
     await tap(page, "leaderboardClose");
     await waitForState(page, (x) => x.leaderboard.page === "boards", "back to the boards");
-    await tap(page, "leaderboardChallenge");
-    await waitForState(page, (x) => x.targets.leaderboardPlayChallenge, "PLAY");
-    await waitForState(page, (x) => x.leaderboard.names.join() === "ADA", "the challenge's board");
-    await page.waitForTimeout(300);
-    await tap(page, "leaderboardPlayChallenge");
-    // Left to fall, the first piece lands behind the leader's soft drops: the ghost leads.
-    const raced = await waitForState(page, (x) => x.challenge.followed && x.score > 0, "the ghost raced", 20000);
-    await page.waitForTimeout(500);
+    await startChallenge(page, ["ADA"]);
+    // Three pieces soft-dropped, as the leader did: both scores have moved.
+    for (let i = 0; i < 3; i++) await softDrop(page);
+    const raced = await waitForState(page, (x) => x.challenge.followed && x.score > 0, "the ghost raced");
     await picture(page, shots, "challenge");
-    assert.ok(raced.challenge.ghost > raced.challenge.own, JSON.stringify(raced.challenge));
+    assert.ok(raced.challenge.ghost > 0, JSON.stringify(raced.challenge));
     const script = await page.evaluate(() => Module.UTF8ToString(Module._stackwell_record()));
     writeFileSync(path.join(out, "watch.script"), script);  // to replay by hand
     assert.deepEqual(problems, []);

@@ -3,8 +3,8 @@
 // challenge is raced against the ghost of a first player's game.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { useGameServer, phone, openGame, tap, state, waitForState, startApi, noApi, signIn, dropUntilOver,
-  closeCard } from "./harness.mjs";
+import { useGameServer, phone, openGame, tap, state, waitForState, startApi, noApi, signIn, startChallenge,
+  dropUntilOver, closeCard } from "./harness.mjs";
 
 const env = useGameServer();
 let api;
@@ -114,12 +114,7 @@ test("the day's challenge in the page: PLAY races the ghost of the first player'
     for (let i = 1; i < ownSpeed; i++) await tap(page, "right");
     await waitForState(page, (x) => x.levelSpeed === ownSpeed, `speed ${ownSpeed}`, 5000);
     await signIn(page, name);
-    await tap(page, "leaderboardChallenge");
-    await waitForState(page, (x) => x.targets.leaderboardPlayChallenge, "PLAY on the challenge's board");
-    await waitForState(page, (x) => x.leaderboard.names.join() === leaders.join(), `the challenge's board: ${leaders}`);
-    await page.waitForTimeout(400);
-    await tap(page, "leaderboardPlayChallenge");
-    const start = await waitForState(page, (x) => x.gameState === "Playing" && x.challenge.armed, "the challenge's game", 10000);
+    const start = await startChallenge(page, leaders);
     assert.equal(start.levelSpeed, 1, "the day's options");
     for (let i = 0; i < lefts; i++) await tap(page, "left");
     const seen = [];
