@@ -181,15 +181,22 @@ export async function startApi(database) {
   return api;
 }
 
-// Signs in under `name` from the about page; the leaderboard stays open on its boards.
-// A panel takes no press in its first 0.35 s.
-export async function signIn(page, name) {
-  await tap(page, "options");
-  await page.waitForTimeout(600);
+// The leaderboard from the about page, the options opened first unless they are. A panel takes
+// no press in its first 0.35 s.
+export async function openLeaderboard(page) {
+  if (!(await state(page)).visible.option) {
+    await tap(page, "options");
+    await page.waitForTimeout(600);
+  }
   await tap(page, "aboutToggle");
   await page.waitForTimeout(300);
   await tap(page, "leaderboardButton");
   await page.waitForTimeout(600);
+}
+
+// Signs in under `name`; the leaderboard stays open on its boards.
+export async function signIn(page, name) {
+  await openLeaderboard(page);
   await tap(page, "leaderboardName");
   await page.keyboard.type(name);
   await tap(page, "leaderboardOk");
@@ -245,6 +252,20 @@ export async function startChallenge(page, leaders) {
   return waitForState(page, (x) => x.gameState === "Playing" && x.challenge.armed, "the challenge's game", 10000);
 }
 
+// From the open leaderboard: closed with the options, and a game at the fastest speed, which
+// tops the well out by itself. Returns the state at its game over.
+export async function playToppedOut(page) {
+  await tap(page, "leaderboardClose");
+  await page.waitForTimeout(300);
+  await tap(page, "okButton");
+  await waitForState(page, (x) => x.gameState === "Ready" && !x.visible.option, "the idle screen again");
+  for (let i = 0; i < 19; i++) await tap(page, "right");
+  await waitForState(page, (x) => x.levelSpeed === 20, "speed 20", 5000);
+  await tap(page, "rotate");
+  await waitForState(page, (x) => x.gameState === "Playing", "a game in play");
+  return waitForState(page, (x) => x.gameState === "Gameover", "game over", 60000);
+}
+
 // A first player's games on the server, played in a page of their own: an ordinary game at the
 // fastest speed, ranked on the boards to be watched, and the day's challenge, to be raced.
 export async function playAsLeader(browser, url, name) {
@@ -252,20 +273,9 @@ export async function playAsLeader(browser, url, name) {
   const { page } = await openGame(context, url);
   await waitForState(page, (x) => x.gameState === "Ready", "the leader's idle screen", 30000);
   await signIn(page, name);
-  await tap(page, "leaderboardClose");
-  await page.waitForTimeout(300);
-  await tap(page, "okButton");
-  for (let i = 0; i < 19; i++) await tap(page, "right");
-  await waitForState(page, (x) => x.levelSpeed === 20 && !x.visible.option, "speed 20", 5000);
-  await tap(page, "rotate");
-  const played = await waitForState(page, (x) => x.gameState === "Gameover", "the leader's game over", 60000);
+  const played = await playToppedOut(page);
   await closeCard(page);
-  await tap(page, "options");
-  await page.waitForTimeout(600);
-  await tap(page, "aboutToggle");
-  await page.waitForTimeout(300);
-  await tap(page, "leaderboardButton");
-  await page.waitForTimeout(600);
+  await openLeaderboard(page);
   await startChallenge(page, []);
   const { over } = await dropUntilOver(page);
   await context.close();

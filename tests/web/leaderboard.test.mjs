@@ -3,7 +3,8 @@
 // same score before it ranks it.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { useGameServer, phone, openGame, tap, waitForState, startApi, noApi, signIn } from "./harness.mjs";
+import { useGameServer, phone, openGame, tap, waitForState, startApi, noApi, signIn,
+  playToppedOut } from "./harness.mjs";
 
 const env = useGameServer();
 let api;
@@ -19,17 +20,8 @@ test("a game played in the page is verified by the g++ server and ranked under t
 
     await signIn(page, "Wasm");
     assert.match(api.output, /player 1 created/);
-    await tap(page, "leaderboardClose");
-    await page.waitForTimeout(300);
-    await tap(page, "okButton");
-    await waitForState(page, (x) => x.gameState === "Ready" || x.gameState === "None", "the idle screen again", 30000);
-
     // The fastest speed, then a game left to fall until it tops out.
-    for (let i = 0; i < 19; i++) await tap(page, "right");
-    await waitForState(page, (x) => x.levelSpeed === 20, "speed 20", 5000);
-    await tap(page, "rotate");
-    await waitForState(page, (x) => x.gameState === "Playing", "a game in play");
-    const over = await waitForState(page, (x) => x.gameState === "Gameover" || x.gameState === "Ready", "game over", 60000);
+    const over = await playToppedOut(page);
     const score = over.hightScore;
 
     const until = Date.now() + 20000;

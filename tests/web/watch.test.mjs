@@ -3,8 +3,8 @@
 // challenge is raced against the ghost of a first player's game.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { useGameServer, phone, openGame, tap, state, waitForState, startApi, noApi, signIn, startChallenge,
-  dropUntilOver, closeCard } from "./harness.mjs";
+import { useGameServer, phone, openGame, tap, state, waitForState, startApi, noApi, signIn, openLeaderboard,
+  playToppedOut, startChallenge, dropUntilOver, closeCard } from "./harness.mjs";
 
 const env = useGameServer();
 let api;
@@ -37,17 +37,8 @@ test("a game played and ranked in the page is watched from the all-time board to
   const read = [];
   page.on("response", (r) => { if (r.url().startsWith(`${api.base}v1/games/`)) read.push(r); });
   await signIn(page, "Wasm");
-  await tap(page, "leaderboardClose");
-  await page.waitForTimeout(300);
-  await tap(page, "okButton");
-  await waitForState(page, (x) => x.gameState === "Ready" && !x.visible.option, "the idle screen again");
-
-  // The fastest speed tops the well out by itself: the real game's end is noted.
-  for (let i = 0; i < 19; i++) await tap(page, "right");
-  await waitForState(page, (x) => x.levelSpeed === 20, "speed 20", 5000);
-  await tap(page, "rotate");
-  await waitForState(page, (x) => x.gameState === "Playing", "a game in play");
-  const played = await waitForState(page, (x) => x.gameState === "Gameover", "game over", 60000);
+  // The real game's end is noted.
+  const played = await playToppedOut(page);
   const ranked = await board("all", (b) => b.top.length === 1);
   assert.equal(ranked.top[0].score, played.score, `the game was ranked; server log:\n${api.output}`);
   assert.ok(ranked.top[0].game > 0);
@@ -59,10 +50,7 @@ test("a game played and ranked in the page is watched from the all-time board to
   await tap(page, "options");
   const mine = await waitForState(page, (x) => x.visible.option && x.gameState === "Pause", "the options over the game");
   await page.waitForTimeout(600);
-  await tap(page, "aboutToggle");
-  await page.waitForTimeout(300);
-  await tap(page, "leaderboardButton");
-  await page.waitForTimeout(600);
+  await openLeaderboard(page);
   await tap(page, "leaderboardAll");
   await waitForState(page, (x) => x.leaderboard.names.includes("Wasm"), "the all-time board");
   await tap(page, "BoardRow0");
