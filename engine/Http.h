@@ -10,14 +10,15 @@
 
 namespace engine {
 
-// Limits every transfer gets. The game's requests are one small JSON answer, so a short body cap
-// costs nothing; the timeouts are generous for a slow mobile link because nobody waits on the
-// answer (the transfer runs beside the frame loop), they only bound how long a dead server keeps a
-// socket and a runner object alive.
+// Limits every transfer gets. The game's requests are one small JSON answer, the largest a kept
+// game to watch (its replay of up to 64 KiB, in Base64), so a short body cap costs nothing; the
+// timeouts are generous for a slow mobile link because nobody waits on the answer (the transfer
+// runs beside the frame loop), they only bound how long a dead server keeps a socket and a runner
+// object alive.
 struct HttpLimits {
   long connectTimeoutMs = 10000;  // TCP (and TLS) handshake, name resolution included
   long totalTimeoutMs = 30000;    // whole transfer, a server that drips bytes included
-  std::size_t maxBodyBytes = 64 * 1024;
+  std::size_t maxBodyBytes = 128 * 1024;
 };
 
 enum class HttpState {

@@ -179,6 +179,19 @@ TEST_F(LeaderboardClient, ReadsAKeptGameTheChallengeAndItsGhost) {
   EXPECT_EQ(game.replay, wire);
   EXPECT_EQ(game.name, "Watcher");
   EXPECT_EQ(game.score, everyday.score);
+  // The longest replay the server keeps (64 KiB, over 11 minutes of a thumb's play) is read too.
+  const std::string longest = Base64Encode(std::string(64 * 1024, '\xA5'));
+  sqlite3* store = nullptr;
+  ASSERT_EQ(sqlite3_open(boardPath_.c_str(), &store), SQLITE_OK);
+  sqlite3_busy_timeout(store, 2000);
+  const std::string update = "UPDATE game_replays SET replay = '" + longest + "' WHERE game_id = " + std::to_string(id);
+  ASSERT_EQ(sqlite3_exec(store, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(store);
+  answered = false;
+  service.ReadGame(id, [&](bool success, const WatchedGame& read) { ok = success, game = read, answered = true; });
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(game.replay, longest);
   answered = false;
   service.ReadGame(id + 1, [&](bool success, const WatchedGame&) { ok = success, answered = true; });
   ASSERT_TRUE(RunUntil([&] { return answered; }));

@@ -2,8 +2,9 @@
 // (found on PATH, or CHROMIUM) driven by playwright-core as a phone with a touch screen.
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
-import { readdirSync } from "node:fs";
-import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -150,4 +151,133 @@ export function useGameServer() {
     await env.server?.close();
   });
   return env;
+}
+
+// The desktop tree's leaderboard server, which the page tests that need one start.
+export const apiExe = process.env.STACKWELL_API || path.resolve(here, "../../build/stackwell-api");
+export const noApi = existsSync(apiExe) ? false : `no ${apiExe} (build the desktop tree first)`;
+
+// A throw-away leaderboard server on a free port with a SQLite store of its own (`database`
+// names another file, e.g. a copy): its address, what it logged, and stop() to end it.
+export async function startApi(database) {
+  const folder = mkdtempSync(path.join(tmpdir(), "stackwell-api-"));
+  const api = { folder, database: database || path.join(folder, "lb.db"), output: "" };
+  const proc = spawn(apiExe, ["--port", "0", "--database", api.database]);
+  proc.stdout.on("data", (d) => { api.output += d; });
+  proc.stderr.on("data", (d) => { api.output += d; });
+  const exited = new Promise((ok) => proc.on("exit", ok));
+  api.stop = async () => {
+    if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGTERM");
+    await exited;
+    rmSync(folder, { recursive: true, force: true });
+  };
+  const end = Date.now() + 10000;
+  while (!/listening on (http:\/\/[^ ]+\/)/.test(api.output) && Date.now() < end) await new Promise((ok) => setTimeout(ok, 50));
+  api.base = /listening on (http:\/\/[^ ]+\/)/.exec(api.output)?.[1];
+  if (!api.base) {
+    await api.stop();
+    throw new Error(`the API server did not start: ${api.output}`);
+  }
+  return api;
+}
+
+// The leaderboard from the about page, the options opened first unless they are. A panel takes
+// no press in its first 0.35 s.
+export async function openLeaderboard(page) {
+  if (!(await state(page)).visible.option) {
+    await tap(page, "options");
+    await page.waitForTimeout(600);
+  }
+  await tap(page, "aboutToggle");
+  await page.waitForTimeout(300);
+  await tap(page, "leaderboardButton");
+  await page.waitForTimeout(600);
+}
+
+// Signs in under `name`; the leaderboard stays open on its boards.
+export async function signIn(page, name) {
+  await openLeaderboard(page);
+  await tap(page, "leaderboardName");
+  await page.keyboard.type(name);
+  await tap(page, "leaderboardOk");
+  await waitForState(page, (x) => x.leaderboard?.page === "boards", "the boards after signing in", 10000);
+  await page.waitForTimeout(500);
+}
+
+// Holds the down key through a piece's fall: a soft drop, as a thumb does.
+export async function softDrop(page) {
+  await page.keyboard.down("ArrowDown");
+  await page.waitForTimeout(1200);
+  await page.keyboard.up("ArrowDown");
+  await page.waitForTimeout(300);
+}
+
+// Soft drops until the game is over; `each` sees every state in play. Returns the last state
+// in play and the first after it.
+export async function dropUntilOver(page, each = async () => {}) {
+  let playing;
+  for (let i = 0; i < 80; i++) {
+    await softDrop(page);
+    const s = await state(page);
+    if (s.gameState !== "Playing") return { playing, over: s };
+    playing = s;
+    await each(s);
+  }
+  throw new Error("the game did not end");
+}
+
+async function shown(page, name) {
+  return page.evaluate((n) => Module.UTF8ToString(Module.ccall("stackwell_locate", "number", ["string"], [n])) !== "null", name);
+}
+
+// After a game the house network may show its card: closed with its key once it may be.
+export async function closeCard(page) {
+  await waitForState(page, (x) => x.gameState === "Ready", "the idle screen after the game", 30000);
+  for (const end = Date.now() + 3000; Date.now() < end; await page.waitForTimeout(100)) {
+    if (!(await shown(page, "HouseAdClose"))) continue;
+    await page.waitForTimeout(1200);
+    await tap(page, "HouseAdClose");
+    for (const gone = Date.now() + 5000; (await shown(page, "HouseAdClose")) && Date.now() < gone;) await page.waitForTimeout(100);
+    return;
+  }
+}
+
+// From the open leaderboard: the challenge's board, then PLAY, until the day's game is under way.
+export async function startChallenge(page, leaders) {
+  await tap(page, "leaderboardChallenge");
+  await waitForState(page, (x) => x.targets.leaderboardPlayChallenge, "PLAY on the challenge's board");
+  await waitForState(page, (x) => x.leaderboard.names.join() === leaders.join(), `the challenge's board: ${leaders}`);
+  await page.waitForTimeout(400);
+  await tap(page, "leaderboardPlayChallenge");
+  return waitForState(page, (x) => x.gameState === "Playing" && x.challenge.armed, "the challenge's game", 10000);
+}
+
+// From the open leaderboard: closed with the options, and a game at the fastest speed, which
+// tops the well out by itself. Returns the state at its game over.
+export async function playToppedOut(page) {
+  await tap(page, "leaderboardClose");
+  await page.waitForTimeout(300);
+  await tap(page, "okButton");
+  await waitForState(page, (x) => x.gameState === "Ready" && !x.visible.option, "the idle screen again");
+  for (let i = 0; i < 19; i++) await tap(page, "right");
+  await waitForState(page, (x) => x.levelSpeed === 20, "speed 20", 5000);
+  await tap(page, "rotate");
+  await waitForState(page, (x) => x.gameState === "Playing", "a game in play");
+  return waitForState(page, (x) => x.gameState === "Gameover", "game over", 60000);
+}
+
+// A first player's games on the server, played in a page of their own: an ordinary game at the
+// fastest speed, ranked on the boards to be watched, and the day's challenge, to be raced.
+export async function playAsLeader(browser, url, name) {
+  const context = await browser.newContext(phone);
+  const { page } = await openGame(context, url);
+  await waitForState(page, (x) => x.gameState === "Ready", "the leader's idle screen", 30000);
+  await signIn(page, name);
+  const played = await playToppedOut(page);
+  await closeCard(page);
+  await openLeaderboard(page);
+  await startChallenge(page, []);
+  const { over } = await dropUntilOver(page);
+  await context.close();
+  return { played, challenge: over };
 }

@@ -7,11 +7,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { useGameServer, phone, openGame, tap, waitForState } from "./harness.mjs";
+import { useGameServer, phone, openGame, tap, waitForState, startApi, noApi, signIn, startChallenge,
+  playAsLeader, softDrop } from "./harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
@@ -47,6 +48,30 @@ function replay(script, size, work, extra = []) {
   rmSync(data, { recursive: true, force: true });
   execFileSync(game, ["--headless", "--ads", "house", "--data-dir", data, "--script", script, "--seed", String(seed),
     "--size", `${size.w}x${size.h}`, "--clock", clock, "--network", "on", ...extra], { cwd: work, stdio: "pipe" });
+}
+
+// Each held picture against the runner's of the same mark; prints the shares and returns the
+// moments that differ.
+function compareShots(shots, start, work) {
+  const failed = [];
+  for (const { moment, mark, size } of shots) {
+    assert.deepEqual(size, start, `${moment}: the canvas size`);
+    const headless = path.join(out, `${moment}.headless.png`);
+    renameSync(path.join(work, `shot-${mark}.png`), headless);
+    let share, ok = true;
+    try {
+      share = execFileSync("/usr/bin/python3", [diffTool, path.join(out, `${moment}.page.png`), headless,
+        path.join(out, `${moment}.diff.png`), String(shareTolerance)], { encoding: "utf8" }).trim();
+    } catch (e) {
+      share = String(e.stdout).trim();
+      ok = false;
+      failed.push(moment);
+    }
+    console.log(`pictures: ${moment.padEnd(18)} ${(100 * Number(share)).toFixed(3)} % of pixels differ${ok ? "" : "  MISMATCH"}`);
+  }
+  console.log(`pictures: the page against the headless runner: ${shots.length - failed.length} passed, ` +
+    `${failed.length} failed (pictures in ${out})`);
+  return failed;
 }
 
 test("the page's canvas shows what the headless runner draws, through options and a turn of the phone", async () => {
@@ -114,26 +139,72 @@ test("the page's canvas shows what the headless runner draws, through options an
   // game's layout follows again once the page is back.
   writeFileSync(path.join(work, "page.script"), script);
   replay(path.join(work, "page.script"), start, work);
-  const failed = [];
-  for (const { moment, mark, size } of shots) {
-    assert.deepEqual(size, start, `${moment}: the canvas size`);
-    const headless = path.join(out, `${moment}.headless.png`);
-    renameSync(path.join(work, `shot-${mark}.png`), headless);
-    let share, ok = true;
-    try {
-      share = execFileSync("/usr/bin/python3", [diffTool, path.join(out, `${moment}.page.png`), headless,
-        path.join(out, `${moment}.diff.png`), String(shareTolerance)], { encoding: "utf8" }).trim();
-    } catch (e) {
-      share = String(e.stdout).trim();
-      ok = false;
-      failed.push(moment);
-    }
-    console.log(`pictures: ${moment.padEnd(18)} ${(100 * Number(share)).toFixed(3)} % of pixels differ${ok ? "" : "  MISMATCH"}`);
-  }
+  const failed = compareShots(shots, start, work);
   rmSync(work, { recursive: true, force: true });
-  console.log(`pictures: the page against the headless runner: ${shots.length - failed.length} passed, ` +
-    `${failed.length} failed (pictures in ${out})`);
   assert.deepEqual(failed, []);
+});
+
+// Watching and racing, on a leaderboard server whose store a first player filled: a game ranked
+// on the all-time board, and the day's challenge. The page signs in, watches that game to its
+// end and races the challenge's ghost; the runner replays it on a copy of the same store, so
+// the same name is free, the same boards and the same ghost are read.
+test("the page's watch screen and the challenge's ghost show what the headless runner draws", { skip: noApi }, async () => {
+  mkdirSync(out, { recursive: true });
+  const work = mkdtempSync(path.join(os.tmpdir(), "stackwell-page-watch-"));
+  const store = path.join(work, "lb.db"), copy = path.join(work, "copy.db");
+  let api = await startApi(store);
+  try {
+    await playAsLeader(env.browser, `${env.server.url}?api=${encodeURIComponent(api.base)}`, "ADA");
+    for (const end = Date.now() + 20000; !/in the challenge of/.test(api.output) && Date.now() < end;)
+      await new Promise((ok) => setTimeout(ok, 200));
+    assert.match(api.output, /player 1 scored \d+ \(\d+ frames\) in the challenge of/);
+    // The store as the recorded page finds it, kept for the runner.
+    await api.stop();
+    copyFileSync(store, copy);
+    api = await startApi(store);
+
+    const context = await env.browser.newContext(phone);
+    const { page, problems } = await openGame(context,
+      `${env.server.url}?record=1&seed=${seed}&clock=${clock}&network=on&api=${encodeURIComponent(api.base)}`);
+    const shots = [];
+    const size = await canvasSize(page);
+    await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
+    await signIn(page, "CAT");
+    await tap(page, "leaderboardAll");
+    await waitForState(page, (x) => x.leaderboard.names.join() === "ADA", "the all-time board");
+    await page.waitForTimeout(300);
+    await tap(page, "BoardRow0");
+    await waitForState(page, (x) => x.watch?.frame > 0, "the leader's game playing back");
+    for (let i = 0; i < 3; i++) await tap(page, "watchFaster");
+    // The end is the same whenever the game's read came.
+    await waitForState(page, (x) => x.watch.finished, "the playback's end", 60000);
+    await page.waitForTimeout(300);
+    await picture(page, shots, "watch-end");
+    await tap(page, "leaderboardClose");
+    await waitForState(page, (x) => x.leaderboard.page === "boards", "back to the boards");
+    await startChallenge(page, ["ADA"]);
+    // Three pieces soft-dropped, as the leader did: both scores have moved.
+    for (let i = 0; i < 3; i++) await softDrop(page);
+    const raced = await waitForState(page, (x) => x.challenge.followed && x.score > 0, "the ghost raced");
+    await picture(page, shots, "challenge");
+    assert.ok(raced.challenge.ghost > 0, JSON.stringify(raced.challenge));
+    const script = await page.evaluate(() => Module.UTF8ToString(Module._stackwell_record()));
+    writeFileSync(path.join(out, "watch.script"), script);  // to replay by hand
+    assert.deepEqual(problems, []);
+    await context.close();
+    await api.stop();
+
+    api = await startApi(copy);
+    // The runner would step the recorded frames far faster than the server answers: at the
+    // page's pace, one a 60th of a second, each answer lands on about the frame it did in the page.
+    writeFileSync(path.join(work, "page.script"),
+      script.replace(/^frames (\d+)$/gm, (_, n) => Array(Number(n)).fill("frames 1\nsleep 0.016").join("\n")));
+    replay(path.join(work, "page.script"), size, work, ["--api-base-url", api.base]);
+    assert.deepEqual(compareShots(shots, size, work), []);
+  } finally {
+    await api.stop();
+    rmSync(work, { recursive: true, force: true });
+  }
 });
 
 // Mixed-direction text is laid out by the same FriBidi on both: an Arabic phone's strip at the
