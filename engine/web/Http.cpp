@@ -191,8 +191,11 @@ HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* fo
   static const char* const kFormHeaders[] = {"Content-Type", "application/x-www-form-urlencoded", nullptr};
   if (json) {
     int n = 0;
-    t.headers[n++] = "Content-Type";
-    t.headers[n++] = "application/json";
+    // A read carries no body and so no type: a board read from another origin needs no preflight.
+    if (formBody) {
+      t.headers[n++] = "Content-Type";
+      t.headers[n++] = "application/json";
+    }
     if (!bearer.empty()) {
       t.authorization = "Bearer " + std::string(bearer);
       t.headers[n++] = "Authorization";
