@@ -40,17 +40,20 @@ enum class State : uint8_t { Ready, Playing, Paused, Over };
 struct Event {
   enum class Kind : uint8_t {
     Spawned,      // piece: the new falling piece
-    Moved,        // piece: one cell aside or down
+    Moved,        // piece: one cell aside (value -1 or +1) or down (value 0)
     Rotated,      // piece
     SoftDrop,     // piece: the soft drop began
     QuickDrop,    // piece: the quick drop began
+    FallStarted,  // piece: its fall (re)starts; its cells above the well are hidden from here on
     Landed,       // piece: its cells are in the well
     RowsFull,     // value: how many rows the landing completed (their blinking begins)
     RowsBlink,    // value: 1..3, the blink steps after the first
-    RowsCleared,  // value: rows removed
+    RowsCleared,  // piece: the landing; value: rows removed (its fullRows)
+    Settled,      // piece: the landing; the landed cells take their lowered places
     Scored,       // value: points added
     LevelledUp,   // value: the new speed level
     LevelEffect,  // value: step 0..39 of the level-up fill (0..19 fill, 20..39 empty)
+    NextDrawn,    // value: the kind the preview shows now that the next piece is in
     Paused,
     Resumed,
     GameOver,
@@ -103,6 +106,60 @@ class Game {
     EndFrame();
   }
 
+  // ---- for a view that runs the game inside its own frame loop (the scene): it takes the
+  // clocks from its own, runs the two halves of EndFrame where its frame has them, and acts on
+  // the pieces it shows. Events are the view's to take (ClearEvents).
+  void FollowClock(int64_t frame, double time, double realtime, float timeScale);
+  void StartPhase();  // the spawned pieces' falls begin
+  void RunTimers();   // the timers that are due, then the emptied pieces go
+  // A piece command without the gate Apply keeps (the view has checked the game takes one).
+  void ApplyTo(int piece, Command command);
+  bool TakesPieceCommands() const { return !rowsBlinking_ && !quickDropping_; }
+  // The flags the gate reads, for a view that shows (or a test that stands) them.
+  bool& rowsBlinking() { return rowsBlinking_; }
+  bool& quickDropping() { return quickDropping_; }
+  Well& well() { return well_; }
+  RandomStream& random() { return random_; }
+  // The generator of the next game, and the first piece it draws into the preview.
+  void Reseed(uint64_t seed);
+  void DrawNextKind() { DrawNext(); }
+  void SetNextKind(PieceKind kind) { nextKind_ = kind; }
+  // A fresh game on the same well and generator: the pieces, timers and numbers go, then Start.
+  void NewGame(const Settings& settings);
+  // A saved game comes back paused: its piece spawned (Spawned), the well as the view set it.
+  void Restore(const Settings& settings, PieceKind current, PieceKind next);
+  // A piece put in place by hand becomes the falling piece, its fall to begin in the next start
+  // phase; Replace moves one already in play. The game is in play from here on.
+  struct Placed {
+    PieceKind kind = PieceKind::L;
+    Cell at;
+    int state = 0;
+    std::vector<Cell> cells;
+    float speed = 1.f;
+    bool locked = false;
+  };
+  int Place(const Placed& placed);
+  void Replace(int piece, const Placed& placed);
+  // The piece's view is gone: its timers stop and it takes no part any more.
+  void Remove(int piece);
+  // Ended from outside (a reset): nothing more happens until NewGame, Restore or Place.
+  void Stop();
+  // The numbers as the view's options set them under the game.
+  void SetScore(int score) { score_ = score; }
+  void SetSpeedLevel(int level);
+  void SetSpeedProgress(int toNext, int toward) {
+    pointsToNextSpeed_ = toNext;
+    pointsTowardNextSpeed_ = toward;
+  }
+  void SetAutoLevelUp(int value) { settings_.autoLevelUp = value; }
+  void SetQuickDown(int value) { settings_.quickDown = value; }
+  // Pauses and resumes whatever the state's gate says (the view keeps its own screens' states).
+  void Freeze() { Pause(); }
+  void Unfreeze() { Unpause(); }
+  // The piece's live timers of a kind: its fall and landing, its side moves.
+  enum class TimerName : uint8_t { None, Fall, Left, Right };
+  size_t Running(int piece, TimerName name) const;
+
   State state() const { return state_; }
   int score() const { return score_; }
   int speedLevel() const { return speedLevel_; }
@@ -122,7 +179,6 @@ class Game {
   void ClearEvents() { events_.clear(); }
 
  private:
-  enum class TimerName : uint8_t { None, Fall, Left, Right };
   enum class Routine : uint8_t { Fall, Delay, Sideways, LevelEffect };
   enum class Wait : uint8_t { None, Scaled, Frame };
   static constexpr int kBoard = -1;
@@ -170,9 +226,10 @@ class Game {
   void SpawnNext();
   void DrawNext();
   void Prefill();
+  void ClearPlay(const Settings& settings);
   void Land(int id);  // into the well, once per cell
   void FindFullRows(Piece& p);
-  void RemoveFullRows(const Piece& p);
+  void RemoveFullRows(int id);
   void DeleteRow(int row);
   bool AddLandingScore(const Piece& p);  // true when it raised the speed
   bool TopRowTaken() const;
