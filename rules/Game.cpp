@@ -111,16 +111,13 @@ void Game::NewGame(const Settings& settings) {
   Start();
 }
 
-void Game::Restore(const Settings& settings, PieceKind current, PieceKind next) {
+void Game::Restore(const Settings& settings) {
   ClearPlay(settings);
   state_ = State::Playing;
-  nextKind_ = current;
-  current_ = Spawn(current);
-  nextKind_ = next;
 }
 
 int Game::Place(const Placed& placed) {
-  if (state_ != State::Playing && state_ != State::Paused) state_ = State::Playing;
+  if (placed.inPlay && state_ != State::Playing && state_ != State::Paused) state_ = State::Playing;
   const int id = static_cast<int>(pieces_.size());
   pieces_.emplace_back();
   Replace(id, placed);

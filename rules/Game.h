@@ -126,8 +126,9 @@ class Game {
   void SetNextKind(PieceKind kind) { nextKind_ = kind; }
   // A fresh game on the same well and generator: the pieces, timers and numbers go, then Start.
   void NewGame(const Settings& settings);
-  // A saved game comes back paused: its piece spawned (Spawned), the well as the view set it.
-  void Restore(const Settings& settings, PieceKind current, PieceKind next);
+  // A saved game comes back: the play of the last one goes, the well is as the view set it, and
+  // its piece is put in by hand (Place).
+  void Restore(const Settings& settings);
   // A piece put in place by hand becomes the falling piece, its fall to begin in the next start
   // phase; Replace moves one already in play. The game is in play from here on.
   struct Placed {
@@ -137,6 +138,7 @@ class Game {
     std::vector<Cell> cells;
     float speed = 1.f;
     bool locked = false;
+    bool inPlay = true;  // the game is being played (not only set up): landings lead on
   };
   int Place(const Placed& placed);
   void Replace(int piece, const Placed& placed);
@@ -154,8 +156,12 @@ class Game {
   void SetAutoLevelUp(int value) { settings_.autoLevelUp = value; }
   void SetQuickDown(int value) { settings_.quickDown = value; }
   // Pauses and resumes whatever the state's gate says (the view keeps its own screens' states).
-  void Freeze() { Pause(); }
-  void Unfreeze() { Unpause(); }
+  void Freeze() {
+    if (state_ != State::Over) Pause();
+  }
+  void Unfreeze() {
+    if (state_ == State::Paused) Unpause();
+  }
   // The piece's live timers of a kind: its fall and landing, its side moves.
   enum class TimerName : uint8_t { None, Fall, Left, Right };
   size_t Running(int piece, TimerName name) const;
@@ -174,6 +180,7 @@ class Game {
   std::array<uint16_t, kHeight> WellRows() const;
   const Piece* current() const { return current_ < 0 ? nullptr : &pieces_[static_cast<size_t>(current_)]; }
   const Piece& piece(int id) const { return pieces_[static_cast<size_t>(id)]; }
+  int pieceCount() const { return static_cast<int>(pieces_.size()); }
   // What happened since the current frame began (BeginFrame clears them).
   const std::vector<Event>& events() const { return events_; }
   void ClearEvents() { events_.clear(); }

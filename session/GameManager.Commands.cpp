@@ -14,7 +14,7 @@ void PlayButtonSound() { AudioManager::instance()->PlaySFX(SFXType::Button); }
 }  // namespace
 
 bool GameManager::CanMovePiece() const {
-  return gameState == GameState::Playing && !isMatch && !IsFastMoveDown && currentTile;
+  return gameState == GameState::Playing && rules_.TakesPieceCommands() && currentTile;
 }
 
 bool GameManager::OutsidePlay() const {
@@ -107,11 +107,13 @@ void GameManager::OnPauseRestartButtonClick() {
       gameState = GameState::Pause;
       IsPause(true);
       engine::Time::timeScale(0.f);
+      rules_.Freeze();
       break;
     case GameState::Pause:
       gameState = GameState::Playing;
       IsPause(false);
       engine::Time::timeScale(1.f);
+      rules_.Unfreeze();
       break;
     default: break;
   }
@@ -166,6 +168,7 @@ void GameManager::OnOptionsButtonClick() {
     gameState = GameState::Pause;
     IsPause(true);
     engine::Time::timeScale(0.f);
+    rules_.Freeze();
   }
   GUIManager* gui = GUIManager::instance();
   if (gameState == GameState::None) {
