@@ -17,6 +17,8 @@ Game::Game(uint64_t seed, const Settings& settings) : settings_(settings), rando
   unstarted_.reserve(4);
   leaving_.reserve(8);
   landed_.reserve(256);
+  timers_.reserve(16);
+  freeTimers_.reserve(16);
   DrawNext();
 }
 
@@ -64,7 +66,7 @@ void Game::StartPhase() {
 void Game::RunTimers() {
   // Timers started during this pass join the end; their waits began this frame.
   for (size_t i = 0; i < timers_.size(); ++i)
-    if (Due(timers_[i])) Resume(timers_[i]);
+    if (Due(TimerAt(i))) Resume(TimerAt(i));
   // Emptied pieces go at the end of the frame, with their timers.
   for (int id : leaving_) {
     pieces_[static_cast<size_t>(id)].destroyed = true;
@@ -93,6 +95,7 @@ void Game::ClearPlay(const Settings& settings) {
   landed_.clear();
   unstarted_.clear();
   leaving_.clear();
+  freeTimers_.insert(freeTimers_.end(), timers_.begin(), timers_.end());
   timers_.clear();
   events_.clear();
   current_ = -1;
@@ -144,7 +147,7 @@ void Game::Remove(int id) {
 }
 
 void Game::Stop() {
-  for (Timer& t : timers_) StopTimer(t);
+  for (uint32_t i : timers_) StopTimer(timerPool_[i]);
   unstarted_.clear();
   if (state_ != State::Ready) state_ = State::Over;
 }
@@ -156,15 +159,27 @@ void Game::SetSpeedLevel(int level) {
 
 size_t Game::Running(int piece, TimerName name) const {
   size_t n = 0;
-  for (const Timer& t : timers_)
+  for (uint32_t i : timers_) {
+    const Timer& t = timerPool_[i];
     if (t.owner == piece && !t.done && !t.stopped && t.name == name) ++n;
+  }
   return n;
 }
 
 // ---------------------------------------------------------------- timers
 
 void Game::StartTimer(int owner, TimerName name, Routine routine, int count, double delay) {
-  Timer& t = timers_.emplace_back();
+  uint32_t place;
+  if (freeTimers_.empty()) {
+    place = static_cast<uint32_t>(timerPool_.size());
+    timerPool_.emplace_back();
+  } else {
+    place = freeTimers_.back();
+    freeTimers_.pop_back();
+    timerPool_[place] = Timer{};
+  }
+  timers_.push_back(place);
+  Timer& t = timerPool_[place];
   t.id = nextTimerId_++;
   t.owner = owner;
   t.name = name;
@@ -228,27 +243,38 @@ void Game::StopTimer(Timer& t) {
 }
 
 void Game::StopNamed(int owner, TimerName name) {
-  for (Timer& t : timers_)
+  for (uint32_t i : timers_) {
+    Timer& t = timerPool_[i];
     if (t.owner == owner && !t.done && t.name == name) StopTimer(t);
+  }
 }
 
 void Game::StopAll(int owner) {
-  for (Timer& t : timers_)
+  for (uint32_t i : timers_) {
+    Timer& t = timerPool_[i];
     if (t.owner == owner && !t.done) StopTimer(t);
+  }
 }
 
 size_t Game::LiveTimers(int owner) const {
   size_t n = 0;
-  for (const Timer& t : timers_)
+  for (uint32_t i : timers_) {
+    const Timer& t = timerPool_[i];
     if (t.owner == owner && !t.done && !t.stopped) ++n;
+  }
   return n;
 }
 
 void Game::Compact() {
-  while (!timers_.empty() && timers_.front().done) timers_.pop_front();
-  while (!timers_.empty() && timers_.back().done) timers_.pop_back();
-  if (std::none_of(timers_.begin(), timers_.end(), [](const Timer& t) { return t.done; })) return;
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.done; }), timers_.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < timers_.size(); ++i) {
+    if (timerPool_[timers_[i]].done) {
+      freeTimers_.push_back(timers_[i]);
+    } else {
+      timers_[kept++] = timers_[i];
+    }
+  }
+  timers_.resize(kept);
 }
 
 // The fall and landing of one piece.

@@ -259,7 +259,12 @@ class Game {
   std::vector<int> landed_;  // landed pieces and the pre-filled group, in order of landing
   std::vector<int> unstarted_;  // spawned since the last start phase
   std::vector<int> leaving_;    // emptied pieces, destroyed at the end of the frame
-  std::deque<Timer> timers_;
+  // Timers live in a pool that only grows (its places stay put while a timer's step starts
+  // another, and a game in play allocates none); the live ones by their place, in start order.
+  std::deque<Timer> timerPool_;
+  std::vector<uint32_t> timers_;
+  std::vector<uint32_t> freeTimers_;
+  Timer& TimerAt(size_t i) { return timerPool_[timers_[i]]; }
   std::vector<Event> events_;
   uint64_t nextTimerId_ = 1;
   int current_ = -1;
