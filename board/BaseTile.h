@@ -57,7 +57,7 @@ class BaseTile : public engine::Component {
   std::vector<Location>& Cells() { return cellOffsets; }
   const std::vector<Location>& Cells() const { return cellOffsets; }
 
-  // ---- commands, handed to the game
+  // ---- commands, handed to the game (the rules decide what they do); the moves it would fit
   bool canMoveLeft() const;
   bool canMoveRight() const;
   bool canMoveDown() const;
@@ -84,11 +84,12 @@ class BaseTile : public engine::Component {
     rulesPiece_ = piece;
     rulesGame_ = game;
   }
-  // Its place and state as the rules have them; a turn (or a first fall step) redraws its cells.
+  // Its place and state as the rules have them; a turn (`turned`) takes their cells and redraws.
   void ShowAt(Location at, int state, const std::vector<rules::Cell>& cells, bool turned);
   void ApplyHiddenRows();
   void TintRows(const std::vector<int>& rows, float alpha);
-  // Takes the cells of `row` away (cell and offset leave together) and lowers those above it.
+  // Takes the cells of `row` away (cell and offset leave together); lowers the offsets above a
+  // removed row (they are drawn there at the next Refresh).
   void RemoveRow(int row);
   void LowerAbove(int row);
 

@@ -120,7 +120,8 @@ void Game::Restore(const Settings& settings) {
 }
 
 int Game::Place(const Placed& placed) {
-  if (placed.inPlay && state_ != State::Playing && state_ != State::Paused) state_ = State::Playing;
+  if (placed.inPlay && state_ != State::Playing && state_ != State::Paused)
+    state_ = placed.paused ? State::Paused : State::Playing;
   const int id = static_cast<int>(pieces_.size());
   pieces_.emplace_back();
   Replace(id, placed);

@@ -139,6 +139,7 @@ class Game {
     float speed = 1.f;
     bool locked = false;
     bool inPlay = true;  // the game is being played (not only set up): landings lead on
+    bool paused = false;  // and is paused
   };
   int Place(const Placed& placed);
   void Replace(int piece, const Placed& placed);
@@ -155,12 +156,9 @@ class Game {
   }
   void SetAutoLevelUp(int value) { settings_.autoLevelUp = value; }
   void SetQuickDown(int value) { settings_.quickDown = value; }
-  // Pauses and resumes whatever the state's gate says (the view keeps its own screens' states).
+  // A game that comes back paused (a restored one); Resume or PauseRestart go on with it.
   void Freeze() {
     if (state_ != State::Over) Pause();
-  }
-  void Unfreeze() {
-    if (state_ == State::Paused) Unpause();
   }
   // The piece's live timers of a kind: its fall and landing, its side moves.
   enum class TimerName : uint8_t { None, Fall, Left, Right };

@@ -104,17 +104,7 @@ void GameManager::OnPauseRestartButtonClick() {
     case GameState::Ready:
     case GameState::None: StartFromIdle(); break;
     case GameState::Playing:
-      gameState = GameState::Pause;
-      IsPause(true);
-      engine::Time::timeScale(0.f);
-      rules_.Freeze();
-      break;
-    case GameState::Pause:
-      gameState = GameState::Playing;
-      IsPause(false);
-      engine::Time::timeScale(1.f);
-      rules_.Unfreeze();
-      break;
+    case GameState::Pause: ApplyRules(rules::Command::PauseRestart); break;
     default: break;
   }
 }
@@ -164,12 +154,7 @@ void GameManager::ShowAdsAndPlay() {
 void GameManager::OnOptionsButtonClick() {
   GameRecorder::Scope note(ReplayCommand::Options);
   TakeScreenShot();
-  if (gameState == GameState::Playing) {
-    gameState = GameState::Pause;
-    IsPause(true);
-    engine::Time::timeScale(0.f);
-    rules_.Freeze();
-  }
+  if (gameState == GameState::Playing) ApplyRules(rules::Command::Options);
   GUIManager* gui = GUIManager::instance();
   if (gameState == GameState::None) {
     AudioManager::instance()->StopBGM();

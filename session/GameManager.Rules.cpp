@@ -68,6 +68,7 @@ int GameManager::Adopt(BaseTile& view) {
   placed.speed = view.speed;
   placed.locked = view.isLockLeftAndRight;
   placed.inPlay = gameState == GameState::Playing || gameState == GameState::Pause;
+  placed.paused = gameState == GameState::Pause;
   const int id = rules_.Place(placed);
   if (shown_.size() <= static_cast<size_t>(id)) shown_.resize(static_cast<size_t>(id) + 1);
   shown_[static_cast<size_t>(id)] = &view;
@@ -81,6 +82,20 @@ void GameManager::Mirror(BaseTile& view, const rules::Piece& piece) {
   view.IsPressBtnRight = piece.pressedRight;
   view.isLockLeftAndRight = piece.locked;
   view.isStart = piece.fallOnce;
+}
+
+void GameManager::ApplyRules(rules::Command command) {
+  FollowClock();
+  rules_.Apply(command);
+  ShowRules();
+}
+
+// The rules' pause, on the screen: the blinking word, and the scene's clock stands with theirs.
+void GameManager::ShowPaused(bool paused) {
+  if (gameState == (paused ? GameState::Pause : GameState::Playing) && IsPause() == paused) return;
+  gameState = paused ? GameState::Pause : GameState::Playing;
+  IsPause(paused);
+  engine::Time::timeScale(paused ? 0.f : 1.f);
 }
 
 void GameManager::PieceStarts(BaseTile& view) {
@@ -236,6 +251,8 @@ void GameManager::ShowRules() {
           if (BaseTile* t = ref.get()) t->Refresh();
         break;
       case Kind::LevelEffect: BoardManager::instance()->LevelEffectStep(e.value); break;
+      case Kind::Paused: ShowPaused(true); break;
+      case Kind::Resumed: ShowPaused(false); break;
       case Kind::GameOver: GameOver(); break;
       default: break;
     }

@@ -110,10 +110,9 @@ bool GameManager::ReloadDataSave() {
   LoadNextTile();
   ReloadNextTile(data->nextTile);
   Score(data->score);
-  gameState = GameState::Pause;
-  IsPause(true);
-  engine::Time::timeScale(0.f);
+  // The rules hold the restored game paused until the player goes on.
   rules_.Freeze();
+  ShowRules();
   return true;
 }
 

@@ -218,10 +218,7 @@ void GameManager::OnResetComplete() {
 void GameManager::Resume() {
   GameRecorder::Scope note(ReplayCommand::Resume);
   if (gameState != GameState::Pause) return;
-  gameState = GameState::Playing;
-  IsPause(false);
-  engine::Time::timeScale(1.f);
-  rules_.Unfreeze();
+  ApplyRules(rules::Command::Resume);
 }
 
 void GameManager::RemoveAllTile() {

@@ -243,6 +243,8 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void ShowRowsTinted(int piece, float alpha);
   void ShowRowsRemoved(int piece);
   void Mirror(BaseTile& view, const rules::Piece& piece);
+  void ApplyRules(rules::Command command);  // a command for the game as a whole (the pause)
+  void ShowPaused(bool paused);
   int Adopt(BaseTile& view);
   BaseTile* ShownPiece(int piece) const;
   std::vector<engine::Ref<BaseTile>> shown_;  // the view of each rules piece, by its number
