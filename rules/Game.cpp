@@ -545,14 +545,18 @@ bool Game::AddLandingScore(const Piece& p) {
   score_ = AddScore(score_, points);
   Emit(Event::Kind::Scored, -1, points);
   if (settings_.autoLevelUp != 1) return false;
+  if (!CountTowardNextSpeed(points)) return false;
+  Emit(Event::Kind::LevelledUp, -1, speedLevel_);
+  return true;
+}
+
+bool Game::CountTowardNextSpeed(int points) {
   SpeedProgress progress{pointsToNextSpeed_, pointsTowardNextSpeed_};
   const bool rose = AddTowardNextSpeed(progress, speedLevel_, points);
   pointsToNextSpeed_ = progress.toNext;
   pointsTowardNextSpeed_ = progress.toward;
-  if (!rose) return false;
-  secondsPerRow_ = SecondsPerRow(speedLevel_);
-  Emit(Event::Kind::LevelledUp, -1, speedLevel_);
-  return true;
+  if (rose) secondsPerRow_ = SecondsPerRow(speedLevel_);
+  return rose;
 }
 
 bool Game::TopRowTaken() const { return rules::TopRowTaken(well_); }

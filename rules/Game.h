@@ -155,6 +155,8 @@ class Game {
     pointsTowardNextSpeed_ = toward;
   }
   void SetAutoLevelUp(int value) { settings_.autoLevelUp = value; }
+  // Points counted toward the next speed, as a landing's are; true when the speed rose.
+  bool CountTowardNextSpeed(int points);
   void SetQuickDown(int value) { settings_.quickDown = value; }
   // A game that comes back paused (a restored one); Resume or PauseRestart go on with it.
   void Freeze() {

@@ -77,13 +77,10 @@ void GameManager::Gesture(int value) {
 
 bool GameManager::PlusScoreLevelUp(int value) {
   if (AutoLevelUp() != 1) return false;
-  rules::SpeedProgress progress{scoreToLevelUp, curScoreLevelUp};
-  int level = LevelSpeed();
-  const bool rose = rules::AddTowardNextSpeed(progress, level, value);
-  curScoreLevelUp = progress.toward;
-  scoreToLevelUp = progress.toNext;
-  rules_.SetSpeedProgress(scoreToLevelUp, curScoreLevelUp);
-  if (rose) LevelSpeed(level);
+  const bool rose = rules_.CountTowardNextSpeed(value);
+  curScoreLevelUp = rules_.pointsTowardNextSpeed();
+  scoreToLevelUp = rules_.pointsToNextSpeed();
+  if (rose) LevelSpeed(rules_.speedLevel());
   UpdateLevelUpPercent();
   return rose;
 }

@@ -187,6 +187,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void QuickDown(int value);
   int Gesture() const;
   void Gesture(int value);
+  // Points toward the next speed, counted by the rules as a landing's are (a landing counts its own).
   bool PlusScoreLevelUp(int value);
   void ChangeLevelSpeed(int levelSpeed);
   static float SpeedOfLevel(int levelSpeed);  // the speed table; levelSpeed already clamped
