@@ -130,7 +130,7 @@ class Game {
   // its piece is put in by hand (Place).
   void Restore(const Settings& settings);
   // A piece put in place by hand becomes the falling piece, its fall to begin in the next start
-  // phase; Replace moves one already in play. The game is in play from here on.
+  // phase (a game not in play is from here on, when `inPlay`); Replace moves one already placed.
   struct Placed {
     PieceKind kind = PieceKind::L;
     Cell at;
