@@ -6,35 +6,38 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "board/PieceHost.h"
 #include "rules/Pieces.h"
 #include "rules/Scoring.h"
 #include "rules/Timing.h"
 
 // A piece: an origin cell and one child block cell per offset in `cellOffsets`, in the same order.
-// Falling pieces, landed pieces and pre-filled cell groups are all BaseTiles.
+// Falling pieces, landed pieces and pre-filled cell groups are all BaseTiles. A piece shows what
+// the rules do with it: its commands go to its game (PieceHost), which moves, lands and clears
+// it (rules::Game) and redraws it from there. Placing one by hand (Init, SetLocation, SetRotation)
+// is for setting a game up.
 class BaseTile : public engine::Component {
  public:
   TileType type = TileType::None;  // set by the piece's template
   Location location;
-  // The current offsets; child cell i belongs to cellOffsets[i]. Rotation copies a state in here; once
-  // the piece has landed this list alone is changed, as rows are removed and lowered.
+  // The current offsets; child cell i belongs to cellOffsets[i]. Once the piece has landed this
+  // list alone is changed, as rows are removed and lowered.
   std::vector<Location> cellOffsets;
   std::vector<std::vector<Location>> rotationStates;
   int rotationIndex = 0;
   engine::Ref<engine::GameObject> tileTransform;  // the cell Init made last
+  // What the rules hold of the piece, as they last showed it.
   float speed = 1.0f;
   static constexpr float SPEED_DEFAULT = 1.0f;
   static constexpr float SPEED_FAST = rules::timing::kSoftDropSecondsPerRow;
-  float speedMoveLeftRight = rules::timing::kRepeat;
   static constexpr float EFFECT_TIME = rules::timing::kBlink;
-  std::vector<int> rowMatch;
+  std::vector<int> rowMatch;  // the rows its landing completed
   bool IsPressBtnLeft = false;
   bool IsPressBtnRight = false;
   bool isLockLeftAndRight = false;
-  bool isStart = false;
+  bool isStart = false;  // held against a wall: the fall went on once for this press
 
-  // Names the routines are started under.
+  // Names of the rules' timers of a piece: its fall and landing, its side moves.
   static constexpr const char* kFallAndLand = "FallAndLand";
   static constexpr const char* kLeft = "Left";
   static constexpr const char* kRight = "Right";
@@ -54,7 +57,7 @@ class BaseTile : public engine::Component {
   std::vector<Location>& Cells() { return cellOffsets; }
   const std::vector<Location>& Cells() const { return cellOffsets; }
 
-  // ---- movement
+  // ---- commands, handed to the game (the rules decide what they do); the moves it would fit
   bool canMoveLeft() const;
   bool canMoveRight() const;
   bool canMoveDown() const;
@@ -65,37 +68,44 @@ class BaseTile : public engine::Component {
   void MoveDown();
   void StopMoveDown();
   void FastMoveDown();
-  void UpdateFilledFlag();
-  engine::Routine Left();
-  engine::Routine Right();
+  // How many of the rules' timers of this name run for the piece.
+  size_t Running(const char* name) const;
 
-  // ---- the fall loop
+  // ---- the view of the rules' piece (the host draws it)
   void Start() override;
-  engine::Routine FallAndLand();
-  engine::Routine ResumeFallAfter(float timeWait);
+  void OnDestroy() override;
   bool IsMatch() const { return !rowMatch.empty(); }
-  void CalculateRowMatch();
-
   // Points for the rows one landing completed (the rules' table).
   static int PointsForRows(size_t rows) { return rules::PointsForRows(rows); }
-  // What follows a landing once the board is settled: the next piece, a fresh preview, the
-  // emptied pieces dropped. Shared by every piece; skipped once the game has ended, so a
-  // level-up effect that outlives a reset cannot put a piece on the wiped board.
-  static void SpawnNext();
+  // The rules' piece this one shows, or -1 while none (a piece placed by hand, until it moves).
+  int RulesPiece() const { return rulesPiece_; }
+  uint64_t RulesGame() const { return rulesGame_; }
+  void ShowRulesPiece(int piece, uint64_t game) {
+    rulesPiece_ = piece;
+    rulesGame_ = game;
+  }
+  // Its place and state as the rules have them; a turn (`turned`) takes their cells and redraws.
+  void ShowAt(Location at, int state, const std::vector<rules::Cell>& cells, bool turned);
+  void ApplyHiddenRows();
+  void TintRows(const std::vector<int>& rows, float alpha);
+  // Takes the cells of `row` away (cell and offset leave together); lowers the offsets above a
+  // removed row (they are drawn there at the next Refresh).
+  void RemoveRow(int row);
+  void LowerAbove(int row);
 
  protected:
   // Sets rotationStates to the kind's states and cellOffsets to a copy of the first.
   void SetShape(rules::PieceKind kind);
+  PieceHost* Host() const;
 
  private:
-  bool IsFree(int x, int y) const;
-  bool IsFreeOffset(const Location& offset) const { return IsFree(location.x + offset.x, location.y + offset.y); }
+  const rules::Well& WellShown() const;
   void ApplyHiddenRow(size_t i);
-  void ApplyHiddenRows();
   void Redraw();
   void PlaceCell(size_t i);
-  engine::Routine Sideways(int step, const char* name, double firstDelay, bool BaseTile::*pressed);
-  void TintRows(float alpha);
-  void RemoveFullRows();
-  bool AddLandingScore();  // true when the points completed a level
+  void Command(rules::Command command);
+  void Placed();
+  int rulesPiece_ = -1;
+  uint64_t rulesGame_ = 0;
+  mutable PieceHost* host_ = nullptr;
 };

@@ -36,6 +36,26 @@ engine::Routine BoardManager::FullTileEffect(float timeWait, Action OnFillFull, 
   if (OnComplete) OnComplete();
 }
 
+void BoardManager::LevelEffectStep(int step) {
+  if (step < 0 || step >= 40) return;
+  if (step < 20) {
+    auto& row = levelEffectCells_[static_cast<size_t>(step)];
+    if (!gridLoading) return;  // without its container the rules keep the effect's timing alone
+    for (int x = 0; x < 10; ++x) {
+      engine::GameObject* cell = engine::Instantiate(blockCellTemplate, gridLoading.get());
+      if (!cell) continue;
+      engine::Vec2 p = CalculatePosition(x, step);
+      cell->localPosition({p.x, p.y, 0.f});
+      row[static_cast<size_t>(x)] = cell;
+    }
+    return;
+  }
+  for (auto& cell : levelEffectCells_[static_cast<size_t>(39 - step)]) {
+    if (cell) engine::DestroyImmediate(cell.get());
+    cell = nullptr;
+  }
+}
+
 void BoardManager::StopFullFillEffect() {
   if (alsoStop) alsoStop();
   if (effectRoutine) StopCoroutine(effectRoutine);

@@ -45,7 +45,13 @@ class BoardManager : public SingletonMono<BoardManager> {
   using Action = std::function<void()>;
   void FillFullTileEffect(float timeWait, Action OnFillFull, Action OnComplete);
   engine::Routine FullTileEffect(float timeWait, Action OnFillFull, Action OnComplete);
+  // The level-up fill, drawn from the rules' steps: 0..19 fill a row each from the floor,
+  // 20..39 empty one each from the top.
+  void LevelEffectStep(int step);
   // Stops the running effect (and whatever alsoStop stops with it) and removes every effect's cells.
   void StopFullFillEffect();
   Action alsoStop;  // the scene sets it: the title animation that follows an effect
+
+ private:
+  std::array<std::array<engine::Ref<engine::GameObject>, 10>, 20> levelEffectCells_{};
 };

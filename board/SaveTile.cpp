@@ -21,7 +21,9 @@ void SaveTile::Init(std::vector<Location> cells) {
 void SaveTile::Init(int level) {
   SetLocation({0, 0});
   // The game's own generator: a replay brings the same rows back.
-  rules::PrefilledCells(PieceHost::Current()->GameRandom(), level, cellOffsets);
+  PieceHost* host = Host();
+  rules::RandomStream outsideAGame;
+  rules::PrefilledCells(host ? host->GameRandom() : outsideAGame, level, cellOffsets);
   CreateCells();
 }
 

@@ -1,6 +1,7 @@
 #include "content/MainScene.h"
 
 #include "board/BoardManager.h"
+#include "board/PieceHost.h"
 #include "content/CellSprites.h"
 #include "content/HouseAds.h"
 #include "content/KeyboardControls.h"
@@ -359,6 +360,7 @@ void BuildBoard(GameObject* board, BoardManager& boardManager, GameManager& game
   boardManager.nextGrid = container("nextGrid", kPreviewOrigin);
   boardManager.mainViewGrid = container("mainViewGrid", kWellOrigin);
   game.baseGrid = container("baseGrid", kWellOrigin);
+  game.baseGrid->AddComponent<PieceContainer>()->host = &game;  // the pieces made in it are this game's
   boardManager.gridLoading = container("gridLoading", kWellOrigin);
 
   GameObject* previewCells = container("tileNext", kPreviewOrigin);

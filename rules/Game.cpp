@@ -17,6 +17,8 @@ Game::Game(uint64_t seed, const Settings& settings) : settings_(settings), rando
   unstarted_.reserve(4);
   leaving_.reserve(8);
   landed_.reserve(256);
+  timers_.reserve(16);
+  freeTimers_.reserve(16);
   DrawNext();
 }
 
@@ -44,8 +46,13 @@ void Game::BeginFrame(double seconds) {
 }
 
 void Game::EndFrame() {
-  // The start phase: a piece spawned before it begins to fall, unless a command has already
-  // taken it over (a quick drop has already landed it).
+  StartPhase();
+  RunTimers();
+}
+
+// A piece spawned before it begins to fall, unless a command has already taken it over (a quick
+// drop has already landed it).
+void Game::StartPhase() {
   for (size_t i = 0; i < unstarted_.size(); ++i) {
     const int id = unstarted_[i];
     Piece& p = pieces_[static_cast<size_t>(id)];
@@ -54,9 +61,12 @@ void Game::EndFrame() {
     StartTimer(id, TimerName::Fall, Routine::Fall);
   }
   unstarted_.clear();
+}
+
+void Game::RunTimers() {
   // Timers started during this pass join the end; their waits began this frame.
   for (size_t i = 0; i < timers_.size(); ++i)
-    if (Due(timers_[i])) Resume(timers_[i]);
+    if (Due(TimerAt(i))) Resume(TimerAt(i));
   // Emptied pieces go at the end of the frame, with their timers.
   for (int id : leaving_) {
     pieces_[static_cast<size_t>(id)].destroyed = true;
@@ -66,10 +76,111 @@ void Game::EndFrame() {
   Compact();
 }
 
+void Game::FollowClock(int64_t frame, double time, double realtime, float timeScale) {
+  frame_ = frame;
+  time_ = time;
+  realtime_ = realtime;
+  timeScale_ = timeScale;
+}
+
+void Game::Reseed(uint64_t seed) {
+  random_.Seed(seed);
+  DrawNext();
+}
+
+// Everything of the last game but the well and the generator goes; the view has emptied the well.
+void Game::ClearPlay(const Settings& settings) {
+  settings_ = settings;
+  pieces_.clear();
+  landed_.clear();
+  unstarted_.clear();
+  leaving_.clear();
+  freeTimers_.insert(freeTimers_.end(), timers_.begin(), timers_.end());
+  timers_.clear();
+  events_.clear();
+  current_ = -1;
+  state_ = State::Ready;
+  score_ = 0;
+  speedLevel_ = ClampSpeedLevel(settings.speedLevel);
+  secondsPerRow_ = SecondsPerRow(speedLevel_);
+  pointsToNextSpeed_ = 0;
+  pointsTowardNextSpeed_ = 0;
+  rowsBlinking_ = false;
+  quickDropping_ = false;
+}
+
+void Game::NewGame(const Settings& settings) {
+  ClearPlay(settings);
+  Start();
+}
+
+void Game::Restore(const Settings& settings) {
+  ClearPlay(settings);
+  state_ = State::Playing;
+}
+
+int Game::Place(const Placed& placed) {
+  if (placed.inPlay && state_ != State::Playing && state_ != State::Paused)
+    state_ = placed.paused ? State::Paused : State::Playing;
+  const int id = static_cast<int>(pieces_.size());
+  pieces_.emplace_back();
+  Replace(id, placed);
+  unstarted_.push_back(id);
+  current_ = id;
+  return id;
+}
+
+void Game::Replace(int id, const Placed& placed) {
+  Piece& p = pieces_[static_cast<size_t>(id)];
+  p.kind = placed.kind;
+  p.at = placed.at;
+  p.state = placed.state;
+  p.cells = placed.cells;
+  p.speed = placed.speed;
+  p.locked = placed.locked;
+}
+
+void Game::Remove(int id) {
+  if (id < 0 || static_cast<size_t>(id) >= pieces_.size()) return;
+  pieces_[static_cast<size_t>(id)].destroyed = true;
+  StopAll(id);
+  if (current_ == id) current_ = -1;
+}
+
+void Game::Stop() {
+  for (uint32_t i : timers_) StopTimer(timerPool_[i]);
+  unstarted_.clear();
+  if (state_ != State::Ready) state_ = State::Over;
+}
+
+void Game::SetSpeedLevel(int level) {
+  speedLevel_ = ClampSpeedLevel(level);
+  secondsPerRow_ = SecondsPerRow(speedLevel_);
+}
+
+size_t Game::Running(int piece, TimerName name) const {
+  size_t n = 0;
+  for (uint32_t i : timers_) {
+    const Timer& t = timerPool_[i];
+    if (t.owner == piece && !t.done && !t.stopped && t.name == name) ++n;
+  }
+  return n;
+}
+
 // ---------------------------------------------------------------- timers
 
 void Game::StartTimer(int owner, TimerName name, Routine routine, int count, double delay) {
-  Timer& t = timers_.emplace_back();
+  uint32_t place;
+  if (freeTimers_.empty()) {
+    place = static_cast<uint32_t>(timerPool_.size());
+    timerPool_.emplace_back();
+  } else {
+    place = freeTimers_.back();
+    freeTimers_.pop_back();
+    timerPool_[place] = Timer{};
+  }
+  timers_.push_back(place);
+  Timer& t = timerPool_[place];
   t.id = nextTimerId_++;
   t.owner = owner;
   t.name = name;
@@ -133,27 +244,38 @@ void Game::StopTimer(Timer& t) {
 }
 
 void Game::StopNamed(int owner, TimerName name) {
-  for (Timer& t : timers_)
+  for (uint32_t i : timers_) {
+    Timer& t = timerPool_[i];
     if (t.owner == owner && !t.done && t.name == name) StopTimer(t);
+  }
 }
 
 void Game::StopAll(int owner) {
-  for (Timer& t : timers_)
+  for (uint32_t i : timers_) {
+    Timer& t = timerPool_[i];
     if (t.owner == owner && !t.done) StopTimer(t);
+  }
 }
 
 size_t Game::LiveTimers(int owner) const {
   size_t n = 0;
-  for (const Timer& t : timers_)
+  for (uint32_t i : timers_) {
+    const Timer& t = timerPool_[i];
     if (t.owner == owner && !t.done && !t.stopped) ++n;
+  }
   return n;
 }
 
 void Game::Compact() {
-  while (!timers_.empty() && timers_.front().done) timers_.pop_front();
-  while (!timers_.empty() && timers_.back().done) timers_.pop_back();
-  if (std::none_of(timers_.begin(), timers_.end(), [](const Timer& t) { return t.done; })) return;
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.done; }), timers_.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < timers_.size(); ++i) {
+    if (timerPool_[timers_[i]].done) {
+      freeTimers_.push_back(timers_[i]);
+    } else {
+      timers_[kept++] = timers_[i];
+    }
+  }
+  timers_.resize(kept);
 }
 
 // The fall and landing of one piece.
@@ -163,6 +285,7 @@ bool Game::RunFall(Timer& t) {
   switch (t.stage) {
     case 0:
       t.stage = 1;
+      Emit(Event::Kind::FallStarted, id);
       [[fallthrough]];
     case 1:
       // The first row comes at once, but never while time stands still.
@@ -175,7 +298,7 @@ bool Game::RunFall(Timer& t) {
     case 2:
       while (CanMoveDown(p)) {
         --p.at.y;
-        Emit(Event::Kind::Moved, id);
+        Emit(Event::Kind::Moved, id, 0);
         if (quickDropping_) continue;
         if (!CanMoveDown(p) && !CanMoveLeft(p) && !CanMoveRight(p)) p.locked = true;
         WaitSeconds(t, static_cast<double>(p.speed * secondsPerRow_));
@@ -208,11 +331,12 @@ bool Game::RunFall(Timer& t) {
         WaitSeconds(t, static_cast<double>(kBlink));
         return false;
       }
-      RemoveFullRows(p);
+      RemoveFullRows(id);
       t.stage = 4;
       break;
     case 5:
       t.stage = 6;
+      Emit(Event::Kind::Settled, id);
       WaitSeconds(t, kSettle);
       return false;
     case 6:
@@ -259,7 +383,7 @@ bool Game::RunSideways(Timer& t) {
     case 1:
       if (step < 0 ? CanMoveLeft(p) : CanMoveRight(p)) {
         p.at.x += step;
-        Emit(Event::Kind::Moved, id);
+        Emit(Event::Kind::Moved, id, step);
         if (t.flag) {
           WaitSeconds(t, static_cast<double>(kRepeat));
         } else {
@@ -347,6 +471,7 @@ void Game::SpawnNext() {
   if (state_ != State::Playing && state_ != State::Paused) return;
   current_ = Spawn(nextKind_);
   DrawNext();
+  Emit(Event::Kind::NextDrawn, -1, static_cast<int>(nextKind_));
   for (size_t i = landed_.size(); i-- > 0;)
     if (pieces_[static_cast<size_t>(landed_[i])].cells.empty()) {
       leaving_.push_back(landed_[i]);
@@ -392,7 +517,8 @@ void Game::FindFullRows(Piece& p) {
 }
 
 // Highest row first, so the lower full rows keep their indices.
-void Game::RemoveFullRows(const Piece& p) {
+void Game::RemoveFullRows(int id) {
+  const Piece& p = pieces_[static_cast<size_t>(id)];
   for (size_t r = p.fullRows.size(); r-- > 0;) {
     const int row = p.fullRows[r];
     for (size_t k = landed_.size(); k-- > 0;) {
@@ -402,7 +528,7 @@ void Game::RemoveFullRows(const Piece& p) {
     }
     DeleteRow(row);
   }
-  Emit(Event::Kind::RowsCleared, -1, static_cast<int>(p.fullRows.size()));
+  Emit(Event::Kind::RowsCleared, id, static_cast<int>(p.fullRows.size()));
 }
 
 void Game::DeleteRow(int row) {
@@ -419,14 +545,18 @@ bool Game::AddLandingScore(const Piece& p) {
   score_ = AddScore(score_, points);
   Emit(Event::Kind::Scored, -1, points);
   if (settings_.autoLevelUp != 1) return false;
+  if (!CountTowardNextSpeed(points)) return false;
+  Emit(Event::Kind::LevelledUp, -1, speedLevel_);
+  return true;
+}
+
+bool Game::CountTowardNextSpeed(int points) {
   SpeedProgress progress{pointsToNextSpeed_, pointsTowardNextSpeed_};
   const bool rose = AddTowardNextSpeed(progress, speedLevel_, points);
   pointsToNextSpeed_ = progress.toNext;
   pointsTowardNextSpeed_ = progress.toward;
-  if (!rose) return false;
-  secondsPerRow_ = SecondsPerRow(speedLevel_);
-  Emit(Event::Kind::LevelledUp, -1, speedLevel_);
-  return true;
+  if (rose) secondsPerRow_ = SecondsPerRow(speedLevel_);
+  return rose;
 }
 
 bool Game::TopRowTaken() const { return rules::TopRowTaken(well_); }
@@ -512,28 +642,16 @@ void Game::Apply(Command command) {
   const bool canMove = CanMovePiece();
   switch (command) {
     case Command::LeftDown:
-      if (canMove) MoveSideways(current_, -1);
-      break;
     case Command::LeftUp:
-      if (canMove) StopSideways(current_, -1);
-      break;
     case Command::RightDown:
-      if (canMove) MoveSideways(current_, +1);
-      break;
     case Command::RightUp:
-      if (canMove) StopSideways(current_, +1);
-      break;
     case Command::DownDown:
-      if (canMove) SoftDrop(current_);
-      break;
     case Command::DownUp:
-      if (canMove) pieces_[static_cast<size_t>(current_)].speed = 1.f;
+    case Command::Rotate:
+      if (canMove) ApplyTo(current_, command);
       break;
     case Command::UpDown:
-      if (canMove && settings_.quickDown == 1) QuickDrop(current_);
-      break;
-    case Command::Rotate:
-      if (canMove) Rotate(current_);
+      if (canMove && settings_.quickDown == 1) ApplyTo(current_, command);
       break;
     case Command::PauseRestart:
       if (state_ == State::Playing) {
@@ -550,6 +668,21 @@ void Game::Apply(Command command) {
       if (state_ == State::Paused) Unpause();
       break;
     case Command::FocusGained: break;
+  }
+}
+
+void Game::ApplyTo(int id, Command command) {
+  if (id < 0 || static_cast<size_t>(id) >= pieces_.size() || pieces_[static_cast<size_t>(id)].destroyed) return;
+  switch (command) {
+    case Command::LeftDown: MoveSideways(id, -1); break;
+    case Command::LeftUp: StopSideways(id, -1); break;
+    case Command::RightDown: MoveSideways(id, +1); break;
+    case Command::RightUp: StopSideways(id, +1); break;
+    case Command::DownDown: SoftDrop(id); break;
+    case Command::DownUp: pieces_[static_cast<size_t>(id)].speed = 1.f; break;
+    case Command::UpDown: QuickDrop(id); break;
+    case Command::Rotate: Rotate(id); break;
+    default: Apply(command); break;
   }
 }
 

@@ -40,17 +40,20 @@ enum class State : uint8_t { Ready, Playing, Paused, Over };
 struct Event {
   enum class Kind : uint8_t {
     Spawned,      // piece: the new falling piece
-    Moved,        // piece: one cell aside or down
+    Moved,        // piece: one cell aside (value -1 or +1) or down (value 0)
     Rotated,      // piece
     SoftDrop,     // piece: the soft drop began
     QuickDrop,    // piece: the quick drop began
+    FallStarted,  // piece: its fall (re)starts; its cells above the well are hidden from here on
     Landed,       // piece: its cells are in the well
     RowsFull,     // value: how many rows the landing completed (their blinking begins)
     RowsBlink,    // value: 1..3, the blink steps after the first
-    RowsCleared,  // value: rows removed
+    RowsCleared,  // piece: the landing; value: rows removed (its fullRows)
+    Settled,      // piece: the landing; the landed cells take their lowered places
     Scored,       // value: points added
     LevelledUp,   // value: the new speed level
     LevelEffect,  // value: step 0..39 of the level-up fill (0..19 fill, 20..39 empty)
+    NextDrawn,    // value: the kind the preview shows now that the next piece is in
     Paused,
     Resumed,
     GameOver,
@@ -103,6 +106,66 @@ class Game {
     EndFrame();
   }
 
+  // ---- for a view that runs the game inside its own frame loop (the scene): it takes the
+  // clocks from its own, runs the two halves of EndFrame where its frame has them, and acts on
+  // the pieces it shows. Events are the view's to take (ClearEvents).
+  void FollowClock(int64_t frame, double time, double realtime, float timeScale);
+  void StartPhase();  // the spawned pieces' falls begin
+  void RunTimers();   // the timers that are due, then the emptied pieces go
+  // A piece command without the gate Apply keeps (the view has checked the game takes one).
+  void ApplyTo(int piece, Command command);
+  bool TakesPieceCommands() const { return !rowsBlinking_ && !quickDropping_; }
+  // The flags the gate reads, for a view that shows (or a test that stands) them.
+  bool& rowsBlinking() { return rowsBlinking_; }
+  bool& quickDropping() { return quickDropping_; }
+  Well& well() { return well_; }
+  RandomStream& random() { return random_; }
+  // The generator of the next game, and the first piece it draws into the preview.
+  void Reseed(uint64_t seed);
+  void DrawNextKind() { DrawNext(); }
+  void SetNextKind(PieceKind kind) { nextKind_ = kind; }
+  // A fresh game on the same well and generator: the pieces, timers and numbers go, then Start.
+  void NewGame(const Settings& settings);
+  // A saved game comes back: the play of the last one goes, the well is as the view set it, and
+  // its piece is put in by hand (Place).
+  void Restore(const Settings& settings);
+  // A piece put in place by hand becomes the falling piece, its fall to begin in the next start
+  // phase (a game not in play is from here on, when `inPlay`); Replace moves one already placed.
+  struct Placed {
+    PieceKind kind = PieceKind::L;
+    Cell at;
+    int state = 0;
+    std::vector<Cell> cells;
+    float speed = 1.f;
+    bool locked = false;
+    bool inPlay = true;  // the game is being played (not only set up): landings lead on
+    bool paused = false;  // and is paused
+  };
+  int Place(const Placed& placed);
+  void Replace(int piece, const Placed& placed);
+  // The piece's view is gone: its timers stop and it takes no part any more.
+  void Remove(int piece);
+  // Ended from outside (a reset): nothing more happens until NewGame, Restore or Place.
+  void Stop();
+  // The numbers as the view's options set them under the game.
+  void SetScore(int score) { score_ = score; }
+  void SetSpeedLevel(int level);
+  void SetSpeedProgress(int toNext, int toward) {
+    pointsToNextSpeed_ = toNext;
+    pointsTowardNextSpeed_ = toward;
+  }
+  void SetAutoLevelUp(int value) { settings_.autoLevelUp = value; }
+  // Points counted toward the next speed, as a landing's are; true when the speed rose.
+  bool CountTowardNextSpeed(int points);
+  void SetQuickDown(int value) { settings_.quickDown = value; }
+  // A game that comes back paused (a restored one); Resume or PauseRestart go on with it.
+  void Freeze() {
+    if (state_ != State::Over) Pause();
+  }
+  // The piece's live timers of a kind: its fall and landing, its side moves.
+  enum class TimerName : uint8_t { None, Fall, Left, Right };
+  size_t Running(int piece, TimerName name) const;
+
   State state() const { return state_; }
   int score() const { return score_; }
   int speedLevel() const { return speedLevel_; }
@@ -117,12 +180,12 @@ class Game {
   std::array<uint16_t, kHeight> WellRows() const;
   const Piece* current() const { return current_ < 0 ? nullptr : &pieces_[static_cast<size_t>(current_)]; }
   const Piece& piece(int id) const { return pieces_[static_cast<size_t>(id)]; }
+  int pieceCount() const { return static_cast<int>(pieces_.size()); }
   // What happened since the current frame began (BeginFrame clears them).
   const std::vector<Event>& events() const { return events_; }
   void ClearEvents() { events_.clear(); }
 
  private:
-  enum class TimerName : uint8_t { None, Fall, Left, Right };
   enum class Routine : uint8_t { Fall, Delay, Sideways, LevelEffect };
   enum class Wait : uint8_t { None, Scaled, Frame };
   static constexpr int kBoard = -1;
@@ -170,9 +233,10 @@ class Game {
   void SpawnNext();
   void DrawNext();
   void Prefill();
+  void ClearPlay(const Settings& settings);
   void Land(int id);  // into the well, once per cell
   void FindFullRows(Piece& p);
-  void RemoveFullRows(const Piece& p);
+  void RemoveFullRows(int id);
   void DeleteRow(int row);
   bool AddLandingScore(const Piece& p);  // true when it raised the speed
   bool TopRowTaken() const;
@@ -195,7 +259,12 @@ class Game {
   std::vector<int> landed_;  // landed pieces and the pre-filled group, in order of landing
   std::vector<int> unstarted_;  // spawned since the last start phase
   std::vector<int> leaving_;    // emptied pieces, destroyed at the end of the frame
-  std::deque<Timer> timers_;
+  // Timers live in a pool that only grows (its places stay put while a timer's step starts
+  // another, and a game in play allocates none); the live ones by their place, in start order.
+  std::deque<Timer> timerPool_;
+  std::vector<uint32_t> timers_;
+  std::vector<uint32_t> freeTimers_;
+  Timer& TimerAt(size_t i) { return timerPool_[timers_[i]]; }
   std::vector<Event> events_;
   uint64_t nextTimerId_ = 1;
   int current_ = -1;

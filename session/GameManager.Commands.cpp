@@ -14,7 +14,7 @@ void PlayButtonSound() { AudioManager::instance()->PlaySFX(SFXType::Button); }
 }  // namespace
 
 bool GameManager::CanMovePiece() const {
-  return gameState == GameState::Playing && !isMatch && !IsFastMoveDown && currentTile;
+  return gameState == GameState::Playing && rules_.TakesPieceCommands() && currentTile;
 }
 
 bool GameManager::OutsidePlay() const {
@@ -104,15 +104,7 @@ void GameManager::OnPauseRestartButtonClick() {
     case GameState::Ready:
     case GameState::None: StartFromIdle(); break;
     case GameState::Playing:
-      gameState = GameState::Pause;
-      IsPause(true);
-      engine::Time::timeScale(0.f);
-      break;
-    case GameState::Pause:
-      gameState = GameState::Playing;
-      IsPause(false);
-      engine::Time::timeScale(1.f);
-      break;
+    case GameState::Pause: ApplyRules(rules::Command::PauseRestart); break;
     default: break;
   }
 }
@@ -162,11 +154,7 @@ void GameManager::ShowAdsAndPlay() {
 void GameManager::OnOptionsButtonClick() {
   GameRecorder::Scope note(ReplayCommand::Options);
   TakeScreenShot();
-  if (gameState == GameState::Playing) {
-    gameState = GameState::Pause;
-    IsPause(true);
-    engine::Time::timeScale(0.f);
-  }
+  if (gameState == GameState::Playing) ApplyRules(rules::Command::Options);
   GUIManager* gui = GUIManager::instance();
   if (gameState == GameState::None) {
     AudioManager::instance()->StopBGM();

@@ -31,37 +31,28 @@ const rules::Placement& PlacementOf(TileType type) { return rules::PlacementOf(s
 
 }  // namespace
 
+// The rules' generator draws the preview's kind; the rules spawn it when a landing is over.
 void GameManager::RandomNextTile() {
-  nextTileType = static_cast<TileType>(gameRandom.Range(0, GameConfig::MAX_SHAPE_TYPE_RANDOM));
-  DrawPreview(nextTileType);
+  rules_.DrawNextKind();
+  DrawPreview(NextTileType());
 }
 
 void GameManager::ReloadNextTile(TileType tileType) {
-  nextTileType = ValidKind(tileType, "ReloadNextTile");
-  DrawPreview(nextTileType);
+  rules_.SetNextKind(static_cast<rules::PieceKind>(ValidKind(tileType, "ReloadNextTile")));
+  DrawPreview(NextTileType());
 }
 
+// The previewed kind made the falling piece by hand (a restored game's piece); the rules take it
+// over as it is when it starts.
 void GameManager::LoadNextTile() {
-  nextTileType = ValidKind(nextTileType, "LoadNextTile");
-  currentTile = SpawnTile(nextTileType);
-}
-
-// A paused game is still being played: a pause that comes in the very frame the next piece is due
-// gets that piece, which waits for the game to go on (its fall does not start while time stands
-// still). Only an ended game, or none, gets no piece.
-void GameManager::NextPiece() {
-  if (gameState != GameState::Playing && gameState != GameState::Pause) return;
-  LoadNextTile();
-  RandomNextTile();
-  RemoveEmptyTile();
-  isMatch = false;
-  IsFastMoveDown = false;
+  rules_.SetNextKind(static_cast<rules::PieceKind>(ValidKind(NextTileType(), "LoadNextTile")));
+  currentTile = SpawnTile(NextTileType());
 }
 
 void GameManager::GenerateTile() { currentTile = RandomTile(); }
 
 BaseTile* GameManager::RandomTile() {
-  return SpawnTile(static_cast<TileType>(gameRandom.Range(0, GameConfig::MAX_SHAPE_TYPE_RANDOM)));
+  return SpawnTile(static_cast<TileType>(rules_.random().Range(0, GameConfig::MAX_SHAPE_TYPE_RANDOM)));
 }
 
 BaseTile* GameManager::SpawnTile(TileType type) {

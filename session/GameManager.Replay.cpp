@@ -38,8 +38,8 @@ void GameManager::TakeTicketForGame() {
 void GameManager::PrepareNextGame(uint64_t seed) {
   gameSeed = seed;
   seedFresh = true;
-  gameRandom.Seed(seed);
-  RandomNextTile();
+  rules_.Reseed(seed);
+  DrawPreview(NextTileType());
 }
 
 void GameManager::BeginRecording() {

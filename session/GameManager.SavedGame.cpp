@@ -44,7 +44,7 @@ void GameManager::SaveTableData() {
     for (const Location& c : t->Cells()) cells.emplace_back(t->location.x + c.x, t->location.y + c.y);
   }
   TableData data(AutoLevelUp(), LevelSpeed(), curScoreLevelUp, std::move(cells), Score(), currentTile->type,
-                 nextTileType);
+                 NextTileType());
   Store().SetString(GameConfig::TABLE_DATA_KEY_SAVE, data.ToJson());
   Store().Save();
 }
@@ -70,6 +70,11 @@ bool GameManager::ReloadDataSave() {
     engine::Log::Error("Saved game could not be restored: no SaveTile template");
     return false;
   }
+  // The rules play the restored game on from here: the last game's play goes, the well is the
+  // saved cells, the piece is the one made below.
+  ++rulesGame_;
+  shown_.clear();
+  rules_.Restore(RulesSettings());
   save->Init(data->locations);
   bool aboveTheWell = false;
   for (const Location& c : save->Cells()) {
@@ -87,6 +92,7 @@ bool GameManager::ReloadDataSave() {
     LevelSpeed(data->speedLevel);
     scoreToLevelUp = rules::PointsToNextSpeed(LevelSpeed());
     curScoreLevelUp = data->curScoreLevelUp;
+    rules_.SetSpeedProgress(scoreToLevelUp, curScoreLevelUp);
     UpdateLevelUpPercent();
   }
   ReloadNextTile(data->curTile);
@@ -104,9 +110,9 @@ bool GameManager::ReloadDataSave() {
   LoadNextTile();
   ReloadNextTile(data->nextTile);
   Score(data->score);
-  gameState = GameState::Pause;
-  IsPause(true);
-  engine::Time::timeScale(0.f);
+  // The rules hold the restored game paused until the player goes on.
+  rules_.Freeze();
+  ShowRules();
   return true;
 }
 

@@ -29,6 +29,7 @@ float GameManager::SpeedOfLevel(int levelSpeed) { return rules::SecondsPerRow(le
 
 void GameManager::Score(int value) {
   _score = value;
+  rules_.SetScore(value);
   if (GUIManager* gui = GUIManager::instance(); gui && gui->score) gui->score->Score(value);
 }
 
@@ -48,11 +49,15 @@ void GameManager::LevelSpeed(int value) {
   SetInt(store_keys::LevelSpeed, value);
   if (GUIManager* gui = GUIManager::instance(); gui && gui->speed) gui->speed->ScoreWithoutChangeColor(value);
   speed = SpeedOfLevel(value);
+  rules_.SetSpeedLevel(value);
 }
 
 int GameManager::AutoLevelUp() const { return ReadInt(store_keys::AutoLevelUp); }
 // The progress display follows at the callers' next RefreshUI.
-void GameManager::AutoLevelUp(int value) { SetInt(store_keys::AutoLevelUp, value); }
+void GameManager::AutoLevelUp(int value) {
+  SetInt(store_keys::AutoLevelUp, value);
+  rules_.SetAutoLevelUp(value);
+}
 
 int GameManager::Vibrate() const { return ReadInt(store_keys::Vibrate); }
 void GameManager::Vibrate(int value) { SetInt(store_keys::Vibrate, value); }
@@ -61,6 +66,7 @@ int GameManager::QuickDown() const { return ReadInt(store_keys::QuickDown); }
 void GameManager::QuickDown(int value) {
   SetInt(store_keys::QuickDown, value);
   isQuickDown = value == 1;
+  rules_.SetQuickDown(value);
 }
 
 int GameManager::Gesture() const { return ReadInt(store_keys::Gesture); }
@@ -69,19 +75,12 @@ void GameManager::Gesture(int value) {
   isGesture = value == 1;
 }
 
-bool GameManager::ScoreLanding(int points) {
-  Score(rules::AddScore(Score(), points));
-  return PlusScoreLevelUp(points);
-}
-
 bool GameManager::PlusScoreLevelUp(int value) {
   if (AutoLevelUp() != 1) return false;
-  rules::SpeedProgress progress{scoreToLevelUp, curScoreLevelUp};
-  int level = LevelSpeed();
-  const bool rose = rules::AddTowardNextSpeed(progress, level, value);
-  curScoreLevelUp = progress.toward;
-  scoreToLevelUp = progress.toNext;
-  if (rose) LevelSpeed(level);
+  const bool rose = rules_.CountTowardNextSpeed(value);
+  curScoreLevelUp = rules_.pointsTowardNextSpeed();
+  scoreToLevelUp = rules_.pointsToNextSpeed();
+  if (rose) LevelSpeed(rules_.speedLevel());
   UpdateLevelUpPercent();
   return rose;
 }
@@ -107,6 +106,7 @@ void GameManager::ChangeLevelSpeed(int levelSpeed) {
   LevelSpeed(levelSpeed);
   scoreToLevelUp = rules::PointsToNextSpeed(LevelSpeed());
   curScoreLevelUp = 0;
+  rules_.SetSpeedProgress(scoreToLevelUp, curScoreLevelUp);
   UpdateLevelUpPercent();
 }
 

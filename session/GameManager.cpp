@@ -28,8 +28,12 @@ void SetLabel(engine::Ref<engine::Text>& label, std::string_view text) {
 }  // namespace
 
 void GameManager::Awake() {
+  // The generator as a fresh controller has it until the first game is prepared: seed 0, no draw.
+  rules_.random().Seed(0);
+  rules_.SetNextKind(rules::PieceKind::L);
   BoardManager::instance()->Init();
   Init();
+  StartCoroutine(kRulesRoutineName, RunRules());
 }
 
 void GameManager::Init() {
@@ -102,21 +106,15 @@ void GameManager::Play() {
   TakeTicketForGame();
   seedFresh = false;
   BeginRecording();
-  if (Level() > 0) {
-    engine::GameObject* group = engine::Instantiate(dicTile[TileType::Save], baseGrid.get());
-    SaveTile* save = group ? group->GetComponent<SaveTile>() : nullptr;
-    if (save) {
-      save->Init(Level());
-      for (const Location& c : save->Cells())
-        if (c.y <= 19 && c.x >= 0 && c.x < 10 && c.y >= 0) tileFilled[c.x][c.y] = true;
-      tiles.emplace_back(save);
-    } else {
-      engine::Log::Error("Pre-filled rows could not be made: no SaveTile template");
-    }
-  }
+  // The rules start the game: its pre-filled rows, its numbers, its first piece (shown below).
+  FollowClock();
+  ++rulesGame_;
+  shown_.clear();
+  rules_.NewGame(RulesSettings());
+  ShowGroups();
   if (AutoLevelUp() == 1) {
-    scoreToLevelUp = rules::PointsToNextSpeed(LevelSpeed());
-    curScoreLevelUp = 0;
+    scoreToLevelUp = rules_.pointsToNextSpeed();
+    curScoreLevelUp = rules_.pointsTowardNextSpeed();
     UpdateLevelUpPercent();  // "0%"
   }
   gameState = GameState::Playing;
@@ -125,10 +123,8 @@ void GameManager::Play() {
   if (gui->effectShowMainView) gui->StopCoroutine(gui->effectShowMainView);
   gui->HideMainView();
   SetLabel(gui->scoreLabel, "SCORE");
-  isMatch = false;
-  IsFastMoveDown = false;
   Score(0);
-  LoadNextTile();
+  ShowRules();
 }
 
 void GameManager::GameOver() {
@@ -136,6 +132,7 @@ void GameManager::GameOver() {
   // ends once, with one sound, one vibration and one reset.
   if (!IsGameOver() || gameState == GameState::Gameover) return;
   Unfreeze();
+  rules_.Stop();
   gameState = GameState::Gameover;
   if (Vibrate() == 1) engine::Device::Vibrate();
   AudioManager::instance()->PlaySFX(SFXType::GameOver);
@@ -154,7 +151,7 @@ void GameManager::Reset() {
   Unfreeze();
   gameState = GameState::Gameover;
   AudioManager::instance()->PlayBGM(BGMType::Reset);
-  if (currentTile) currentTile->StopAllCoroutines();
+  rules_.Stop();  // the piece in play, its landing, a level-up effect: nothing more comes of them
   RecordResult(false);
   EndChallenge();
   StartCoroutine(kResetRoutineName, ResetRoutine());
@@ -221,9 +218,7 @@ void GameManager::OnResetComplete() {
 void GameManager::Resume() {
   GameRecorder::Scope note(ReplayCommand::Resume);
   if (gameState != GameState::Pause) return;
-  gameState = GameState::Playing;
-  IsPause(false);
-  engine::Time::timeScale(1.f);
+  ApplyRules(rules::Command::Resume);
 }
 
 void GameManager::RemoveAllTile() {

@@ -27,9 +27,15 @@
 class BaseTile;
 struct GameManagerProbe;
 
-// The game's central controller: the state machine, the board's bookkeeping, the falling piece,
-// the numbers of a game. Split by concern over GameManager.*.cpp.
+// The game's central controller: the screens' states, the game's rules (one rules::Game, which
+// moves, lands and clears the pieces and keeps the score) and their view: the pieces, the digits,
+// the sounds, the effects, the saved game. Split by concern over GameManager.*.cpp.
 class GameManager : public SingletonMono<GameManager>, public PieceHost {
+ private:
+  // The game being played. The scene feeds it the commands and the frame's clocks at the points
+  // of the frame the engine has them, and shows what it reports (GameManager.Rules.cpp).
+  rules::Game rules_{0, rules::Settings{}};
+
  public:
   // ---- lifecycle (GameManager.cpp)
   GameState gameState = GameState::Ready;
@@ -40,13 +46,12 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   bool dicTileLoaded = false;
 
  public:
-  // Occupancy of the logical board, [x][y]; rows 20..24 stay false.
-  rules::Well tileFilled{};
+  // Occupancy of the logical board, [x][y]; rows 20..24 stay false. The rules' own well.
+  rules::Well& tileFilled = rules_.well();
   engine::Ref<BaseTile> currentTile;
   std::vector<engine::Ref<BaseTile>> tiles;  // landed pieces and pre-filled groups, in order of addition
 
  private:
-  TileType nextTileType = TileType::L;
   int directionIndex = 0;
 
  public:
@@ -59,8 +64,9 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
 
  public:
   int _score = 0;
-  bool isMatch = false;
-  bool IsFastMoveDown = false;
+  // The rules' flags: rows are blinking, a quick drop is under way (no piece command meanwhile).
+  bool& isMatch = rules_.rowsBlinking();
+  bool& IsFastMoveDown = rules_.quickDropping();
   RankingData rankingData;
   bool isQuickDown = false;
   bool isGesture = false;
@@ -81,26 +87,24 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void IsPause(bool value);
   bool IsSound() const { return _isSound; }
   void IsSound(bool value);
-  bool IsGameOver() const override;
+  bool IsGameOver() const;
 
-  void GameOver() override;
+  void GameOver();
   void Reset();
   void Resume();
   void RemoveEmptyTile();
-  void DeleteRow(int RowIndex) override;
+  void DeleteRow(int RowIndex);
 
-  // ---- what the falling piece asks of the game (PieceHost)
+  // ---- what a piece's view hands on (PieceHost; GameManager.Rules.cpp)
   rules::Well& Well() override { return tileFilled; }
-  std::vector<engine::Ref<BaseTile>>& LandedPieces() override { return tiles; }
-  float FallSecondsPerRow() const override { return speed; }
-  bool QuickDropping() const override { return IsFastMoveDown; }
-  void QuickDropping(bool value) override { IsFastMoveDown = value; }
-  void RowsBlinking(bool value) override { isMatch = value; }
-  bool QuickDropOption() const override { return isQuickDown; }
-  bool ScoreLanding(int points) override;
-  void NextPiece() override;
+  void PieceStarts(BaseTile& piece) override;
+  void PieceCommand(BaseTile& piece, rules::Command command) override;
+  void PiecePlaced(BaseTile& piece) override;
+  void PieceGone(BaseTile& piece) override;
+  size_t PieceRoutines(const BaseTile& piece, std::string_view name) const override;
+  const rules::Game& Rules() const { return rules_; }
 
-  TileType NextTileType() const { return nextTileType; }
+  TileType NextTileType() const { return static_cast<TileType>(rules_.nextKind()); }
   int DirectionIndex() const { return directionIndex; }
   int ScoreToLevelUp() const { return scoreToLevelUp; }
   int CurScoreLevelUp() const { return curScoreLevelUp; }
@@ -109,7 +113,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   // Every draw of a game (its pieces, its pre-filled rows) comes from this generator, seeded as
   // the game before it ends (or at the first start): its seed alone brings the game back, and
   // the shared generator stays for everything else.
-  rules::RandomStream& GameRandom() override { return gameRandom; }
+  rules::RandomStream& GameRandom() override { return rules_.random(); }
   // Seeds the next game and draws its first piece into the preview.
   void PrepareNextGame(uint64_t seed);
   uint64_t NextGameSeed() const { return gameSeed; }
@@ -183,6 +187,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void QuickDown(int value);
   int Gesture() const;
   void Gesture(int value);
+  // Points toward the next speed, counted by the rules as a landing's are (a landing counts its own).
   bool PlusScoreLevelUp(int value);
   void ChangeLevelSpeed(int levelSpeed);
   static float SpeedOfLevel(int levelSpeed);  // the speed table; levelSpeed already clamped
@@ -229,6 +234,24 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void OnResetComplete();
   void Unfreeze();
   void RecordResult(bool toppedOut);
+  // ---- the rules and their view (GameManager.Rules.cpp)
+  rules::Settings RulesSettings() const;
+  void FollowClock();
+  engine::Routine RunRules();  // the rules' timers, each frame where the engine runs its routines
+  void ShowRules();            // what the rules reported, on the screen and the speaker
+  void ShowSpawned(int piece);
+  void ShowGroups();
+  void ShowRowsTinted(int piece, float alpha);
+  void ShowRowsRemoved(int piece);
+  void Mirror(BaseTile& view, const rules::Piece& piece);
+  void ApplyRules(rules::Command command);  // a command for the game as a whole (the pause)
+  void ShowPaused(bool paused);
+  int Adopt(BaseTile& view);
+  BaseTile* ShownPiece(int piece) const;
+  std::vector<engine::Ref<BaseTile>> shown_;  // the view of each rules piece, by its number
+  uint64_t rulesGame_ = 1;                    // which rules game the views' numbers are of
+  bool showing_ = false;
+  bool landingFilledRows_ = false;
   BaseTile* RandomTile();
   BaseTile* SpawnTile(TileType type);
   void DrawPreview(TileType type);
@@ -240,7 +263,6 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void EndChallenge();
   void PutBackOptionsAChallengeKept();
   ChallengeRace challenge;
-  rules::RandomStream gameRandom;
   uint64_t gameSeed = 0;
   bool seedFresh = false;
   std::string nextTicket;  // the kept ticket the prepared game's seed is from
@@ -259,3 +281,4 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
 // Named routines of the controller.
 inline constexpr const char* kResetRoutineName = "ResetRoutine";
 inline constexpr const char* kPauseBlinkName = "PauseBlink";
+inline constexpr const char* kRulesRoutineName = "Rules";

@@ -11,6 +11,7 @@ struct GameManagerProbe {
   static void SetScoreToLevelUp(GameManager& g, int target, int progress) {
     g.scoreToLevelUp = target;
     g.curScoreLevelUp = progress;
+    g.rules_.SetSpeedProgress(target, progress);
   }
   static int ScoreForLevelUp(GameManager& g, int level) { return g.ScoreForLevelUp(level); }
   static int TotalScoreForLevel(GameManager& g, int level) { return g.TotalScoreForLevel(level); }

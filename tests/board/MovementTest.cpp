@@ -10,7 +10,8 @@ namespace {
 
 using Movement = BoardFixture;
 
-size_t Running(const BaseTile* t, const char* name) { return engine::Scheduler::Get().CountNamed(t, name); }
+// The rules run a piece's timers now; the piece tells how many of a name are live.
+size_t Running(const BaseTile* t, const char* name) { return t->Running(name); }
 
 // A flat I spawned at (4, 20) has dropped to (4, 19) in its first frame; its cells are columns 3..6.
 class Held : public BoardFixture {

@@ -1,5 +1,5 @@
 // The rules on their own: tables, the fall's timing counted in frames, landings, turns at the
-// walls, pauses and the end of a game.
+// walls, pauses and the end of a game, and what a view that shows the game does to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -291,3 +291,47 @@ TEST(Prefill, RowsOfTheStartLevelHaveOneToFiveHoles) {
 }
 
 }  // namespace
+
+// A view that puts a piece in by hand (a restored game's, a test's) gets the same fall and
+// landing as the spawn would have given it.
+TEST(View, APiecePlacedByHandFallsAndLandsAsTheSpawnedOne) {
+  for (PieceKind kind : {PieceKind::I, PieceKind::T, PieceKind::Square, PieceKind::Z}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Game spawned(SeedFor(kind), {});
+    Game placed(SeedFor(kind), {});
+    for (Game* g : {&spawned, &placed}) {
+      g->BeginFrame(kFrame);
+      g->Start();
+    }
+    const rules::Piece first = *placed.current();
+    placed.Remove(placed.pieceCount() - 1);
+    placed.Place({first.kind, first.at, first.state, first.cells});
+    Game* games[] = {&spawned, &placed};
+    int landedAt[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) games[i]->EndFrame();
+    for (int f = 1; f <= 60 * 30 && (landedAt[0] < 0 || landedAt[1] < 0); ++f)
+      for (int i = 0; i < 2; ++i) {
+        games[i]->Step(kFrame);
+        if (landedAt[i] < 0 && Happened(*games[i], Event::Kind::Landed)) landedAt[i] = f;
+      }
+    EXPECT_GT(landedAt[0], 0);
+    EXPECT_EQ(landedAt[1], landedAt[0]);
+    EXPECT_EQ(placed.WellRows(), spawned.WellRows());
+  }
+}
+
+// A game ended from outside (a reset) in the middle of a landing: no next piece, nothing more.
+TEST(View, AStoppedGameBringsNothingMore) {
+  Settings quick;
+  quick.quickDown = 1;
+  Game g = Started(SeedFor(PieceKind::I), quick, {Command::UpDown});
+  const rules::Piece* landed = g.current();
+  ASSERT_TRUE(landed && landed->locked);
+  g.Stop();
+  EXPECT_EQ(g.state(), State::Over);
+  for (int f = 0; f < 120; ++f) {
+    g.Step(kFrame);
+    EXPECT_TRUE(g.events().empty()) << "frame " << f;
+  }
+  EXPECT_EQ(g.current(), landed);
+}

@@ -95,9 +95,9 @@ TEST_F(Lifecycle, PauseBlinksOnRealTimeWhileScaledTimeIsFrozen) {
   Step(1);  // the new piece takes its first row at once
   engine::Ref<BaseTile> piece = g.currentTile;
   Location before = piece->location;
-  g.gameState = GameState::Pause;
-  g.IsPause(true);
-  engine::Time::timeScale(0.f);
+  g.OnPauseRestartButtonClick();  // the game's rules pause it; the screen and the clock follow
+  ASSERT_EQ(g.gameState, GameState::Pause);
+  ASSERT_EQ(engine::Time::timeScale(), 0.f);
   std::string seen;
   for (int i = 0; i < 120; ++i) {
     Step(1);
