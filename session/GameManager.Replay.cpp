@@ -54,8 +54,7 @@ void GameManager::BeginRecording() {
   if (settings.level < 0 || settings.level > GameConfig::MAX_LEVEL) GameRecorder::Get().Spoil("the start level is out of range");
 }
 
-void GameManager::ReportFinishedGame() {
-  std::optional<GameReplay> replay = GameRecorder::Get().Finish(Score());
+void GameManager::ReportFinishedGame(const std::optional<GameReplay>& replay) {
   if (!replay) return;
   // Only a game played on its ticket can be ranked; the others are the local ranking's.
   if (!gameTicket.empty())

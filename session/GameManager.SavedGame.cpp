@@ -110,15 +110,25 @@ bool GameManager::ReloadDataSave() {
   return true;
 }
 
-void GameManager::AddPlayerToRanking(Player player) {
+bool GameManager::AddPlayerToRanking(Player player) {
   auto& players = rankingData.players;
   std::sort(players.begin(), players.end(), [](const Player& a, const Player& b) { return a.score > b.score; });
   if (players.size() > 7) {
-    if (player.score <= players.back().score) return;
+    if (player.score <= players.back().score) return false;
     players.pop_back();
   }
   players.push_back(std::move(player));
   Store().SetString(GameConfig::RANKING_DATA_KEY_SAVE, rankingData.ToJson());
+  return true;
+}
+
+// The game that just entered the ranking keeps its replay beside it (when it could be recorded);
+// the games of rows it pushed out go.
+void GameManager::KeepRankingReplay(const std::string& name, const GameReplay* replay) {
+  const bool added = replay != nullptr;
+  if (replay) rankingReplays.games.push_back({replay->score, RankingData::StorableName(name), Base64Encode(EncodeReplay(*replay))});
+  if (rankingReplays.KeepOnly(rankingData.players) || added)
+    Store().SetString(RankingReplays::kStoreKey, rankingReplays.ToJson());
 }
 
 void GameManager::LogTileFill() {

@@ -23,6 +23,8 @@
 #include "services/UtilExtension.h"
 #include "session/GameState.h"
 #include "session/RankingData.h"
+#include "session/RankingReplays.h"
+#include "replay/GameReplay.h"
 
 class BaseTile;
 struct GameManagerProbe;
@@ -62,6 +64,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   bool isMatch = false;
   bool IsFastMoveDown = false;
   RankingData rankingData;
+  RankingReplays rankingReplays;  // the replays of the ranking's games that have one
   bool isQuickDown = false;
   bool isGesture = false;
 
@@ -163,7 +166,8 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
   void OnApplicationFocus(bool focused) override;
-  void AddPlayerToRanking(Player player);
+  // True when the game entered the ranking.
+  bool AddPlayerToRanking(Player player);
   void LogTileFill();
 
   // ---- scoring, levels, speed and the stored options (GameManager.Scoring.cpp)
@@ -228,13 +232,14 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void OnResetFillFull();
   void OnResetComplete();
   void Unfreeze();
-  void RecordResult(bool toppedOut);
+  void RecordResult(bool toppedOut, const GameReplay* replay = nullptr);
+  void KeepRankingReplay(const std::string& name, const GameReplay* replay);
   BaseTile* RandomTile();
   BaseTile* SpawnTile(TileType type);
   void DrawPreview(TileType type);
   void UpdateLevelUpPercent();
   void BeginRecording();
-  void ReportFinishedGame();
+  void ReportFinishedGame(const std::optional<GameReplay>& replay);
   uint64_t NextGameSeedToPlay();
   void TakeTicketForGame();
   void EndChallenge();
