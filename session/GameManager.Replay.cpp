@@ -25,14 +25,23 @@ void GameManager::TakeTicketForGame() {
     gameTicket = challenge.Ticket().id;
     nextTicket.clear();
     unranked = false;
+    onTicket = true;
     return;
   }
+  // An ordinary game: the last challenge's race is over on the screen too.
+  challenge.Forget();
   // Tickets fetched since the idle screen came: the game is played on one of them.
   if (nextTicket.empty() && board.PeekTicket()) PrepareNextGame(NextGameSeedToPlay());
   gameTicket = board.TakeTicket(nextTicket) ? nextTicket : std::string();
   nextTicket.clear();
   unranked = board.IsSignedIn() && gameTicket.empty();
+  onTicket = !gameTicket.empty();
   if (unranked) engine::Log::Info("This game has no leaderboard ticket: it stays in the local ranking only");
+}
+
+bool GameManager::PlayedUnranked() const {
+  // A spoiled game keeps its ticket unspent; the recorder forgets the spoil only at the next game.
+  return unranked || (onTicket && GameRecorder::Get().spoiled());
 }
 
 void GameManager::PrepareNextGame(uint64_t seed) {

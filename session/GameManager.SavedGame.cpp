@@ -7,6 +7,7 @@
 #include "engine/Prefs.h"
 #include "engine/Time.h"
 #include "screen/GUIManager.h"
+#include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
 #include "session/StoreKeys.h"
 #include "session/GameManager.h"
@@ -46,6 +47,7 @@ void GameManager::SaveTableData() {
   TableData data(AutoLevelUp(), LevelSpeed(), curScoreLevelUp, std::move(cells), Score(), currentTile->type,
                  nextTileType);
   Store().SetString(GameConfig::TABLE_DATA_KEY_SAVE, data.ToJson());
+  SaveChallengeBeside();
   Store().Save();
 }
 
@@ -55,6 +57,7 @@ bool GameManager::ReloadDataSave() {
   std::string text = Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "");
   std::optional<TableData> data = TableData::FromJson(text);
   if (!data) {
+    ForgetSavedChallenge();
     // Kept aside so nothing is lost, then cleared so later starts do not fail the same way.
     if (!text.empty()) {
       Store().SetString(store_keys::TableDataDamaged.name, text);
@@ -68,6 +71,7 @@ bool GameManager::ReloadDataSave() {
   SaveTile* save = group ? group->GetComponent<SaveTile>() : nullptr;
   if (!save) {
     engine::Log::Error("Saved game could not be restored: no SaveTile template");
+    ForgetSavedChallenge();
     return false;
   }
   save->Init(data->locations);
@@ -90,6 +94,11 @@ bool GameManager::ReloadDataSave() {
     UpdateLevelUpPercent();
   }
   ReloadNextTile(data->curTile);
+  // A restored game has no replay from its start: it is the local ranking's only.
+  GameRecorder::Get().Abandon();
+  unranked = LeaderboardService::Current().IsSignedIn();
+  onTicket = false;
+  if (HasSavedChallenge()) GoOnWithSavedChallenge();
   gui->HideMainView();
   if (gui->scoreLabel) gui->scoreLabel->text("SCORE");
   // A cell above the well asks for a game over, once all cells are in and the score is the saved

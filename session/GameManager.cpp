@@ -78,8 +78,10 @@ void GameManager::Init() {
 
 void GameManager::Start() {
   gameState = GameState::None;
-  PutBackOptionsAChallengeKept();
-  if (Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty()) PrepareNextGame(NextGameSeedToPlay());
+  const bool saved = !Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty();
+  // A saved challenge game keeps the player's own options aside until it ends.
+  if (!saved || !HasSavedChallenge()) ForgetSavedChallenge();
+  if (!saved) PrepareNextGame(NextGameSeedToPlay());
 }
 
 void GameManager::IsPause(bool value) {

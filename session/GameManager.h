@@ -116,9 +116,10 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   // Seeds the next game and draws its first piece into the preview.
   void PrepareNextGame(uint64_t seed);
   uint64_t NextGameSeed() const { return gameSeed; }
-  // The game started last was played with no leaderboard ticket by a signed-in player: it is
-  // kept in the local ranking only (the screen says so until the next game starts).
-  bool PlayedUnranked() const { return unranked; }
+  // The game started last, played by a signed-in player, goes to the local ranking only: it had
+  // no leaderboard ticket, an option changed under it, or it was restored from a saved game (it
+  // has no whole replay). The screen says so until the next game starts.
+  bool PlayedUnranked() const;
 
   // ---- the day's challenge (GameManager.Challenge.cpp)
   // Starts the day's challenge from the idle screen: its seed and options for that one game,
@@ -244,6 +245,13 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void TakeTicketForGame();
   void EndChallenge();
   void PutBackOptionsAChallengeKept();
+  // The challenge in play beside the saved game, and again from it at the next start.
+  void SaveChallengeBeside();
+  bool HasSavedChallenge() const;
+  void ForgetSavedChallenge();  // the player's options back, the saved challenge gone
+  void GoOnWithSavedChallenge();
+  bool followingRestored = false;    // the restored challenge game follows its ghost on this count
+  unsigned long long restoredFrame = 0;
   ChallengeRace challenge;
   rules::RandomStream gameRandom;
   uint64_t gameSeed = 0;
@@ -251,6 +259,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   std::string nextTicket;  // the kept ticket the prepared game's seed is from
   std::string gameTicket;  // the ticket of the game in play
   bool unranked = false;
+  bool onTicket = false;  // the game started last had a ticket (its own or the challenge's)
   void SaveTableData();
   void TakeScreenShareOptimize();
   std::shared_ptr<engine::Texture> renderTexture;
