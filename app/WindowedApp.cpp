@@ -13,6 +13,7 @@
 
 #include "app/FrameStats.h"
 #include "app/InputRecorder.h"
+#include "engine/Http.h"
 #include "app/Settings.h"
 #include "app/Setup.h"
 #include "content/Localization.h"
@@ -173,7 +174,10 @@ int RunWindowed(const Options& options) {
       if (recorder.IsOpen()) dt = engine::HeadlessDriver::kStep;
       else dt = frameClock.Step(dt);
       loop.Frame(dt > 0.25 ? 0.25 : dt);
-      if (recorder.IsOpen()) recorder.FrameRun();
+      if (recorder.IsOpen()) {
+        recorder.Answers(engine::HttpClient::Current().TakeDelivered());
+        recorder.FrameRun();
+      }
 
       if (!window.IsMinimized() && (exposed || engine::Redraw::Version() != drawnVersion)) {
         drawnVersion = engine::Redraw::Version();
