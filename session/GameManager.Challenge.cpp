@@ -1,6 +1,7 @@
 // The day's challenge: one game on the day's seed and options, sent with its own ticket, raced
 // against the day's leader; the player's own options are put back as it ends.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -44,9 +45,9 @@ std::optional<SavedChallenge> ReadSavedChallenge(const std::string& text) {
     if (!j.contains(key) || !j[key].is_number_unsigned()) return reject("a number field is missing");
   SavedChallenge s;
   s.day.day = j["day"].get<std::string>();
-  const std::string seed = j["seed"].get<std::string>();
-  if (seed.size() > 20 || seed.find_first_not_of("0123456789") != std::string::npos) return reject("the seed is not a number");
-  s.day.seed = std::stoull(seed);
+  const std::string& seed = j["seed"].get_ref<const std::string&>();
+  const auto parsed = std::from_chars(seed.data(), seed.data() + seed.size(), s.day.seed);
+  if (parsed.ec != std::errc() || parsed.ptr != seed.data() + seed.size()) return reject("the seed is not a number");
   s.day.level = static_cast<int>(std::min<unsigned long long>(j["level"].get<unsigned long long>(), GameConfig::MAX_LEVEL));
   s.day.speed = static_cast<int>(std::clamp<unsigned long long>(j["speed"].get<unsigned long long>(), 1, GameConfig::MAX_SPEED_LEVEL));
   s.day.autoLevelUp = j["autoLevelUp"].get<unsigned long long>() == 1;
@@ -125,10 +126,10 @@ void GameManager::ForgetSavedChallenge() {
 // it stays in the local ranking; its ticket is left to expire.
 void GameManager::GoOnWithSavedChallenge() {
   engine::Prefs& store = engine::Prefs::Current();
+  // Kept until the game ends: a start that quits again before playing it on finds it still.
   std::optional<SavedChallenge> saved = ReadSavedChallenge(store.GetString(kSavedChallenge, ""));
-  store.DeleteKey(kSavedChallenge);
   if (!saved) {
-    PutBackOptionsAChallengeKept();
+    ForgetSavedChallenge();
     return;
   }
   ChallengeOptions own{Level(), LevelSpeed(), AutoLevelUp(), QuickDown()};

@@ -211,6 +211,10 @@ TEST_F(ChallengeGame, ASavedChallengeGameGoesOnRacingItsDaysGhostAndStaysLocal) 
 
     Unbuild();
     board.ghost.day = ghostDay;
+    // A start that quits again before the game goes on finds it as it was.
+    Step(3);
+    ASSERT_TRUE(gm().Challenge().Armed());
+    Unbuild();
     Step(3);
     GameManager& g = gm();
     ASSERT_EQ(g.gameState, GameState::Pause);
