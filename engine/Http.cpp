@@ -3,9 +3,9 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <string>
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +18,7 @@ namespace {
 const std::string kEmpty;
 
 struct Transfer {
+  uint64_t id = 0;
   HttpState state = HttpState::Pending;
   CURL* easy = nullptr;  // null once finished (the handle is freed at once)
   std::string body;
@@ -115,11 +116,8 @@ struct HttpClient::Impl {
       curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &user);
       auto* t = reinterpret_cast<Transfer*>(user);
       if (t == nullptr || t->easy != msg->easy_handle) continue;
-      uint64_t id = 0;
-      for (const auto& [key, value] : transfers)
-        if (value.get() == t) id = key;
-      if (gated) held.emplace_back(id, result);
-      else Deliver(id, *t, result);
+      if (gated) held.emplace_back(t->id, result);
+      else Deliver(t->id, *t, result);
     }
     if (!deliver || !gated) return;
     for (size_t i = 0; i < held.size();) {
@@ -223,6 +221,7 @@ HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* fo
   const HttpTransferId id{impl_->nextId++};
   auto owned = std::make_unique<Transfer>();
   Transfer& t = *owned;
+  t.id = id.id;
   t.cap = limits_.maxBodyBytes;
   impl_->transfers.emplace(id.id, std::move(owned));
 
