@@ -55,6 +55,9 @@ DOCS = {"idle-with-banner": "idle.png", "play": "play.png", "options-settings": 
         "colour-picker": "options-colorpicker.png", "interstitial": "house-interstitial.png",
         "row-clear": "row-clear.png", "watch-end": "watch.png", "challenge": "challenge-window.png",
         "watch-own-end": "watch-own.png", "ranking-watchable": "ranking-watchable.png"}
+# The day's challenge is played on the day's seed: its pictures are the window's of the day they
+# were taken, so they are written with the others but not held against the committed ones.
+DAY_DEPENDENT = {"challenge"}
 # A saved game with a row that one I piece completes.
 ROW_SAVE = json.dumps({
     "locations": [{"x": x, "y": 0} for x in (0, 1, 2, 7, 8, 9)] + [{"x": 0, "y": 1}, {"x": 9, "y": 1}],
@@ -420,6 +423,9 @@ def start_api(work):
         # The leader's game is kept, to be watched: a recorded game of the corpus.
         con.execute("INSERT INTO game_replays (game_id, replay) VALUES (1, ?)", (kept_replay(),))
         con.execute("UPDATE bests SET game_id = 1 WHERE player_id = 1")
+        # One secret for the day's seed, as servers over one store share theirs.
+        con.execute("INSERT OR REPLACE INTO server_settings (name, value) VALUES ('challenge_secret', ?)",
+                    ("5eed" * 16,))
         # Today's challenge has a leader, whose score through their game is the ghost raced (its
         # steps as the server notes them when it verifies a challenge game).
         day = now - now % 86400
@@ -573,6 +579,8 @@ def main():
     elif not ACCELERATED:
         # The README's pictures are the window's of today, as closely as window and runner agree.
         for moment, name in DOCS.items():
+            if moment in DAY_DEPENDENT:
+                continue
             committed = os.path.join(ROOT, "docs", name)
             share = compare_pictures(os.path.join(OUT, moment + ".window.png"), committed,
                                      os.path.join(OUT, "docs-" + name), SHARE_TOLERANCE)
