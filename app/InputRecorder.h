@@ -1,6 +1,6 @@
 #pragma once
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 

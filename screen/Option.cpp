@@ -14,8 +14,8 @@
 #include "screen/LeaderboardView.h"
 #include "screen/PanelFit.h"
 #include "services/AdsManager.h"
-#include "session/GameRecorder.h"
 #include "session/GameManager.h"
+#include "session/GameRecorder.h"
 
 namespace {
 engine::Text* TextAt(engine::GameObject* root, const std::string& row, const char* cell) {

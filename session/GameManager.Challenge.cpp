@@ -9,10 +9,10 @@
 
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
 #include "session/GameManager.h"
 #include "session/GameRecorder.h"
-#include "services/LeaderboardService.h"
 
 namespace {
 // The player's own options while a challenge game is played with the day's, so that a game that
@@ -48,8 +48,10 @@ std::optional<SavedChallenge> ReadSavedChallenge(const std::string& text) {
   const std::string& seed = j["seed"].get_ref<const std::string&>();
   const auto parsed = std::from_chars(seed.data(), seed.data() + seed.size(), s.day.seed);
   if (parsed.ec != std::errc() || parsed.ptr != seed.data() + seed.size()) return reject("the seed is not a number");
-  s.day.level = static_cast<int>(std::min<unsigned long long>(j["level"].get<unsigned long long>(), GameConfig::MAX_LEVEL));
-  s.day.speed = static_cast<int>(std::clamp<unsigned long long>(j["speed"].get<unsigned long long>(), 1, GameConfig::MAX_SPEED_LEVEL));
+  s.day.level =
+      static_cast<int>(std::min<unsigned long long>(j["level"].get<unsigned long long>(), GameConfig::MAX_LEVEL));
+  s.day.speed = static_cast<int>(
+      std::clamp<unsigned long long>(j["speed"].get<unsigned long long>(), 1, GameConfig::MAX_SPEED_LEVEL));
   s.day.autoLevelUp = j["autoLevelUp"].get<unsigned long long>() == 1;
   s.day.quickDown = j["quickDown"].get<unsigned long long>() == 1;
   s.ticket = j["ticket"].get<std::string>();
@@ -108,13 +110,12 @@ void GameManager::SaveChallengeBeside() {
   j["speed"] = std::max(o.speed, 1);
   j["autoLevelUp"] = o.autoLevelUp;
   j["quickDown"] = o.quickDown;
-  j["frame"] = GameRecorder::Get().recording() ? static_cast<unsigned long long>(GameRecorder::Get().frame()) : restoredFrame;
+  j["frame"] =
+      GameRecorder::Get().recording() ? static_cast<unsigned long long>(GameRecorder::Get().frame()) : restoredFrame;
   store.SetString(kSavedChallenge, j.dump());
 }
 
-bool GameManager::HasSavedChallenge() const {
-  return !engine::Prefs::Current().GetString(kSavedChallenge, "").empty();
-}
+bool GameManager::HasSavedChallenge() const { return !engine::Prefs::Current().GetString(kSavedChallenge, "").empty(); }
 
 void GameManager::ForgetSavedChallenge() {
   PutBackOptionsAChallengeKept();

@@ -6,14 +6,14 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Time.h"
+#include "rules/Scoring.h"
 #include "screen/GUIManager.h"
 #include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
-#include "session/StoreKeys.h"
 #include "session/GameManager.h"
 #include "session/GameRecorder.h"
+#include "session/StoreKeys.h"
 #include "session/TableData.h"
-#include "rules/Scoring.h"
 
 namespace {
 engine::Prefs& Store() { return engine::Prefs::Current(); }
@@ -135,7 +135,9 @@ bool GameManager::AddPlayerToRanking(Player player) {
 // the games of rows it pushed out go.
 void GameManager::KeepRankingReplay(const std::string& name, const GameReplay* replay) {
   const bool added = replay != nullptr;
-  if (replay) rankingReplays.games.push_back({replay->score, RankingData::StorableName(name), Base64Encode(EncodeReplay(*replay))});
+  if (replay)
+    rankingReplays.games.push_back(
+        {replay->score, RankingData::StorableName(name), Base64Encode(EncodeReplay(*replay))});
   if (rankingReplays.KeepOnly(rankingData.players) || added)
     Store().SetString(RankingReplays::kStoreKey, rankingReplays.ToJson());
 }

@@ -13,18 +13,18 @@
 #include "engine/GameObject.h"
 #include "engine/Material.h"
 #include "engine/Random.h"
-#include "rules/Random.h"
-#include "rules/Well.h"
 #include "engine/Ref.h"
 #include "engine/Resources.h"
 #include "engine/Routine.h"
-#include "session/ChallengeRace.h"
+#include "replay/GameReplay.h"
+#include "rules/Random.h"
+#include "rules/Well.h"
 #include "services/SingletonMono.h"
 #include "services/UtilExtension.h"
+#include "session/ChallengeRace.h"
 #include "session/GameState.h"
 #include "session/RankingData.h"
 #include "session/RankingReplays.h"
-#include "replay/GameReplay.h"
 
 class BaseTile;
 struct GameManagerProbe;
@@ -250,7 +250,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   bool HasSavedChallenge() const;
   void ForgetSavedChallenge();  // the player's options back, the saved challenge gone
   void GoOnWithSavedChallenge();
-  bool followingRestored = false;    // the restored challenge game follows its ghost on this count
+  bool followingRestored = false;  // the restored challenge game follows its ghost on this count
   unsigned long long restoredFrame = 0;
   ChallengeRace challenge;
   rules::RandomStream gameRandom;

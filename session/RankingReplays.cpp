@@ -50,7 +50,8 @@ std::optional<RankingReplays> RankingReplays::FromJson(std::string_view text) {
     if (score == entry.end() || !score->is_number_integer()) return reject("a game's score is not an integer");
     const auto value = score->get<long long>();
     if (value < INT32_MIN || value > INT32_MAX) return reject("a game's score is out of range");
-    if (name == entry.end() || !name->is_string() || name->get_ref<const std::string&>().size() > RankingData::kMaxNameBytes)
+    if (name == entry.end() || !name->is_string() ||
+        name->get_ref<const std::string&>().size() > RankingData::kMaxNameBytes)
       return reject("a game's name is not a string of at most 256 bytes");
     if (replay == entry.end() || !replay->is_string() || replay->get_ref<const std::string&>().size() > kMaxReplayText)
       return reject("a game's replay is not a string of a replay's length");

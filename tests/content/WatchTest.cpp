@@ -69,7 +69,8 @@ class Watch : public GameFixture {
       all[k.name] = k.type == StoreKey::Type::Int     ? std::to_string(p.GetInt(k.name))
                     : k.type == StoreKey::Type::Float ? std::to_string(p.GetFloat(k.name))
                                                       : p.GetString(k.name);
-    for (const char* k : {GameConfig::TABLE_DATA_KEY_SAVE, GameConfig::RANKING_DATA_KEY_SAVE, RankingReplays::kStoreKey})
+    for (const char* k :
+         {GameConfig::TABLE_DATA_KEY_SAVE, GameConfig::RANKING_DATA_KEY_SAVE, RankingReplays::kStoreKey})
       all[k] = p.GetString(k);
     return all;
   }

@@ -690,7 +690,8 @@ TEST(HttpAnswers, ARecordedAnswerIsDeliveredOnlyOnceNamedAndAtTheNextPoll) {
   replay.DeliverOnly({}, 0);
   const auto first = replay.Get(server.BaseUrl() + "first");
   const auto second = replay.Get(server.BaseUrl() + "second");
-  settle(replay, [] { return false; }, 300ms);  // both have come by now, and wait
+  settle(
+      replay, [] { return false; }, 300ms);  // both have come by now, and wait
   EXPECT_EQ(replay.State(first), engine::HttpState::Pending);
   EXPECT_EQ(replay.State(second), engine::HttpState::Pending);
   const uint64_t secondOnly[] = {second.id};

@@ -278,13 +278,17 @@ TEST(Records, KeptReplaysThatCannotBeTheRankingsGamesGiveNoRecord) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->ToJson(), ok);
   std::string nine = R"({"games":[)";
-  for (int i = 0; i < 9; ++i) nine += std::string(i ? "," : "") + R"({"score":70,"name":"Ada","replay":")" + good + R"("})";
+  for (int i = 0; i < 9; ++i)
+    nine += std::string(i ? "," : "") + R"({"score":70,"name":"Ada","replay":")" + good + R"("})";
   nine += "]}";
   const std::string cases[] = {
-      "{", R"({"games":{}})", nine,
-      R"({"games":[{"score":70,"name":"Ada","replay":"not base64!"}]})",   // does not decode
+      "{",
+      R"({"games":{}})",
+      nine,
+      R"({"games":[{"score":70,"name":"Ada","replay":"not base64!"}]})",      // does not decode
       R"({"games":[{"score":71,"name":"Ada","replay":")" + good + R"("}]})",  // another game's
-      R"({"games":[{"score":70,"name":"Ada","replay":")" + std::string(100000, 'A') + R"("}]})",  // longer than a replay
+      R"({"games":[{"score":70,"name":"Ada","replay":")" + std::string(100000, 'A') +
+          R"("}]})",  // longer than a replay
       R"({"games":[{"score":70,"name":7,"replay":")" + good + R"("}]})",
   };
   for (const std::string& text : cases) EXPECT_FALSE(RankingReplays::FromJson(text)) << text.substr(0, 80);
@@ -309,7 +313,9 @@ TEST_F(KeptReplays, TheRankingsGamesKeepTheirReplaysAndNoMoreThanItsRows) {
     EXPECT_EQ(replay->score, g.rankingData.players[i].score);
     EXPECT_GE(replay->score, 300);
   }
-  EXPECT_EQ(engine::Prefs::Current().GetString(GameConfig::RANKING_DATA_KEY_SAVE, "").rfind(R"({"players":[{"score":)", 0), 0u);
+  EXPECT_EQ(
+      engine::Prefs::Current().GetString(GameConfig::RANKING_DATA_KEY_SAVE, "").rfind(R"({"players":[{"score":)", 0),
+      0u);
 
   // A game too low for the ranking keeps nothing; the next start reads the same games.
   const std::string before = engine::Prefs::Current().GetString(RankingReplays::kStoreKey, "");
