@@ -12,7 +12,11 @@ InputRecorder::~InputRecorder() {
 
 bool InputRecorder::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "w");
-  if (file_) std::fputs("# recorded by the game window: fixed 1/60 s frames\n", file_);
+  if (file_) {
+    std::fputs("# recorded by the game window: fixed 1/60 s frames\n", file_);
+    // From the first frame on, answers come in the frames they came in here.
+    std::fputs("answers\n", file_);
+  }
   return file_ != nullptr;
 }
 
@@ -60,6 +64,15 @@ void InputRecorder::Event(const engine::InputEvent& e) {
     case T::Exposed: break;  // the runner always draws what it shows
     case T::Resized: std::fprintf(file_, "# resized to %dx%d\n", e.width, e.height); break;
   }
+  std::fflush(file_);
+}
+
+void InputRecorder::Answers(const std::vector<uint64_t>& transfers) {
+  if (!file_ || transfers.empty()) return;
+  Flush();
+  std::fputs("answers", file_);
+  for (uint64_t id : transfers) std::fprintf(file_, " %llu", static_cast<unsigned long long>(id));
+  std::fputc('\n', file_);
   std::fflush(file_);
 }
 

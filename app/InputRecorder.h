@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/InputEvent.h"
 
@@ -14,6 +16,9 @@ class InputRecorder {
   bool IsOpen() const { return file_ != nullptr; }
   void Event(const engine::InputEvent& event);
   void FrameRun() { ++pending_; }
+  // The frame just run delivered these transfers' answers: "answers ID..." before its frame, so
+  // the replay delivers them in the same frame.
+  void Answers(const std::vector<uint64_t>& transfers);
   // A picture is taken of the frame just shown: "screenshot NAME" at this point of the script.
   void Screenshot(const std::string& name);
 

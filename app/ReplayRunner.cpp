@@ -30,6 +30,7 @@
 #include "engine/EventSystem.h"
 #include "engine/Frame.h"
 #include "engine/Graphics.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Quoted.h"
@@ -54,6 +55,7 @@ void OnSignal(int signal) { g_signal = signal; }
 // Counts a script line may ask for: frames are run as an int, and a wait of S seconds is S x 60
 // frames.
 constexpr long long kMaxFrames = std::numeric_limits<int32_t>::max();
+constexpr double kAnswerWaitSeconds = 10.0;  // a recorded answer that does not come is logged, and the run goes on
 constexpr double kMaxSeconds = static_cast<double>(kMaxFrames / 60);
 
 std::optional<double> Seconds(const std::string& text) {
@@ -179,6 +181,18 @@ class Runner {
       while (std::chrono::steady_clock::now() < until && g_signal == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       RunFrames(0);
+    } else if (c == "answers") {
+      // A recorded window's answers: from here on an answer is delivered only in the frame the
+      // window had it in; these transfers' answers are waited for (real time) and come next frame.
+      std::vector<uint64_t> transfers;
+      for (const std::string& a : line.args) {
+        auto id = ParseInt(a);
+        if (!id || *id <= 0) return (why = "answers takes transfer numbers, not " + engine::Quoted(a), false);
+        transfers.push_back(static_cast<uint64_t>(*id));
+      }
+      if (!engine::HttpClient::Current().DeliverOnly(transfers, kAnswerWaitSeconds))
+        engine::Log::Error("Replay: an answer the recorded window had did not come within " +
+                           std::to_string(static_cast<int>(kAnswerWaitSeconds)) + " s");
     } else if (c == "background" || c == "foreground" || c == "quit") {
       if (!needArgs(0)) return false;
       engine::InputEvent e{};

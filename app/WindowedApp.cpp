@@ -18,15 +18,16 @@
 #include "content/Localization.h"
 #include "content/Look.h"
 #include "content/MainScene.h"
-#include "engine/Frame.h"
-#include "engine/FrameClock.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Device.h"
 #include "engine/Drawable.h"
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
+#include "engine/Frame.h"
+#include "engine/FrameClock.h"
 #include "engine/Graphics.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Quoted.h"
@@ -173,7 +174,10 @@ int RunWindowed(const Options& options) {
       if (recorder.IsOpen()) dt = engine::HeadlessDriver::kStep;
       else dt = frameClock.Step(dt);
       loop.Frame(dt > 0.25 ? 0.25 : dt);
-      if (recorder.IsOpen()) recorder.FrameRun();
+      if (recorder.IsOpen()) {
+        recorder.Answers(engine::HttpClient::Current().TakeDelivered());
+        recorder.FrameRun();
+      }
 
       if (!window.IsMinimized() && (exposed || engine::Redraw::Version() != drawnVersion)) {
         drawnVersion = engine::Redraw::Version();

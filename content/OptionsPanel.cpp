@@ -230,8 +230,18 @@ engine::ShapeRenderer* BuildSettings(GameObject* page, Option& option, engine::R
   return custom;
 }
 
+// A small play mark, in stepped LCD cells: the row's game can be watched.
+GameObject* PlayMark(GameObject* parent, Vec2 at) {
+  GameObject* mark = build::Child(parent, "Watchable", at);
+  for (int i = 0; i < 3; ++i)
+    build::Shape(build::Child(mark, "Step" + std::to_string(i), {-7.f + 7.f * static_cast<float>(i), 0.f}), Kind::Rect,
+                 {7.f, 24.f - 8.f * static_cast<float>(i)}, look::kInk);
+  mark->SetActive(false);
+  return mark;
+}
+
 // Returns the parent of the rows.
-GameObject* BuildRanking(GameObject* page) {
+GameObject* BuildRanking(GameObject* page, Option& option, engine::Ref<Option> ref) {
   Left(page, "RankHead", P(64.f, 218.f), "#", 22.f);
   Left(page, "NameHead", P(140.f, 218.f), "NAME", 22.f);
   build::Label(page, "ScoreHead", P(652.f, 218.f), "SCORE", 22.f, look::kInk, engine::Align::Right, 0.f);
@@ -248,6 +258,13 @@ GameObject* BuildRanking(GameObject* page) {
   for (int i = 0; i < 8; ++i) {
     // Rows hang down from the window's top; x is measured from the window's centre.
     GameObject* row = build::Child(list->content.get(), std::to_string(i), {0.f, -kRow * (static_cast<float>(i) + 0.5f)});
+    // A press on a row with a kept game watches it.
+    GameObject* press = build::Child(row, "rankingRow" + std::to_string(i), {0.f, 0.f});
+    build::Shape(press, Kind::Rect, {580.f, kRow - 4.f}, engine::Color{0.f, 0.f, 0.f, 0.f})->raycastTarget = true;
+    press->AddComponent<engine::Button>()->onClick = [ref, i] {
+      if (ref) ref.get()->OnRankingRowClick(i);
+    };
+    option.rankingMarks[static_cast<size_t>(i)] = PlayMark(row, {-262.f, -38.f});
     // The rank is always lit; the score takes any 32-bit value, ten digits.
     Digits(row, "Rank", {-250.f, 0.f}, std::to_string(i + 1), 40.f, 0);
     engine::Text* name = Left(row, "Name", {-220.f, 0.f}, "---", 28.f);
@@ -456,7 +473,7 @@ void BuildOptionsPanel(GameObject* canvas, GUIManager& gui) {
   option->scoreTab = ranking;
   option->aboutTab = about;
   option->customSwatch = BuildSettings(settings, *option, ref);
-  option->scoreRoot = BuildRanking(ranking);
+  option->scoreRoot = BuildRanking(ranking, *option, ref);
   BuildAbout(about, ref);
   ranking->SetActive(false);
   about->SetActive(false);

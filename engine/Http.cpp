@@ -3,8 +3,11 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/Log.h"
 #include "engine/Time.h"
@@ -15,6 +18,7 @@ namespace {
 const std::string kEmpty;
 
 struct Transfer {
+  uint64_t id = 0;
   HttpState state = HttpState::Pending;
   CURL* easy = nullptr;  // null once finished (the handle is freed at once)
   std::string body;
@@ -83,6 +87,50 @@ struct HttpClient::Impl {
   std::unordered_map<uint64_t, std::unique_ptr<Transfer>> transfers;
   std::size_t pending = 0;
   uint64_t nextId = 1;
+  std::vector<uint64_t> delivered;  // finished since the recorder last took them
+  // A replay's gate: answers that came for transfers not yet named wait here.
+  bool gated = false;
+  std::unordered_set<uint64_t> named;
+  std::vector<std::pair<uint64_t, CURLcode>> held;
+
+  Transfer* FindMutable(uint64_t id) {
+    auto it = transfers.find(id);
+    return it == transfers.end() ? nullptr : it->second.get();
+  }
+
+  void Deliver(uint64_t id, Transfer& t, CURLcode result) {
+    Finish(t, result);
+    if (delivered.size() < 4096) delivered.push_back(id);
+  }
+
+  // Reads what the sockets finished; `deliver`: named answers are delivered, else all wait.
+  void Collect(bool deliver) {
+    int running = 0;
+    // Non-blocking: does what the sockets allow right now and returns.
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      const CURLcode result = msg->data.result;
+      char* user = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &user);
+      auto* t = reinterpret_cast<Transfer*>(user);
+      if (t == nullptr || t->easy != msg->easy_handle) continue;
+      if (gated) held.emplace_back(t->id, result);
+      else Deliver(t->id, *t, result);
+    }
+    if (!deliver || !gated) return;
+    for (size_t i = 0; i < held.size();) {
+      Transfer* t = named.count(held[i].first) ? FindMutable(held[i].first) : nullptr;
+      if (!t) {
+        ++i;
+        continue;
+      }
+      Deliver(held[i].first, *t, held[i].second);
+      named.erase(held[i].first);
+      held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
 
   const Transfer* Find(HttpTransferId id) const {
     auto it = transfers.find(id.id);
@@ -173,6 +221,7 @@ HttpTransferId HttpClient::Start(std::string_view urlView, const std::string* fo
   const HttpTransferId id{impl_->nextId++};
   auto owned = std::make_unique<Transfer>();
   Transfer& t = *owned;
+  t.id = id.id;
   t.cap = limits_.maxBodyBytes;
   impl_->transfers.emplace(id.id, std::move(owned));
 
@@ -268,6 +317,7 @@ const std::string& HttpClient::Error(HttpTransferId transfer) const {
 void HttpClient::Release(HttpTransferId transfer) {
   auto it = impl_->transfers.find(transfer.id);
   if (it == impl_->transfers.end()) return;
+  std::erase_if(impl_->held, [&](const auto& h) { return h.first == transfer.id; });
   impl_->Free(*it->second);
   impl_->transfers.erase(it);
 }
@@ -280,18 +330,34 @@ void HttpClient::Poll() {
 
 void HttpClient::PollNow() {
   if (impl_->pending == 0) return;
-  int running = 0;
-  // Non-blocking: does what the sockets allow right now and returns.
-  curl_multi_perform(impl_->multi, &running);
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &left)) {
-    if (msg->msg != CURLMSG_DONE) continue;
-    const CURLcode result = msg->data.result;
-    char* user = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &user);
-    auto* t = reinterpret_cast<Transfer*>(user);
-    if (t != nullptr && t->easy == msg->easy_handle) impl_->Finish(*t, result);
+  impl_->Collect(true);
+}
+
+std::vector<uint64_t> HttpClient::TakeDelivered() { return std::exchange(impl_->delivered, {}); }
+
+bool HttpClient::DeliverOnly(std::span<const uint64_t> transfers, double seconds) {
+  impl_->gated = true;
+  for (uint64_t id : transfers) impl_->named.insert(id);
+  // Each named answer has come (and waits for the next poll), or its transfer is gone.
+  auto come = [&] {
+    for (uint64_t id : transfers) {
+      const Transfer* t = impl_->FindMutable(id);
+      if (t && t->state == HttpState::Pending &&
+          std::none_of(impl_->held.begin(), impl_->held.end(), [id](const auto& h) { return h.first == id; }))
+        return false;
+    }
+    return true;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!come()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    if (impl_->pending > 0) {
+      int ready = 0;
+      curl_multi_wait(impl_->multi, nullptr, 0, 10, &ready);
+    }
+    impl_->Collect(false);
   }
+  return true;
 }
 
 std::size_t HttpClient::Pending() const { return impl_->pending; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -80,6 +81,13 @@ class HttpClient {
   void PollNow();
 
   std::size_t Pending() const;  // transfers still in flight
+
+  // A recorded session plays again with its answers where they came. The recording window
+  // takes the transfers whose answers were delivered since the last call, in order; the replay
+  // delivers answers only for the transfers it was told of (any answer before, once it is told of
+  // none), at the first poll once each has come, and waits up to `seconds` for them to come.
+  std::vector<uint64_t> TakeDelivered();
+  bool DeliverOnly(std::span<const uint64_t> transfers, double seconds);
   std::size_t Count() const;    // transfers not yet released
 
   // Applies to transfers started afterwards.

@@ -253,8 +253,25 @@ void LeaderboardView::OnRow(int row) {
   watch->Watch(board->top[static_cast<size_t>(row)]);
 }
 
+void LeaderboardView::WatchOwn(const WatchedGame& game) {
+  WatchView* watch = WatchView::instance();
+  if (!panel || !watch || !watch->root) return;
+  Open();
+  if (signIn) signIn->SetActive(false);
+  if (boards) boards->SetActive(false);
+  watchingOwn_ = true;
+  Say(closeCaption, L::LB_BACK, "BACK", 28.f, 280.f);
+  // A replay that does not decode says so and comes back here through EndWatching.
+  watch->Play(game);
+}
+
 void LeaderboardView::EndWatching() {
   if (!IsOpen()) return;
+  if (watchingOwn_) {
+    watchingOwn_ = false;
+    Close();
+    return;
+  }
   if (boards) boards->SetActive(true);
   Say(closeCaption, L::CLOSE_LABEL, "CLOSE", 28.f, 280.f);
   Fill();
@@ -277,6 +294,7 @@ void LeaderboardView::Close() {
   if (WatchView* watch = WatchView::IsInstanceValid() ? WatchView::instance() : nullptr; watch && watch->Watching()) {
     watch->Back();
   }
+  watchingOwn_ = false;
   engine::Selectable::SetFocus(nullptr, false);
   if (panel) panel->SetActive(false);
   onSignedIn_ = nullptr;

@@ -53,6 +53,10 @@ class LeaderboardView : public SingletonMono<LeaderboardView> {
   engine::Ref<engine::GameObject> renameKey, challengeKey;
   // A press on a row of the board shown: its game is watched, when the server keeps one.
   void OnRow(int row);
+  // One's own game from the local ranking, watched on the panel's LCD; back closes the panel
+  // again, to the ranking under it. Read from the store, so it needs no network.
+  void WatchOwn(const WatchedGame& game);
+  bool WatchingOwn() const { return watchingOwn_; }
   // The watch box went back: the boards again, as they were.
   void EndWatching();
   // CLOSE and the back key: from a new name back to the boards, else the panel closes.
@@ -76,6 +80,7 @@ class LeaderboardView : public SingletonMono<LeaderboardView> {
   std::optional<LeaderboardBoard> challengeBoard_;
   bool readingChallenge_ = false;
   bool startingChallenge_ = false;
+  bool watchingOwn_ = false;
   NameMode mode_ = NameMode::SignIn;
   int tab_ = 0;
   bool reading_ = false;

@@ -6,9 +6,9 @@ namespace engine {
 class GameObject;
 }
 
-// Shows `notice` on the LCD while the game in play, or the one just ended, was started by a
-// signed-in player with no leaderboard ticket kept (offline, none fetched yet): it goes to the
-// local ranking only. It goes at the next game played on a ticket.
+// Shows `notice` on the LCD while the game in play, or the one just ended, of a signed-in player
+// goes to the local ranking only (no leaderboard ticket kept, an option changed under it, or
+// restored from a saved game). It goes at the next game played on a ticket.
 class LocalOnlyNotice : public engine::Component {
  public:
   engine::Ref<engine::GameObject> notice;

@@ -11,10 +11,11 @@
 #include "engine/Redraw.h"
 #include "engine/Screen.h"
 #include "screen/GUIManager.h"
+#include "screen/LeaderboardView.h"
 #include "screen/PanelFit.h"
 #include "services/AdsManager.h"
-#include "session/GameRecorder.h"
 #include "session/GameManager.h"
+#include "session/GameRecorder.h"
 
 namespace {
 engine::Text* TextAt(engine::GameObject* root, const std::string& row, const char* cell) {
@@ -45,6 +46,9 @@ void Option::OnEnable() {
     if (engine::Text* name = TextAt(scoreRoot.get(), row, "Name")) name->text(players[i].name);
     if (engine::Text* score = TextAt(scoreRoot.get(), row, "Score")) score->text(std::to_string(players[i].score));
   }
+  const auto kept = game->rankingReplays.ForRows(players);
+  for (size_t i = 0; i < rankingMarks.size(); ++i)
+    if (rankingMarks[i]) rankingMarks[i]->SetActive(i < kept.size() && kept[i]);
 
   // On the first opening Start takes this again, once the switches show the stored settings.
   isAutoLevelUpTemp = autoLevelUpToggle && autoLevelUpToggle->isOn();
@@ -146,6 +150,19 @@ void Option::OnOkButtonClick() {
   gui->HideMainView();
   game->Reset();
   engine::Prefs::Current().Save();
+}
+
+void Option::OnRankingRowClick(int row) {
+  GameManager* game = GameManager::instance();
+  // The rows as OnEnable sorted and showed them; the ranking does not change while the panel is open.
+  const auto& players = game->rankingData.players;
+  const auto kept = game->rankingReplays.ForRows(players);
+  if (row < 0 || static_cast<size_t>(row) >= kept.size() || !kept[static_cast<size_t>(row)]) return;
+  WatchedGame watched;
+  watched.name = players[static_cast<size_t>(row)].name;
+  watched.score = kept[static_cast<size_t>(row)]->score;
+  watched.replay = kept[static_cast<size_t>(row)]->replay;
+  if (LeaderboardView* board = LeaderboardView::instance()) board->WatchOwn(watched);
 }
 
 void Option::OnSkinToggleChange(int id) {

@@ -1,7 +1,7 @@
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
-#include <string>
 
 #include "engine/Color.h"
 #include "engine/Component.h"
@@ -74,6 +74,9 @@ class Option : public engine::Component {
   void OnChangeSpeedValue();
 
   void OnOkButtonClick();
+  // A ranking row: its kept game is watched on the leaderboard's LCD (a row with none does nothing).
+  void OnRankingRowClick(int row);
+  std::array<engine::Ref<engine::GameObject>, 8> rankingMarks;  // shown on the rows with a kept game
   void OnSkinToggleChange(int id);
 
   // Custom colours.

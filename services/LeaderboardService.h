@@ -36,6 +36,7 @@ struct DailyChallenge {
 
 // The score of the day's challenge leader through their game, without its moves.
 struct ChallengeGhost {
+  std::string day;  // the challenge's, "2027-01-03"
   std::string name;
   long long score = 0;
   std::vector<std::pair<unsigned long long, long long>> steps;  // (frame, score after it), in order

@@ -84,6 +84,7 @@ void DesktopLeaderboardService::ReadGhost(std::function<void(bool, const Challen
         ChallengeGhost g;
         const bool ok = status == 200 && a.is_object() && a.contains("steps") && a["steps"].is_array();
         if (ok) {
+          g.day = TextOf(a, "day");
           g.name = TextOf(a, "name");
           g.score = IntOf(a, "score");
           for (const json& step : a["steps"])

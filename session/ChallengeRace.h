@@ -39,6 +39,8 @@ class ChallengeRace {
   long long FollowedGhost() const { return followedGhost_; }
   long long FollowedOwn() const { return followedOwn_; }
   unsigned long long FollowedFrame() const { return followedFrame_; }
+  // An ordinary game started: the last race is no longer shown.
+  void Forget() { followed_ = false; }
   // "+120", "-340", "0": the own score against the ghost's.
   static std::string Difference(long long own, long long ghost);
 

@@ -25,14 +25,23 @@ void GameManager::TakeTicketForGame() {
     gameTicket = challenge.Ticket().id;
     nextTicket.clear();
     unranked = false;
+    onTicket = true;
     return;
   }
+  // An ordinary game: the last challenge's race is over on the screen too.
+  challenge.Forget();
   // Tickets fetched since the idle screen came: the game is played on one of them.
   if (nextTicket.empty() && board.PeekTicket()) PrepareNextGame(NextGameSeedToPlay());
   gameTicket = board.TakeTicket(nextTicket) ? nextTicket : std::string();
   nextTicket.clear();
   unranked = board.IsSignedIn() && gameTicket.empty();
+  onTicket = !gameTicket.empty();
   if (unranked) engine::Log::Info("This game has no leaderboard ticket: it stays in the local ranking only");
+}
+
+bool GameManager::PlayedUnranked() const {
+  // A spoiled game keeps its ticket unspent; the recorder forgets the spoil only at the next game.
+  return unranked || (onTicket && GameRecorder::Get().spoiled());
 }
 
 void GameManager::PrepareNextGame(uint64_t seed) {
@@ -54,8 +63,7 @@ void GameManager::BeginRecording() {
   if (settings.level < 0 || settings.level > GameConfig::MAX_LEVEL) GameRecorder::Get().Spoil("the start level is out of range");
 }
 
-void GameManager::ReportFinishedGame() {
-  std::optional<GameReplay> replay = GameRecorder::Get().Finish(Score());
+void GameManager::ReportFinishedGame(const std::optional<GameReplay>& replay) {
   if (!replay) return;
   // Only a game played on its ticket can be ranked; the others are the local ranking's.
   if (!gameTicket.empty())

@@ -6,13 +6,14 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Time.h"
+#include "rules/Scoring.h"
 #include "screen/GUIManager.h"
+#include "services/LeaderboardService.h"
 #include "session/GameConfig.h"
-#include "session/StoreKeys.h"
 #include "session/GameManager.h"
 #include "session/GameRecorder.h"
+#include "session/StoreKeys.h"
 #include "session/TableData.h"
-#include "rules/Scoring.h"
 
 namespace {
 engine::Prefs& Store() { return engine::Prefs::Current(); }
@@ -46,6 +47,7 @@ void GameManager::SaveTableData() {
   TableData data(AutoLevelUp(), LevelSpeed(), curScoreLevelUp, std::move(cells), Score(), currentTile->type,
                  NextTileType());
   Store().SetString(GameConfig::TABLE_DATA_KEY_SAVE, data.ToJson());
+  SaveChallengeBeside();
   Store().Save();
 }
 
@@ -55,6 +57,7 @@ bool GameManager::ReloadDataSave() {
   std::string text = Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "");
   std::optional<TableData> data = TableData::FromJson(text);
   if (!data) {
+    ForgetSavedChallenge();
     // Kept aside so nothing is lost, then cleared so later starts do not fail the same way.
     if (!text.empty()) {
       Store().SetString(store_keys::TableDataDamaged.name, text);
@@ -68,6 +71,7 @@ bool GameManager::ReloadDataSave() {
   SaveTile* save = group ? group->GetComponent<SaveTile>() : nullptr;
   if (!save) {
     engine::Log::Error("Saved game could not be restored: no SaveTile template");
+    ForgetSavedChallenge();
     return false;
   }
   // The rules play the restored game on from here: the last game's play goes, the well is the
@@ -96,6 +100,11 @@ bool GameManager::ReloadDataSave() {
     UpdateLevelUpPercent();
   }
   ReloadNextTile(data->curTile);
+  // A restored game has no replay from its start: it is the local ranking's only.
+  GameRecorder::Get().Abandon();
+  unranked = LeaderboardService::Current().IsSignedIn();
+  onTicket = false;
+  if (HasSavedChallenge()) GoOnWithSavedChallenge();
   gui->HideMainView();
   if (gui->scoreLabel) gui->scoreLabel->text("SCORE");
   // A cell above the well asks for a game over, once all cells are in and the score is the saved
@@ -116,15 +125,27 @@ bool GameManager::ReloadDataSave() {
   return true;
 }
 
-void GameManager::AddPlayerToRanking(Player player) {
+bool GameManager::AddPlayerToRanking(Player player) {
   auto& players = rankingData.players;
   std::sort(players.begin(), players.end(), [](const Player& a, const Player& b) { return a.score > b.score; });
   if (players.size() > 7) {
-    if (player.score <= players.back().score) return;
+    if (player.score <= players.back().score) return false;
     players.pop_back();
   }
   players.push_back(std::move(player));
   Store().SetString(GameConfig::RANKING_DATA_KEY_SAVE, rankingData.ToJson());
+  return true;
+}
+
+// The game that just entered the ranking keeps its replay beside it (when it could be recorded);
+// the games of rows it pushed out go.
+void GameManager::KeepRankingReplay(const std::string& name, const GameReplay* replay) {
+  const bool added = replay != nullptr;
+  if (replay)
+    rankingReplays.games.push_back(
+        {replay->score, RankingData::StorableName(name), Base64Encode(EncodeReplay(*replay))});
+  if (rankingReplays.KeepOnly(rankingData.players) || added)
+    Store().SetString(RankingReplays::kStoreKey, rankingReplays.ToJson());
 }
 
 void GameManager::LogTileFill() {

@@ -68,12 +68,24 @@ void GameManager::Init() {
     engine::Log::Error("The stored ranking could not be read; kept under RankingDataDamaged");
   }
   rankingData = stored ? std::move(*stored) : RankingData{};
+
+  const std::string replays = Store().GetString(RankingReplays::kStoreKey, "");
+  auto kept = RankingReplays::FromJson(replays);
+  if (!kept && !replays.empty()) {
+    Store().SetString(RankingReplays::kDamagedKey, replays);
+    engine::Log::Error("The ranking's kept games could not be read; kept under RankingReplaysDamaged");
+  }
+  rankingReplays = kept ? std::move(*kept) : RankingReplays{};
+  // A ranking written by a build that kept no games, or changed since, has no game for some rows.
+  rankingReplays.KeepOnly(rankingData.players);
 }
 
 void GameManager::Start() {
   gameState = GameState::None;
-  PutBackOptionsAChallengeKept();
-  if (Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty()) PrepareNextGame(NextGameSeedToPlay());
+  const bool saved = !Store().GetString(GameConfig::TABLE_DATA_KEY_SAVE, "").empty();
+  // A saved challenge game keeps the player's own options aside until it ends.
+  if (!saved || !HasSavedChallenge()) ForgetSavedChallenge();
+  if (!saved) PrepareNextGame(NextGameSeedToPlay());
 }
 
 void GameManager::IsPause(bool value) {
@@ -138,8 +150,9 @@ void GameManager::GameOver() {
   AudioManager::instance()->PlaySFX(SFXType::GameOver);
   isGameOver = true;
   endedGame = true;
-  RecordResult(true);
-  ReportFinishedGame();
+  const std::optional<GameReplay> replay = GameRecorder::Get().Finish(Score());
+  RecordResult(true, replay ? &*replay : nullptr);
+  ReportFinishedGame(replay);
   EndChallenge();
   StartCoroutine(kResetRoutineName, ResetRoutine());
 }
@@ -169,11 +182,11 @@ void GameManager::Unfreeze() {
 // What a game leaves behind is written the moment it ends, not when the effect is over: a quit, a
 // kill or the background during the effect would otherwise lose it, and the next start would
 // bring the ended game back from its last save.
-void GameManager::RecordResult(bool toppedOut) {
+void GameManager::RecordResult(bool toppedOut, const GameReplay* replay) {
   if (HighScore() < Score()) HighScore(Score());
   if (toppedOut) {
     std::string name = Store().GetString(GameConfig::NAME_KEY_SAVE, LeaderboardService::Current().DefaultUserName());
-    AddPlayerToRanking(Player(name, Score()));
+    if (AddPlayerToRanking(Player(name, Score()))) KeepRankingReplay(name, replay);
   }
   ResetTableDataSave();
   Store().Save();

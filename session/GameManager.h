@@ -13,16 +13,18 @@
 #include "engine/GameObject.h"
 #include "engine/Material.h"
 #include "engine/Random.h"
-#include "rules/Random.h"
-#include "rules/Well.h"
 #include "engine/Ref.h"
 #include "engine/Resources.h"
 #include "engine/Routine.h"
-#include "session/ChallengeRace.h"
+#include "replay/GameReplay.h"
+#include "rules/Random.h"
+#include "rules/Well.h"
 #include "services/SingletonMono.h"
 #include "services/UtilExtension.h"
+#include "session/ChallengeRace.h"
 #include "session/GameState.h"
 #include "session/RankingData.h"
+#include "session/RankingReplays.h"
 
 class BaseTile;
 struct GameManagerProbe;
@@ -68,6 +70,7 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   bool& isMatch = rules_.rowsBlinking();
   bool& IsFastMoveDown = rules_.quickDropping();
   RankingData rankingData;
+  RankingReplays rankingReplays;  // the replays of the ranking's games that have one
   bool isQuickDown = false;
   bool isGesture = false;
 
@@ -117,9 +120,10 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   // Seeds the next game and draws its first piece into the preview.
   void PrepareNextGame(uint64_t seed);
   uint64_t NextGameSeed() const { return gameSeed; }
-  // The game started last was played with no leaderboard ticket by a signed-in player: it is
-  // kept in the local ranking only (the screen says so until the next game starts).
-  bool PlayedUnranked() const { return unranked; }
+  // The game started last, played by a signed-in player, goes to the local ranking only: it had
+  // no leaderboard ticket, an option changed under it, or it was restored from a saved game (it
+  // has no whole replay). The screen says so until the next game starts.
+  bool PlayedUnranked() const;
 
   // ---- the day's challenge (GameManager.Challenge.cpp)
   // Starts the day's challenge from the idle screen: its seed and options for that one game,
@@ -167,7 +171,8 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
   void OnApplicationFocus(bool focused) override;
-  void AddPlayerToRanking(Player player);
+  // True when the game entered the ranking.
+  bool AddPlayerToRanking(Player player);
   void LogTileFill();
 
   // ---- scoring, levels, speed and the stored options (GameManager.Scoring.cpp)
@@ -233,7 +238,8 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void OnResetFillFull();
   void OnResetComplete();
   void Unfreeze();
-  void RecordResult(bool toppedOut);
+  void RecordResult(bool toppedOut, const GameReplay* replay = nullptr);
+  void KeepRankingReplay(const std::string& name, const GameReplay* replay);
   // ---- the rules and their view (GameManager.Rules.cpp)
   rules::Settings RulesSettings() const;
   void FollowClock();
@@ -257,17 +263,25 @@ class GameManager : public SingletonMono<GameManager>, public PieceHost {
   void DrawPreview(TileType type);
   void UpdateLevelUpPercent();
   void BeginRecording();
-  void ReportFinishedGame();
+  void ReportFinishedGame(const std::optional<GameReplay>& replay);
   uint64_t NextGameSeedToPlay();
   void TakeTicketForGame();
   void EndChallenge();
   void PutBackOptionsAChallengeKept();
+  // The challenge in play beside the saved game, and again from it at the next start.
+  void SaveChallengeBeside();
+  bool HasSavedChallenge() const;
+  void ForgetSavedChallenge();  // the player's options back, the saved challenge gone
+  void GoOnWithSavedChallenge();
+  bool followingRestored = false;  // the restored challenge game follows its ghost on this count
+  unsigned long long restoredFrame = 0;
   ChallengeRace challenge;
   uint64_t gameSeed = 0;
   bool seedFresh = false;
   std::string nextTicket;  // the kept ticket the prepared game's seed is from
   std::string gameTicket;  // the ticket of the game in play
   bool unranked = false;
+  bool onTicket = false;  // the game started last had a ticket (its own or the challenge's)
   void SaveTableData();
   void TakeScreenShareOptimize();
   std::shared_ptr<engine::Texture> renderTexture;

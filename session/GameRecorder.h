@@ -21,6 +21,8 @@ class GameRecorder {
   // the game): the game plays on and is not reported.
   void Spoil(const std::string& why);
   bool recording() const { return recording_; }
+  // The game in play, or the last one, cannot be reported any more.
+  bool spoiled() const { return spoiled_; }
   // The frame of the game in play, counted from 0 at its start.
   uint32_t frame() const { return frame_; }
   // While a replay is being verified nothing is recorded or reported.

@@ -24,7 +24,9 @@ size_t SequenceLength(std::string_view s) {
   return n;
 }
 
-std::string StorableName(std::string_view name) {
+}  // namespace
+
+std::string RankingData::StorableName(std::string_view name) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string out;
   while (!name.empty()) {
@@ -36,8 +38,6 @@ std::string StorableName(std::string_view name) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string RankingData::ToJson() const {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();

@@ -18,4 +18,6 @@ struct RankingData {
   std::string ToJson() const;
   // Empty text, malformed JSON or wrong field types give no record (logged when not empty).
   static std::optional<RankingData> FromJson(std::string_view text);
+  // A name as ToJson writes it (and so as it reads back).
+  static std::string StorableName(std::string_view name);
 };

@@ -270,6 +270,10 @@ void HttpClient::PollNow() {
 }
 
 std::size_t HttpClient::Pending() const { return impl_->pending; }
+
+// The page records no sessions and replays none.
+std::vector<uint64_t> HttpClient::TakeDelivered() { return {}; }
+bool HttpClient::DeliverOnly(std::span<const uint64_t>, double) { return true; }
 std::size_t HttpClient::Count() const { return impl_->transfers.size(); }
 
 }  // namespace engine

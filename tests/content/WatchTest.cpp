@@ -10,6 +10,7 @@
 #include "board/BaseTile.h"
 #include "replay/ReplayVerifier.h"
 #include "screen/LeaderboardView.h"
+#include "screen/Option.h"
 #include "screen/WatchView.h"
 #include "services/AudioManager.h"
 #include "services/LeaderboardService.h"
@@ -68,7 +69,8 @@ class Watch : public GameFixture {
       all[k.name] = k.type == StoreKey::Type::Int     ? std::to_string(p.GetInt(k.name))
                     : k.type == StoreKey::Type::Float ? std::to_string(p.GetFloat(k.name))
                                                       : p.GetString(k.name);
-    for (const char* k : {GameConfig::TABLE_DATA_KEY_SAVE, GameConfig::RANKING_DATA_KEY_SAVE})
+    for (const char* k :
+         {GameConfig::TABLE_DATA_KEY_SAVE, GameConfig::RANKING_DATA_KEY_SAVE, RankingReplays::kStoreKey})
       all[k] = p.GetString(k);
     return all;
   }
@@ -225,6 +227,71 @@ TEST_F(Watch, TheKeysControlThePlaybackAndAFailedReadGoesBackToTheBoards) {
   Step();
   EXPECT_FALSE(watch().Watching());
   EXPECT_EQ(gm().gameState, GameState::Pause);
+}
+
+// One's own best game from the local ranking: played through the same watch box from the kept
+// replay, with no network, to the end the real game had; the game in play waits paused as it was.
+TEST_F(Watch, OnesOwnBestGameIsWatchedFromTheRankingToTheEndItHad) {
+  service.signedIn = false;
+  StartToReady();
+  GameManager& g = gm();
+  g.LevelSpeed(20);
+  g.Level(2);
+  g.OnRotateButtonClick();
+  ASSERT_EQ(g.gameState, GameState::Playing);
+  for (int i = 0; i < 60 * 60 && g.gameState == GameState::Playing; ++i) Step();
+  ASSERT_EQ(g.gameState, GameState::Gameover);
+  const rules::Well wellAtEnd = g.tileFilled;
+  const int scoreAtEnd = g.Score();
+  const TileType nextAtEnd = g.NextTileType();
+  for (int i = 0; i < 60 * 20 && g.gameState != GameState::Ready; ++i) Step();
+  ASSERT_EQ(g.gameState, GameState::Ready);
+  ASSERT_EQ(g.rankingReplays.games.size(), 1u);
+
+  // A game of the player's own under way, paused under the options' ranking.
+  g.OnRotateButtonClick();
+  Seconds(0.5);
+  g.OnOptionsButtonClick();
+  Step();
+  ASSERT_EQ(g.gameState, GameState::Pause);
+  const rules::Well pausedWell = g.tileFilled;
+  const Location pausedPiece = g.currentTile->location;
+  g.OnApplicationPause(true);
+  const auto storeBefore = StoreNow();
+  Option& options = *gui().optionPanel;
+  ASSERT_TRUE(options.rankingMarks[0]->activeSelf());
+  EXPECT_FALSE(options.rankingMarks[1]->activeSelf());
+  options.OnRankingRowClick(1);  // a row with no game: nothing
+  EXPECT_FALSE(watch().Watching());
+
+  options.OnRankingRowClick(0);
+  Step();
+  ASSERT_TRUE(watch().Watching());
+  ASSERT_NE(watch().Playback(), nullptr);
+  EXPECT_TRUE(LeaderboardView::instance()->WatchingOwn());
+  for (int i = 0; i < 60 * 60 * 5 && !watch().Playback()->Finished(); ++i) Step();
+  ASSERT_TRUE(watch().Playback()->Finished());
+  Step();
+  const rules::Game& end = watch().Playback()->game();
+  EXPECT_EQ(end.score(), scoreAtEnd);
+  EXPECT_EQ(static_cast<int>(end.nextKind()), static_cast<int>(nextAtEnd));
+  for (int x = 0; x < WatchView::kWidth; ++x)
+    for (int y = 0; y < WatchView::kHeight; ++y) {
+      EXPECT_EQ(end.Filled(x, y), wellAtEnd[x][y]) << x << "," << y;
+      EXPECT_EQ(watch().cells[x][y]->activeSelf(), wellAtEnd[x][y]) << x << "," << y;
+    }
+  EXPECT_EQ(watch().score->text(), std::to_string(scoreAtEnd));
+
+  // Back: the ranking again under the closed leaderboard panel; the game waits as it was.
+  Key(engine::Key::Escape);
+  EXPECT_FALSE(watch().Watching());
+  EXPECT_FALSE(LeaderboardView::instance()->IsOpen());
+  EXPECT_TRUE(gui().optionPanel->gameObject()->activeSelf());
+  EXPECT_EQ(g.gameState, GameState::Pause);
+  EXPECT_EQ(g.tileFilled, pausedWell);
+  EXPECT_EQ(g.currentTile->location, pausedPiece);
+  g.OnApplicationPause(true);
+  EXPECT_EQ(StoreNow(), storeBefore);
 }
 
 }  // namespace

@@ -667,4 +667,54 @@ TEST(URLRequestTest, SendRecordsItsTriggersAndCountsAttempts) {
   engine::Device::OverrideReachability(std::nullopt);
 }
 
+// A recorded window's answers come in a replay where they came in the window: the window takes
+// what each poll delivered; the replay holds every answer until it is named, then delivers it at
+// the next poll, whichever came first on the wire.
+TEST(HttpAnswers, ARecordedAnswerIsDeliveredOnlyOnceNamedAndAtTheNextPoll) {
+  ScriptedServer server(ScriptedServer::Behaviour::Answer, R"({"code":0})");
+  auto settle = [](engine::HttpClient& c, const std::function<bool()>& done, Clock::duration most = 5s) {
+    for (auto end = Clock::now() + most; Clock::now() < end && !done();) {
+      c.PollNow();
+      std::this_thread::sleep_for(5ms);
+    }
+  };
+  engine::HttpClient window;
+  const auto a = window.Get(server.BaseUrl() + "a");
+  settle(window, [&] { return window.State(a) != engine::HttpState::Pending; });
+  EXPECT_EQ(window.State(a), engine::HttpState::Done);
+  EXPECT_EQ(window.TakeDelivered(), std::vector<uint64_t>{a.id});
+  EXPECT_TRUE(window.TakeDelivered().empty());
+  window.Release(a);
+
+  engine::HttpClient replay;
+  replay.DeliverOnly({}, 0);
+  const auto first = replay.Get(server.BaseUrl() + "first");
+  const auto second = replay.Get(server.BaseUrl() + "second");
+  settle(
+      replay, [] { return false; }, 300ms);  // both have come by now, and wait
+  EXPECT_EQ(replay.State(first), engine::HttpState::Pending);
+  EXPECT_EQ(replay.State(second), engine::HttpState::Pending);
+  const uint64_t secondOnly[] = {second.id};
+  ASSERT_TRUE(replay.DeliverOnly(secondOnly, 5));
+  EXPECT_EQ(replay.State(second), engine::HttpState::Pending);  // until the frame's poll
+  replay.PollNow();
+  EXPECT_EQ(replay.State(second), engine::HttpState::Done);
+  EXPECT_EQ(replay.Body(second), R"({"code":0})");
+  EXPECT_EQ(replay.State(first), engine::HttpState::Pending);
+  const uint64_t firstOnly[] = {first.id};
+  ASSERT_TRUE(replay.DeliverOnly(firstOnly, 5));
+  replay.PollNow();
+  EXPECT_EQ(replay.State(first), engine::HttpState::Done);
+  replay.Release(first);
+  replay.Release(second);
+  // An answer that never comes is waited for no longer than asked.
+  ScriptedServer silent(ScriptedServer::Behaviour::NeverAnswer);
+  const auto never = replay.Get(silent.BaseUrl() + "never");
+  const uint64_t neverOnly[] = {never.id};
+  const auto start = Clock::now();
+  EXPECT_FALSE(replay.DeliverOnly(neverOnly, 0.2));
+  EXPECT_LT(Clock::now() - start, 3s);
+  replay.Release(never);
+}
+
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include "board/BaseTile.h"
 #include "engine/EventSystem.h"
+#include "replay/GameReplay.h"
 #include "session/GameConfig.h"
+#include "session/GameRecorder.h"
 #include "session/RankingData.h"
+#include "session/RankingReplays.h"
 #include "session/TableData.h"
 #include "support/GameFixture.h"
 
@@ -246,6 +249,110 @@ TEST_F(SavedGame, AGameOverWithABadStoredNameStillEntersTheRanking) {
   ASSERT_EQ(stored->players.size(), 1u);
   EXPECT_EQ(stored->players[0].name, "Ada\xEF\xBF\xBD");
   EXPECT_EQ(stored->players[0].score, 90);
+}
+
+class KeptReplays : public GameFixture {
+ protected:
+  // A game that tops out at once with `score` points, recorded as any game is.
+  void TopOutWith(GameManager& g, int score) {
+    GameManagerProbe::Play(g);
+    g.tileFilled[0][19] = true;
+    g.Score(score);
+    g.GameOver();
+    for (int i = 0; i < 60 * 10 && g.gameState != GameState::Ready; ++i) Step(1);
+    ASSERT_EQ(g.gameState, GameState::Ready);
+  }
+};
+
+std::optional<RankingReplays> StoredReplays() {
+  return RankingReplays::FromJson(engine::Prefs::Current().GetString(RankingReplays::kStoreKey, ""));
+}
+
+TEST(Records, KeptReplaysThatCannotBeTheRankingsGamesGiveNoRecord) {
+  GameReplay replay;
+  replay.score = 70;
+  replay.AddFrame(4);
+  const std::string good = Base64Encode(EncodeReplay(replay));
+  const std::string ok = R"({"games":[{"score":70,"name":"Ada","replay":")" + good + R"("}]})";
+  auto back = RankingReplays::FromJson(ok);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->ToJson(), ok);
+  std::string nine = R"({"games":[)";
+  for (int i = 0; i < 9; ++i)
+    nine += std::string(i ? "," : "") + R"({"score":70,"name":"Ada","replay":")" + good + R"("})";
+  nine += "]}";
+  const std::string cases[] = {
+      "{",
+      R"({"games":{}})",
+      nine,
+      R"({"games":[{"score":70,"name":"Ada","replay":"not base64!"}]})",      // does not decode
+      R"({"games":[{"score":71,"name":"Ada","replay":")" + good + R"("}]})",  // another game's
+      R"({"games":[{"score":70,"name":"Ada","replay":")" + std::string(100000, 'A') +
+          R"("}]})",  // longer than a replay
+      R"({"games":[{"score":70,"name":7,"replay":")" + good + R"("}]})",
+  };
+  for (const std::string& text : cases) EXPECT_FALSE(RankingReplays::FromJson(text)) << text.substr(0, 80);
+}
+
+// The ranking's games keep their replays beside it: one per row, never more than the rows, the
+// ranking's own text as it always was.
+TEST_F(KeptReplays, TheRankingsGamesKeepTheirReplaysAndNoMoreThanItsRows) {
+  StartToReady();
+  GameManager& g = gm();
+  for (int score : {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}) TopOutWith(g, score);
+  ASSERT_EQ(g.rankingData.players.size(), 8u);
+  auto stored = StoredReplays();
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->games.size(), 8u);
+  const auto rows = stored->ForRows(g.rankingData.players);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_NE(rows[i], nullptr) << i;
+    std::string why;
+    auto replay = DecodeReplay(*Base64Decode(rows[i]->replay), ReplayLimits{}, why);
+    ASSERT_TRUE(replay) << why;
+    EXPECT_EQ(replay->score, g.rankingData.players[i].score);
+    EXPECT_GE(replay->score, 300);
+  }
+  EXPECT_EQ(
+      engine::Prefs::Current().GetString(GameConfig::RANKING_DATA_KEY_SAVE, "").rfind(R"({"players":[{"score":)", 0),
+      0u);
+
+  // A game too low for the ranking keeps nothing; the next start reads the same games.
+  const std::string before = engine::Prefs::Current().GetString(RankingReplays::kStoreKey, "");
+  TopOutWith(g, 50);
+  EXPECT_EQ(engine::Prefs::Current().GetString(RankingReplays::kStoreKey, ""), before);
+  Unbuild();
+  StartToReady();
+  EXPECT_EQ(gm().rankingReplays.ToJson(), before);
+}
+
+// A store from before replays were kept: its rows have no game, a new game has one, and nothing
+// that was stored changes shape. A kept text that cannot be read is set aside like the others.
+TEST_F(KeptReplays, AnOlderStoreHasNoGamesForItsRowsAndADamagedOneIsKeptAside) {
+  const std::string ranking = R"({"players":[{"score":900,"name":"Old"},{"score":40,"name":"Old"}]})";
+  engine::Prefs::Current().SetString(GameConfig::RANKING_DATA_KEY_SAVE, ranking);
+  StartToReady();
+  GameManager& g = gm();
+  EXPECT_TRUE(g.rankingReplays.games.empty());
+  TopOutWith(g, 300);
+  auto rows = g.rankingReplays.ForRows(g.rankingData.players);
+  ASSERT_EQ(rows.size(), 3u);
+  int withGame = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i]) {
+      ++withGame;
+      EXPECT_EQ(g.rankingData.players[i].score, 300);
+    }
+  EXPECT_EQ(withGame, 1);
+
+  Unbuild();
+  engine::Prefs::Current().SetString(RankingReplays::kStoreKey, R"({"games":[{"score":"x"}]})");
+  engine::LogCapture log;
+  StartToReady();
+  EXPECT_TRUE(gm().rankingReplays.games.empty());
+  EXPECT_EQ(gm().rankingData.players.size(), 3u);
+  EXPECT_EQ(engine::Prefs::Current().GetString(RankingReplays::kDamagedKey, ""), R"({"games":[{"score":"x"}]})");
+  EXPECT_TRUE(log.Contains("kept under RankingReplaysDamaged"));
 }
 
 TEST_F(SavedGame, LogTileFillWritesTheSeparatorAndTwentyRows) {

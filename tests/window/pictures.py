@@ -53,7 +53,11 @@ SHARE_TOLERANCE = 0.10 if ACCELERATED else 0.0005
 DOCS = {"idle-with-banner": "idle.png", "play": "play.png", "options-settings": "options-settings.png",
         "options-ranking": "options-ranking.png", "options-about": "options-about.png",
         "colour-picker": "options-colorpicker.png", "interstitial": "house-interstitial.png",
-        "row-clear": "row-clear.png", "watch-end": "watch.png"}
+        "row-clear": "row-clear.png", "watch-end": "watch.png", "challenge": "challenge-window.png",
+        "watch-own-end": "watch-own.png", "ranking-watchable": "ranking-watchable.png"}
+# The day's challenge is played on the day's seed: its pictures are the window's of the day they
+# were taken, so they are written with the others but not held against the committed ones.
+DAY_DEPENDENT = {"challenge"}
 # A saved game with a row that one I piece completes.
 ROW_SAVE = json.dumps({
     "locations": [{"x": x, "y": 0} for x in (0, 1, 2, 7, 8, 9)] + [{"x": 0, "y": 1}, {"x": 9, "y": 1}],
@@ -419,23 +423,54 @@ def start_api(work):
         # The leader's game is kept, to be watched: a recorded game of the corpus.
         con.execute("INSERT INTO game_replays (game_id, replay) VALUES (1, ?)", (kept_replay(),))
         con.execute("UPDATE bests SET game_id = 1 WHERE player_id = 1")
+        # One secret for the day's seed, as servers over one store share theirs.
+        con.execute("INSERT OR REPLACE INTO server_settings (name, value) VALUES ('challenge_secret', ?)",
+                    ("5eed" * 16,))
+        # Today's challenge has a leader, whose score through their game is the ghost raced (its
+        # steps as the server notes them when it verifies a challenge game).
+        day = now - now % 86400
+        game = con.execute("INSERT INTO scores (player_id, score, frames, played_at, replay_hash, challenge_day)"
+                           " VALUES (1, 460, 3600, ?, 'pictures-challenge', ?)", (now, day)).lastrowid
+        con.execute("INSERT INTO game_replays (game_id, replay, ghost) VALUES (?, ?, ?)",
+                    (game, kept_replay(), json.dumps(CHALLENGE_GHOST)))
     return proc, base
 
 
-def kept_replay():
+# The challenge leader's score by frame: far apart, so the moment a picture is taken falls well
+# inside one step.
+CHALLENGE_GHOST = [[60, 10], [200, 20], [330, 120], [900, 460]]
+
+
+def full_pool():
+    """Three tickets in the store: a signed-in session fetches none (each replay of it would,
+    and the server limits how many a player gets), so its answers come in the same order."""
+    expires = int(time.time()) + 6 * 86400
+    return json.dumps([{"ticket": "pictures-pool-%d" % i, "seed": str(1000 + i), "expires": expires} for i in range(3)])
+
+
+def kept_replay(which=0):
+    """The replay of the corpus's `which`-th verified game that scored."""
+    return kept_game(which)[1]
+
+
+def kept_game(which):
+    """(score, replay) of the corpus's `which`-th verified game that scored."""
     for line in open(os.path.join(ROOT, "tests", "rules", "corpus", "games.txt")):
         fields = line.split()
         if line.startswith("#") or len(fields) < 5:
             continue
         if fields[2] == "1" and int(fields[0]) > 0:
-            return fields[4]
+            if which == 0:
+                return int(fields[0]), fields[4]
+            which -= 1
     fail("no verified game in the corpus")
 
 
 def online_board_session(work, base):
     """The online boards with names of several scripts, each run in its script's face."""
     s = Session(work, "online-board", ["--api-base-url", base],
-                store={"LeaderboardToken": BOARD_TOKEN % 1, "LeaderboardName": BOARD_NAMES[1]})
+                store={"LeaderboardToken": BOARD_TOKEN % 1, "LeaderboardName": BOARD_NAMES[1],
+                       "LeaderboardTickets": full_pool()})
     time.sleep(10.0)
     s.key("o")
     s.click("aboutToggle")
@@ -450,6 +485,53 @@ def online_board_session(work, base):
     s.key("Right", "Right", "Right")
     time.sleep(6.0)
     s.picture("watch-end")
+    s.quit()
+    return s
+
+
+def challenge_session(work, base):
+    """The day's challenge raced: PLAY on the challenge's board, then the LCD shows the leader's
+    ghost score at the same frame and the difference, where the clock stands."""
+    s = Session(work, "challenge", ["--api-base-url", base],
+                store={"LeaderboardToken": BOARD_TOKEN % 2, "LeaderboardName": BOARD_NAMES[2],
+                       "LeaderboardTickets": full_pool()})
+    time.sleep(10.0)
+    s.key("o")
+    s.click("aboutToggle")
+    s.click("leaderboardButton")
+    time.sleep(1.0)
+    s.click("leaderboardChallenge")
+    time.sleep(0.5)
+    s.click("leaderboardPlayChallenge")
+    time.sleep(0.5)
+    # Pieces brought down held, so the own score moves too.
+    for _ in range(3):
+        subprocess.run(["xdotool", "keydown", "Down"], check=True)
+        time.sleep(1.4)
+        subprocess.run(["xdotool", "keyup", "Down"], check=True)
+        time.sleep(0.2)
+    s.picture("challenge")
+    s.quit()
+    return s
+
+
+def own_best_session(work):
+    """One's own best game, kept beside the local ranking, watched from it to its end, no server needed."""
+    score, replay = kept_game(4)  # 28 s of play: its end is reached at x8
+    ranking = {"players": [{"score": score, "name": "Zoë"}, {"score": 10, "name": "Zoë"}]}
+    kept = {"games": [{"score": score, "name": "Zoë", "replay": replay}]}
+    s = Session(work, "own-best",
+                store={"RankingData": json.dumps(ranking, separators=(",", ":")),
+                       "RankingReplays": json.dumps(kept, separators=(",", ":"))})
+    time.sleep(10.0)
+    s.key("o")
+    s.click("scoreToggle")
+    s.picture("ranking-watchable")  # the row with a kept game has its mark
+    s.click("rankingRow0")
+    time.sleep(0.5)
+    s.key("Right", "Right", "Right")
+    time.sleep(5.0)
+    s.picture("watch-own-end")
     s.quit()
     return s
 
@@ -469,7 +551,7 @@ def main():
     try:
         sessions = [first_session(work), second_session(work), wide_session(work), reopened_session(work),
                     leaderboard_session(work, "ja"), leaderboard_session(work, "ar"),
-                    online_board_session(work, base)]
+                    online_board_session(work, base), challenge_session(work, base), own_best_session(work)]
     finally:
         for s in Session.running:
             if s.proc.poll() is None:
@@ -497,6 +579,8 @@ def main():
     elif not ACCELERATED:
         # The README's pictures are the window's of today, as closely as window and runner agree.
         for moment, name in DOCS.items():
+            if moment in DAY_DEPENDENT:
+                continue
             committed = os.path.join(ROOT, "docs", name)
             share = compare_pictures(os.path.join(OUT, moment + ".window.png"), committed,
                                      os.path.join(OUT, "docs-" + name), SHARE_TOLERANCE)
