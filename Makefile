@@ -117,7 +117,7 @@ package: package-deps
 # its .js, .wasm and .data, the fonts in fonts/, the worker, manifest, icons and licences, and a
 # .br and .gz copy of each), from Debian's emscripten and Debian's own source packages of its C
 # libraries (built once, kept in build-web/deps/). Serve it with web/serve.py to play (README).
-.PHONY: web web-test web-bench web-test-deps
+.PHONY: web web-test web-bench web-test-deps web-first-frame
 web: web-deps
 	web/build-deps.sh
 	@cmake --preset web >/dev/null
@@ -139,3 +139,10 @@ web-test: web web-test-deps
 # playing. Figures only (RUNS=5 visits a link); a few minutes, so not part of CI.
 web-bench: web web-test-deps
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node bench.mjs
+
+# The list of what the page's first frame runs (web/first-frame.funcs), which the build keeps in
+# the program's first part: made again in chromium from this build, then the page built with it.
+# After a change to what the first frame does; a list gone stale still works, only slower.
+web-first-frame: web web-test-deps
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node ../../web/first-frame.mjs
+	cmake --build --preset web -j $(JOBS)

@@ -2,6 +2,9 @@
 """Finishes the page after each link of the browser build: writes OUT/page/, the folder a server
 serves, holding the page's files and nothing else.
 
+- the program in two parts: what the first frame runs (stackwell.wasm, split from the link's
+  stackwell.wasm.orig by the names in web/first-frame.funcs) and the rest
+  (stackwell.deferred.wasm), which the page fetches right after its first frame;
 - the program, its data, its glue and the by-need fonts under names that carry a hash of their
   bytes (stackwell.1a2b3c4d5e.wasm), so a server may let browsers keep them for a year;
 - stackwell.html with those names, their byte sizes (for its progress bar) and the API server;
@@ -18,6 +21,8 @@ import subprocess
 
 # The files the page itself loads, in the order its progress bar counts them.
 LOADED = ["stackwell.wasm", "stackwell.data", "stackwell.js"]
+# Fetched after the first frame, and kept by the offline worker like the rest.
+DEFERRED = ["stackwell.deferred.wasm"]
 # Kept under their own names: the page's address, and what a browser asks for by name.
 PLAIN = ["manifest.webmanifest", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]
 COMPRESSED = (".html", ".js", ".wasm", ".data", ".webmanifest", ".ttf", ".json")
@@ -27,6 +32,23 @@ def compress(path, brotli, gzip):
     with open(path + ".gz", "wb") as out:
         subprocess.run([gzip, "-9", "-n", "-c", path], stdout=out, check=True)
     subprocess.run([brotli, "-q", "11", "-f", "-o", path + ".br", path], check=True)
+
+
+def split(out, web, wasm_split, wasm_opt):
+    """Splits the linked program by the list of what the first frame runs; a function missing
+    from the list (new since it was made) goes to the deferred part, which still works, only
+    later: its first call before that part is here fetches it on the spot."""
+    orig = os.path.join(out, "stackwell.wasm.orig")
+    parts = [os.path.join(out, "stackwell.wasm.named"), os.path.join(out, "stackwell.deferred.wasm.named")]
+    subprocess.run([wasm_split, "--enable-mutable-globals", "--export-prefix=%",
+                    "--placeholder-namespace=placeholder", "--import-namespace=primary",
+                    "--keep-funcs=@" + os.path.join(web, "first-frame.funcs"),
+                    orig, "-o1", parts[0], "-o2", parts[1]], check=True)
+    # The names were only for the split.
+    for named, name in zip(parts, ("stackwell.wasm", "stackwell.deferred.wasm")):
+        subprocess.run([wasm_opt, "--enable-mutable-globals", "--strip-debug", named,
+                        "-o", os.path.join(out, name)], check=True)
+        os.remove(named)
 
 
 def hashed(name, data):
@@ -42,8 +64,11 @@ def main():
     p.add_argument("--api", default="none", help='the API server: "none", "origin" or an address')
     p.add_argument("--brotli", required=True)
     p.add_argument("--gzip", required=True)
+    p.add_argument("--wasm-split", required=True)
+    p.add_argument("--wasm-opt", required=True)
     a = p.parse_args()
     out = a.out
+    split(out, a.web, a.wasm_split, a.wasm_opt)
     page = os.path.join(out, "page")
     shutil.rmtree(page, ignore_errors=True)
     os.makedirs(os.path.join(page, "fonts"))
@@ -53,7 +78,7 @@ def main():
             f.write(data)
 
     files = {}
-    for name in LOADED:
+    for name in LOADED + DEFERRED:
         with open(os.path.join(out, name), "rb") as f:
             data = f.read()
         files[name] = {"url": hashed(name, data), "size": len(data)}
@@ -77,14 +102,14 @@ def main():
 
     with open(os.path.join(out, "stackwell.html"), encoding="utf-8") as f:
         html = f.read()
-    for marker, value in (("/*STACKWELL_FILES*/{}", json.dumps({"files": files, "fonts": fonts}, separators=(",", ":"))),
+    for marker, value in (("/*STACKWELL_FILES*/{}", json.dumps({"files": {n: files[n] for n in LOADED}, "deferred": files[DEFERRED[0]], "fonts": fonts}, separators=(",", ":"))),
                           ("@STACKWELL_API@", a.api)):
         if marker not in html:
             raise SystemExit("finish: stackwell.html has no " + marker)
         html = html.replace(marker, value)
     put("stackwell.html", html.encode("utf-8"))
 
-    precache = ["stackwell.html"] + [files[n]["url"] for n in LOADED] + PLAIN
+    precache = ["stackwell.html"] + [files[n]["url"] for n in LOADED + DEFERRED] + PLAIN
     version = hashlib.sha256()
     for name in precache + sorted(f['url'] for f in fonts.values()):
         with open(os.path.join(page, name), "rb") as f:
@@ -104,7 +129,9 @@ def main():
     first = sum(br(files[n]["url"]) for n in LOADED) + br("stackwell.html")
     print("finish: " + page + ": first load " +
           ", ".join(f"{n} {files[n]['size']} ({br(files[n]['url'])} brotli)" for n in LOADED) +
-          f", page {br('stackwell.html')} brotli; {first} bytes brotli in all; {len(fonts)} fonts by need")
+          f", page {br('stackwell.html')} brotli; {first} bytes brotli in all; after the first frame "
+          f"stackwell.deferred.wasm {files[DEFERRED[0]]['size']} ({br(files[DEFERRED[0]]['url'])} brotli); "
+          f"{len(fonts)} fonts by need")
 
 
 if __name__ == "__main__":

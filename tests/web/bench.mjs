@@ -35,7 +35,7 @@ async function serve(folder) {
 }
 
 // One cold visit: bytes per file on the wire and the first frame, from the page's request.
-async function visit(browser, url, link) {
+async function visit(browser, url, link, { rest = false } = {}) {
   const context = await browser.newContext({ ...device, serviceWorkers: "block" });
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
@@ -52,8 +52,17 @@ async function visit(browser, url, link) {
   await page.goto(url, { waitUntil: "commit" });
   await page.waitForFunction(() => window.Module && Module.stackwellFirstFrame !== undefined, null, { timeout: 120000, polling: 50 });
   const frame = await page.evaluate(() => performance.getEntriesByName("stackwell:first-frame")[0].startTime);
+  // The first load is what came before the first frame; the program's second part follows it.
+  const before = new Map(bytes);
+  let joined = null;
+  if (rest) {
+    await page.waitForFunction(() => performance.getEntriesByName("stackwell:deferred").length > 0, null, { timeout: 120000, polling: 50 });
+    joined = await page.evaluate(() => performance.getEntriesByName("stackwell:deferred")[0].startTime);
+    await page.waitForTimeout(200);
+  }
   await context.close();
-  return { frame, bytes };
+  const after = new Map([...bytes].filter(([n]) => !before.has(n)));
+  return { frame, bytes: before, after, joined };
 }
 
 const stats = (xs) => { const s = [...xs].sort((a, b) => a - b); return { min: s[0], median: s[Math.floor(s.length / 2)], max: s.at(-1) }; };
@@ -123,9 +132,10 @@ async function main() {
   console.log(`browser benchmark: chromium ${browser.version()}, ${device.viewport.width} x ${device.viewport.height} at DPR ` +
     `${device.deviceScaleFactor} with touch; served by ${page.server}; ${cpus.length} x ${cpus[0]?.model}, load ${os.loadavg()[0].toFixed(1)}; ${runs} runs`);
   try {
-    const first = await visit(browser, page.base, links[0]);
+    const first = await visit(browser, page.base, links[0], { rest: true });
     const floorFirst = await visit(browser, floor.base + "index.html", links[0]);
     console.log(`bytes on the wire, first visit (headers included): page ${total(first.bytes).toLocaleString("en")} B: ${bytesText(first.bytes)}`);
+    console.log(`  after the first frame (${ms(first.frame)} ms): ${bytesText(first.after)}, joined at ${ms(first.joined)} ms`);
     console.log(`  floor ${total(floorFirst.bytes).toLocaleString("en")} B: ${bytesText(floorFirst.bytes)}; ratio ${(total(first.bytes) / total(floorFirst.bytes)).toFixed(1)}x` +
       ` (goal: at most 700,000 B for the page: ${total(first.bytes) <= 700000 ? "met" : "MISSED"})`);
     for (const link of links) {
