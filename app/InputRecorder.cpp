@@ -10,12 +10,12 @@ InputRecorder::~InputRecorder() {
   std::fclose(file_);
 }
 
-bool InputRecorder::Open(const std::string& path) {
+bool InputRecorder::Open(const std::string& path, bool answersInFrames) {
   file_ = std::fopen(path.c_str(), "w");
   if (file_) {
     std::fputs("# recorded by the game window: fixed 1/60 s frames\n", file_);
     // From the first frame on, answers come in the frames they came in here.
-    std::fputs("answers\n", file_);
+    if (answersInFrames) std::fputs("answers\n", file_);
   }
   return file_ != nullptr;
 }

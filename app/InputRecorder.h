@@ -12,7 +12,9 @@
 class InputRecorder {
  public:
   ~InputRecorder();
-  bool Open(const std::string& path);
+  // `answersInFrames`: the host names each frame's HTTP answers (Answers), so the replay delivers
+  // them in the same frames; without it the replay delivers answers as they come.
+  bool Open(const std::string& path, bool answersInFrames = true);
   bool IsOpen() const { return file_ != nullptr; }
   void Event(const engine::InputEvent& event);
   void FrameRun() { ++pending_; }

@@ -336,7 +336,8 @@ int main() {
 
   gApp = new WebApp();  // lives as long as the page
   WebApp& a = *gApp;
-  if (PageParameterOr("record", "") == "1" && a.recorder.Open(kRecordFile)) {
+  // The browser's fetches answer in no order the page keeps; the runner paces itself instead.
+  if (PageParameterOr("record", "") == "1" && a.recorder.Open(kRecordFile, /*answersInFrames=*/false)) {
     // The runner's house ads start on these creatives too.
     if (HouseAdSdk* house = HouseAdSdk::InUse()) house->NextCreatives(0, 0);
   }

@@ -271,7 +271,7 @@ void HttpClient::PollNow() {
 
 std::size_t HttpClient::Pending() const { return impl_->pending; }
 
-// The page records no sessions and replays none.
+// The page replays no sessions, and its recordings leave answers to come as they come.
 std::vector<uint64_t> HttpClient::TakeDelivered() { return {}; }
 bool HttpClient::DeliverOnly(std::span<const uint64_t>, double) { return true; }
 std::size_t HttpClient::Count() const { return impl_->transfers.size(); }
