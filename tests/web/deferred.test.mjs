@@ -17,7 +17,7 @@ test("the rest of the program is fetched after the first frame and kept for offl
     fetched: performance.getEntriesByType("resource").filter((r) => /stackwell\.deferred\./.test(r.name)).map((r) => r.startTime),
   }));
   assert.equal(when.fetched.length, 1, "fetched once");
-  assert.ok(when.fetched[0] >= when.frame, `asked for at ${when.fetched[0]} ms, after the first frame at ${when.frame} ms`);
+  assert.ok(when.fetched[0] >= when.frame, `asked for at ${when.fetched[0]} ms, before the first frame at ${when.frame} ms: the start runs code web/first-frame.funcs does not list (make web-first-frame)`);
   await page.evaluate(() => navigator.serviceWorker.ready);
   const kept = await page.evaluate(async () => {
     for (const name of await caches.keys()) {
