@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { phone, openGame, tap, waitForState, state, webRoot, served } from "./harness.mjs";
+import { phone, openGame, openLeaderboard, tap, waitForState, state, webRoot, served } from "./harness.mjs";
 import { servePage, useServedPage } from "./served.mjs";
 
 const env = useServedPage();
@@ -117,12 +117,7 @@ const nameBox = { x: 20, y: 150, width: 350, height: 300 };
 // Types `name` into the leaderboard's name box and gives its picture once no face is on its way.
 async function typedName(page, name) {
   await waitForState(page, (x) => x.gameState === "Ready", "the idle screen", 30000);
-  await tap(page, "options");
-  await page.waitForTimeout(600);
-  await tap(page, "aboutToggle");
-  await page.waitForTimeout(300);
-  await tap(page, "leaderboardButton");
-  await page.waitForTimeout(600);
+  await openLeaderboard(page);
   await tap(page, "leaderboardName");
   // Typed as a phone's keyboard sends letters that no US key has (playwright's own typing of
   // those sends no key events, which the page's text input listens to).
