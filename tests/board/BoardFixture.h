@@ -53,6 +53,18 @@ class BoardFixture : public GameFixture {
     return s;
   }
 
+  // Replaces the falling piece by an upright I over a column 0 stacked to row 15: it lands on
+  // rows 16..19 and tops the game out.
+  void TopOutNow() {
+    GameManagerProbe::RemoveAllTile(gm());
+    for (auto& column : gm().tileFilled) column.fill(false);
+    std::vector<Location> cells;
+    for (int y = 0; y <= 15; ++y) cells.emplace_back(0, y);
+    AddCells(cells);
+    Make(TileType::I, {0, 22})->FastMoveDown();
+    ASSERT_EQ(gm().gameState, GameState::Gameover);
+  }
+
   // Every cell of columns `from`..`to` in row y.
   static void Row(std::vector<Location>& cells, int y, int from = 0, int to = 9) {
     for (int x = from; x <= to; ++x) cells.emplace_back(x, y);

@@ -63,16 +63,6 @@ class ChallengeGame : public BoardFixture {
     for (size_t i = 0; i < scene->rootCount() && !ghost; ++i) ghost = build::FindDeep(scene->GetRoot(i), "ghostScore");
     return ghost && ghost->activeSelf();
   }
-  // The well stands one cell short of the top: the piece put over it tops the game out.
-  void TopOut() {
-    GameManagerProbe::RemoveAllTile(gm());
-    for (auto& column : gm().tileFilled) column.fill(false);
-    std::vector<Location> cells;
-    for (int y = 0; y <= 15; ++y) cells.emplace_back(0, y);
-    AddCells(cells);
-    Make(TileType::I, {0, 22})->FastMoveDown();
-    ASSERT_EQ(gm().gameState, GameState::Gameover);
-  }
   void ToIdle() {
     for (int i = 0; i < 60 * 20 && gm().gameState != GameState::Ready; ++i) Step(1);
     ASSERT_EQ(gm().gameState, GameState::Ready);
@@ -235,7 +225,7 @@ TEST_F(ChallengeGame, ASavedChallengeGameGoesOnRacingItsDaysGhostAndStaysLocal) 
     Step(1);
     EXPECT_TRUE(LocalOnlyShown());
 
-    TopOut();
+    TopOutNow();
     EXPECT_TRUE(board.sent.empty());
     EXPECT_FALSE(g.Challenge().Armed());
     EXPECT_EQ(g.Level(), 1);
@@ -269,7 +259,7 @@ TEST_F(ChallengeGame, AChallengeThatStaysLocalSaysSoAndItsRaceGoesWithTheNextGam
   GameRecorder::Get().Spoil("an option of play changed under the game");
   Step(1);
   EXPECT_TRUE(LocalOnlyShown());
-  TopOut();
+  TopOutNow();
   EXPECT_TRUE(board.sent.empty());
   ToIdle();
   Step(1);
@@ -283,7 +273,7 @@ TEST_F(ChallengeGame, AChallengeThatStaysLocalSaysSoAndItsRaceGoesWithTheNextGam
   ASSERT_EQ(g.gameState, GameState::Playing);
   EXPECT_FALSE(LocalOnlyShown());
   EXPECT_FALSE(GhostShown());
-  TopOut();
+  TopOutNow();
   ASSERT_EQ(board.sent.size(), 1u);
   EXPECT_EQ(board.sent[0].first, "pool-ticket");
   ToIdle();

@@ -62,17 +62,6 @@ class GameEnd : public BoardFixture {
     Step(1);
     ASSERT_EQ(gm().gameState, GameState::Playing);
   }
-  // Replaces the falling piece by an upright I over a column 0 stacked to row 15: it lands on
-  // rows 16..19 and tops out.
-  void TopOutNow() {
-    GameManagerProbe::RemoveAllTile(gm());
-    for (auto& column : gm().tileFilled) column.fill(false);
-    std::vector<Location> cells;
-    for (int y = 0; y <= 15; ++y) cells.emplace_back(0, y);
-    AddCells(cells);
-    Make(TileType::I, {0, 22})->FastMoveDown();
-    ASSERT_EQ(gm().gameState, GameState::Gameover);
-  }
   static std::string Save(const std::string& cells, int score) {
     return R"({"locations":[)" + cells + R"(],"score":)" + std::to_string(score) +
            R"(,"nextTile":2,"curTile":4,"AutoLevelUp":1,"speedLevel":2,"curScoreLevelUp":0})";
