@@ -23,6 +23,19 @@ rules::Game::TimerName TimerNamed(std::string_view name) {
   return rules::Game::TimerName::None;
 }
 
+// A piece as the view holds it, for the rules to take as placed.
+rules::Game::Placed PlacedOf(const BaseTile& view) {
+  rules::Game::Placed placed;
+  placed.kind = static_cast<rules::PieceKind>(view.type);
+  placed.at = {view.location.x, view.location.y};
+  placed.state = view.rotationIndex;
+  placed.cells.reserve(view.cellOffsets.size());
+  for (const Location& c : view.cellOffsets) placed.cells.push_back({c.x, c.y});
+  placed.speed = view.speed;
+  placed.locked = view.isLockLeftAndRight;
+  return placed;
+}
+
 }  // namespace
 
 rules::Settings GameManager::RulesSettings() const {
@@ -59,14 +72,7 @@ BaseTile* GameManager::ShownPiece(int piece) const {
 int GameManager::Adopt(BaseTile& view) {
   if (view.RulesPiece() >= 0 && view.RulesGame() == rulesGame_) return view.RulesPiece();
   if (!rules::IsPieceKind(static_cast<int>(view.type))) return -1;
-  rules::Game::Placed placed;
-  placed.kind = static_cast<rules::PieceKind>(view.type);
-  placed.at = {view.location.x, view.location.y};
-  placed.state = view.rotationIndex;
-  placed.cells.reserve(view.cellOffsets.size());
-  for (const Location& c : view.cellOffsets) placed.cells.push_back({c.x, c.y});
-  placed.speed = view.speed;
-  placed.locked = view.isLockLeftAndRight;
+  rules::Game::Placed placed = PlacedOf(view);
   placed.inPlay = gameState == GameState::Playing || gameState == GameState::Pause;
   placed.paused = gameState == GameState::Pause;
   const int id = rules_.Place(placed);
@@ -116,14 +122,7 @@ void GameManager::PieceCommand(BaseTile& view, rules::Command command) {
 
 void GameManager::PiecePlaced(BaseTile& view) {
   if (view.RulesGame() != rulesGame_ || view.RulesPiece() < 0) return;
-  rules::Game::Placed placed;
-  placed.kind = static_cast<rules::PieceKind>(view.type);
-  placed.at = {view.location.x, view.location.y};
-  placed.state = view.rotationIndex;
-  for (const Location& c : view.cellOffsets) placed.cells.push_back({c.x, c.y});
-  placed.speed = view.speed;
-  placed.locked = view.isLockLeftAndRight;
-  rules_.Replace(view.RulesPiece(), placed);
+  rules_.Replace(view.RulesPiece(), PlacedOf(view));
 }
 
 void GameManager::PieceGone(BaseTile& view) {
