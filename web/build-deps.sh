@@ -131,9 +131,12 @@ if stale freetype libfreetype.a; then
   cp "$here/deps/ftmodule.h" "$dir/include/freetype/config/ftmodule.h"
   # The faces are plain static TrueType files: no gzip (WOFF, compressed bitmap fonts), no
   # variation axes, colour layers or BDF tables, no Mac resource forks, no incremental loading.
+  # Each face maps characters by its cmap, so no glyph names either (the Adobe glyph list alone
+  # was 56 KB of the first frame's data; nothing in the page asks a glyph for its name).
   for option in FT_CONFIG_OPTION_USE_ZLIB TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_COLOR_LAYERS \
       TT_CONFIG_OPTION_BDF FT_CONFIG_OPTION_MAC_FONTS FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK \
-      FT_CONFIG_OPTION_INCREMENTAL; do
+      FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_POSTSCRIPT_NAMES FT_CONFIG_OPTION_ADOBE_GLYPH_LIST \
+      TT_CONFIG_OPTION_POSTSCRIPT_NAMES; do
     sed -i "s|^#define $option\$|/* #undef $option */|" "$dir/include/freetype/config/ftoption.h"
   done
   cmake_dep freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
