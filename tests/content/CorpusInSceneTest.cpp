@@ -2,11 +2,9 @@
 // (and the recording) say, with the same score, frames and final well.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sstream>
-#include <string>
 
+#include "support/Corpus.h"
 #include "support/SceneReplay.h"
 
 namespace {
@@ -14,32 +12,16 @@ namespace {
 TEST(CorpusInScene, TheSceneEndsEveryRecordedGameAsItWasRecorded) {
   std::ifstream file(STACKWELL_CORPUS);
   ASSERT_TRUE(file) << STACKWELL_CORPUS;
-  std::string text;
-  int line = 0, games = 0;
-  while (std::getline(file, text)) {
-    ++line;
-    if (text.empty() || text[0] == '#') continue;
-    std::istringstream in(text);
-    int score = 0, ok = 0;
-    uint64_t frames = 0;
-    std::string well, base64, why;
-    in >> score >> frames >> ok >> well >> base64;
-    auto bytes = Base64Decode(base64);
-    ASSERT_TRUE(bytes) << "line " << line;
-    auto replay = DecodeReplay(*bytes, ReplayLimits{}, why);
-    ASSERT_TRUE(replay) << "line " << line << ": " << why;
-    const SceneEnd end = PlayInScene(*replay);
+  int games = 0;
+  for (const RecordedGame& g : ReadCorpus(STACKWELL_CORPUS)) {
+    const int line = g.line;
+    ASSERT_TRUE(g.replay) << "line " << line << ": " << g.why;
+    const SceneEnd end = PlayInScene(*g.replay);
     ASSERT_TRUE(end.reachedIdle) << "line " << line;
-    std::string played;
-    char buf[8];
-    for (uint16_t row : end.well) {
-      std::snprintf(buf, sizeof buf, "%03x", static_cast<unsigned>(row & 0x3ff));
-      played += buf;
-    }
-    EXPECT_EQ(end.gameOver, ok == 1) << "line " << line;
-    EXPECT_EQ(end.score, score) << "line " << line;
-    EXPECT_EQ(end.frames, frames) << "line " << line;
-    EXPECT_EQ(played, well) << "line " << line;
+    EXPECT_EQ(end.gameOver, g.ok) << "line " << line;
+    EXPECT_EQ(end.score, g.score) << "line " << line;
+    EXPECT_EQ(end.frames, g.frames) << "line " << line;
+    EXPECT_EQ(WellText(end.well), g.well) << "line " << line;
     ++games;
   }
   EXPECT_GE(games, 200);

@@ -1,11 +1,10 @@
 // A game from the boards watched on the leaderboard's LCD: it ends as the verifier ends it, the
 // controls do what they say, and the player's own game and store are left exactly as they were.
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
+#include "../support/Corpus.h"
 #include "../support/GameFixture.h"
 #include "board/BaseTile.h"
 #include "replay/ReplayVerifier.h"
@@ -20,25 +19,13 @@ namespace {
 
 // The first verified game of the recorded corpus that clears rows, as the server hands it out.
 std::string KeptReplay() {
-  std::ifstream file(STACKWELL_CORPUS);
-  std::string text;
-  while (std::getline(file, text)) {
-    if (text.empty() || text[0] == '#') continue;
-    std::istringstream in(text);
-    int score = 0, ok = 0;
-    uint64_t frames = 0;
-    std::string well, base64;
-    in >> score >> frames >> ok >> well >> base64;
-    if (ok != 1 || score <= 0) continue;
-    std::string why;
-    auto bytes = Base64Decode(base64);
-    auto replay = bytes ? DecodeReplay(*bytes, ReplayLimits{}, why) : std::nullopt;
-    if (!replay) continue;
+  for (const RecordedGame& g : ReadCorpus(STACKWELL_CORPUS)) {
+    if (!g.ok || g.score <= 0 || !g.replay) continue;
     bool cleared = false;
-    ReplayPlayback(*replay).Advance(1e9, [&cleared](uint64_t, const rules::Game& g) {
-      for (const rules::Event& e : g.events()) cleared = cleared || e.kind == rules::Event::Kind::RowsCleared;
+    ReplayPlayback(*g.replay).Advance(1e9, [&cleared](uint64_t, const rules::Game& game) {
+      for (const rules::Event& e : game.events()) cleared = cleared || e.kind == rules::Event::Kind::RowsCleared;
     });
-    if (cleared) return base64;
+    if (cleared) return g.base64;
   }
   return {};
 }

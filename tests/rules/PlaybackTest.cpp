@@ -2,31 +2,19 @@
 // game ends as it ended (the recorded games of the corpus), and the controls do what they say.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "replay/ReplayPlayback.h"
 #include "replay/ReplayVerifier.h"
+#include "support/Corpus.h"
 
 namespace {
 
 std::vector<GameReplay> VerifiedCorpusGames() {
   std::vector<GameReplay> games;
-  std::ifstream file(STACKWELL_CORPUS);
-  std::string text;
-  while (std::getline(file, text)) {
-    if (text.empty() || text[0] == '#') continue;
-    std::istringstream in(text);
-    int score = 0, ok = 0;
-    uint64_t frames = 0;
-    std::string well, base64, why;
-    in >> score >> frames >> ok >> well >> base64;
-    auto bytes = Base64Decode(base64);
-    auto replay = bytes ? DecodeReplay(*bytes, ReplayLimits{}, why) : std::nullopt;
-    if (replay && ok == 1) games.push_back(std::move(*replay));
-  }
+  for (RecordedGame& g : ReadCorpus(STACKWELL_CORPUS))
+    if (g.replay && g.ok) games.push_back(std::move(*g.replay));
   return games;
 }
 
