@@ -3,29 +3,19 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "replay/ReplayVerifier.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
 std::vector<GameReplay> LoadCorpus() {
   std::vector<GameReplay> games;
-  std::ifstream file(STACKWELL_CORPUS);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    std::string score, frames, ok, well, base64, why;
-    in >> score >> frames >> ok >> well >> base64;
-    auto bytes = Base64Decode(base64);
-    if (!bytes) continue;
-    if (auto replay = DecodeReplay(*bytes, ReplayLimits{}, why)) games.push_back(std::move(*replay));
-  }
+  for (RecordedGame& g : ReadCorpus(STACKWELL_CORPUS))
+    if (g.replay) games.push_back(std::move(*g.replay));
   return games;
 }
 
