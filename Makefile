@@ -17,7 +17,7 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev \
   xvfb xauth python3 clang libclang-rt-dev sqlite3 xdotool x11-apps time python3-numpy python3-pil \
   librsvg2-bin appstream desktop-file-utils man-db curl $(SERVER_PACKAGES)
 # The browser build (web/build-deps.sh installs emscripten and the source packages' tools).
-WEB_PACKAGES := fonttools binaryen brotli gzip python3
+WEB_PACKAGES := fonttools binaryen brotli gzip python3 terser
 # The Debian packages: dpkg-buildpackage, debhelper and lintian.
 PACKAGE_PACKAGES := dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils man-db binutils
 

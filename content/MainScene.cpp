@@ -384,7 +384,7 @@ void RegisterTemplates() {
   RegisterLocalizationTable();
 }
 
-void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
+void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics, Sounds sounds) {
   CellSprites::Current() = CellSprites::Make(graphics);
   RegisterTemplates();
   // Text drawn run by run (players' names) takes the labels' face for each script.
@@ -402,7 +402,7 @@ void BuildMainScene(engine::Scene& scene, engine::Graphics* graphics) {
   boardManager->backdropCellTemplate = engine::Resources::Load("Prefabs/Board/BackdropCell");
   boardManager->blockCellTemplate = engine::Resources::Load("Prefabs/Board/BlockCell");
   auto* audio = controllers->CreateChild("AudioManager")->AddComponent<AudioManager>();
-  LoadSounds(*audio);
+  if (sounds == Sounds::Now) LoadSounds(*audio);
 
   // Its start step requests the first ads before the screen's start sequence asks for the banner.
   controllers->CreateChild("AdsManager")->AddComponent<AdsManager>();

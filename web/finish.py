@@ -7,7 +7,9 @@ serves, holding the page's files and nothing else.
   (stackwell.deferred.wasm), which the page fetches right after its first frame;
 - the program, its data, its glue and the by-need fonts under names that carry a hash of their
   bytes (stackwell.1a2b3c4d5e.wasm), so a server may let browsers keep them for a year;
-- stackwell.html with those names, their byte sizes (for its progress bar) and the API server;
+- the glue minified (Debian's terser: emscripten's own minifier needs a newer closure compiler);
+- stackwell.html with those names, their byte sizes (for its progress bar) and the API server,
+  and asking for the three first-load files from its first lines;
 - sw.js written with this build's version (a hash of the files) and its list of files;
 - the manifest, the icons and the licences (the game's, and each face's in fonts/);
 - a .gz and a .br copy of every text and binary file, for a server to send as they are.
@@ -51,6 +53,12 @@ def split(out, web, wasm_split, wasm_opt):
         os.remove(named)
 
 
+def minified(path, terser):
+    """The glue with its local names shortened and its code compressed; the names the page, the
+    program and the library functions reach it by are global or quoted, and stay."""
+    return subprocess.run([terser, path, "--compress", "--mangle"], check=True, stdout=subprocess.PIPE).stdout
+
+
 def hashed(name, data):
     stem, ext = os.path.splitext(name)
     return f"{stem}.{hashlib.sha256(data).hexdigest()[:10]}{ext}"
@@ -66,6 +74,7 @@ def main():
     p.add_argument("--gzip", required=True)
     p.add_argument("--wasm-split", required=True)
     p.add_argument("--wasm-opt", required=True)
+    p.add_argument("--terser", required=True)
     a = p.parse_args()
     out = a.out
     split(out, a.web, a.wasm_split, a.wasm_opt)
@@ -79,8 +88,11 @@ def main():
 
     files = {}
     for name in LOADED + DEFERRED:
-        with open(os.path.join(out, name), "rb") as f:
-            data = f.read()
+        if name.endswith(".js"):
+            data = minified(os.path.join(out, name), a.terser)
+        else:
+            with open(os.path.join(out, name), "rb") as f:
+                data = f.read()
         files[name] = {"url": hashed(name, data), "size": len(data)}
         put(files[name]["url"], data)
     fonts = {}
@@ -102,7 +114,9 @@ def main():
 
     with open(os.path.join(out, "stackwell.html"), encoding="utf-8") as f:
         html = f.read()
-    for marker, value in (("/*STACKWELL_FILES*/{}", json.dumps({"files": {n: files[n] for n in LOADED}, "deferred": files[DEFERRED[0]], "fonts": fonts}, separators=(",", ":"))),
+    # The browser asks for them while the rest of the page still comes in.
+    preload = "".join(f'<link rel="preload" href="{files[n]["url"]}" as="fetch" crossorigin>' for n in LOADED)
+    for marker, value in (("<!--STACKWELL_PRELOAD-->", preload), ("/*STACKWELL_FILES*/{}", json.dumps({"files": {n: files[n] for n in LOADED}, "deferred": files[DEFERRED[0]], "fonts": fonts}, separators=(",", ":"))),
                           ("@STACKWELL_API@", a.api)):
         if marker not in html:
             raise SystemExit("finish: stackwell.html has no " + marker)

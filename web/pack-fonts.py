@@ -101,7 +101,7 @@ def main():
         with open(unicodes, "w") as f:
             f.write("\n".join(f"U+{c:04X}" for c in sorted(chars)))
         subprocess.run(["pyftsubset", source, f"--unicodes-file={unicodes}", f"--output-file={target}",
-                        "--layout-features=*", "--name-IDs=*", "--notdef-outline"],
+                        "--layout-features=*", "--name-IDs=*", "--notdef-outline", "--no-hinting"],
                        check=True)
         os.remove(unicodes)
         print(f"pack-fonts: {name}: {os.path.getsize(source)} -> {os.path.getsize(target)} bytes "

@@ -17,6 +17,7 @@
 #include "content/Look.h"
 #include "content/MainScene.h"
 #include "content/SceneBuilder.h"
+#include "content/Sounds.h"
 #include "engine/AssetFolder.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
@@ -36,6 +37,7 @@
 #include "engine/Window.h"
 #include "engine/web/Browser.h"
 #include "services/DataManager.h"
+#include "services/AudioManager.h"
 #include "services/HouseAdSdk.h"
 #include "session/Announcer.h"
 #include "session/GameConfig.h"
@@ -61,6 +63,7 @@ struct WebApp {
   bool exposed = true;
   bool hidden = false;
   bool shown = false;  // the first frame is drawn
+  bool sounding = false;  // the sound device is open and the sounds made
   // The page's picture test (?record=1): fixed frames, input written as a replay script, and
   // the picture held still between stackwell_hold and stackwell_resume.
   InputRecorder recorder;
@@ -179,6 +182,14 @@ void Frame(void* arg) {
   if (a.recorder.IsOpen()) a.recorder.FrameRun();
   Announce(a);
   Draw(a);
+  // The sound device and the synthesized sounds wait for the first picture, so the player sees
+  // the game sooner; nothing sounds before the second frame, and a browser plays nothing before
+  // the player's first touch anyway.
+  if (a.shown && !a.sounding) {
+    a.sounding = true;
+    engine::Audio::Get().Open(false);
+    LoadSounds(*AudioManager::instance());
+  }
   engine::web::SyncIfChanged(a.storePath);
 }
 
@@ -355,11 +366,10 @@ int main() {
   // The layout counts CSS pixels: a phone held sideways is short whatever its pixel density.
   engine::Screen::SetPixelRatio(a.window.PixelRatio());
   engine::RenderContext::Set(&a.graphics, engine::View2D{look::kDesignWidth, look::kDesignHeight});
-  engine::Audio::Get().Open(false);
 
   a.scene = std::make_unique<engine::Scene>();
   a.loop = std::make_unique<engine::Engine>(*a.scene);
-  BuildMainScene(*a.scene, &a.graphics);
+  BuildMainScene(*a.scene, &a.graphics, Sounds::Later);
   a.eventSystem = std::make_unique<engine::EventSystem>(*a.loop, a.view);
   a.events.reserve(64);
   a.last = NowSeconds();

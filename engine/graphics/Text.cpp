@@ -145,6 +145,9 @@ Font Graphics::LoadFont(const std::string& path, int pixelSize) {
   }
 #ifdef __EMSCRIPTEN__
   Files().opened[ttf] = path;
+  // The page's faces come without hinting programs (web/pack-fonts.py): at a phone's pixel
+  // density they change nothing one sees, and the auto-hinter would only stand in for them.
+  TTF_SetFontHinting(ttf, TTF_HINTING_NONE);
 #endif
   Font f;
   f.native_ = ttf;
