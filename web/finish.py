@@ -8,8 +8,7 @@ serves, holding the page's files and nothing else.
 - the program, its data, its glue and the by-need fonts under names that carry a hash of their
   bytes (stackwell.1a2b3c4d5e.wasm), so a server may let browsers keep them for a year;
 - the glue minified (Debian's terser: emscripten's own minifier needs a newer closure compiler);
-- stackwell.html with those names, their byte sizes (for its progress bar) and the API server,
-  and asking for the three first-load files from its first lines;
+- stackwell.html with those names, their byte sizes (for its progress bar) and the API server;
 - sw.js written with this build's version (a hash of the files) and its list of files;
 - the manifest, the icons and the licences (the game's, and each face's in fonts/);
 - a .gz and a .br copy of every text and binary file, for a server to send as they are.
@@ -18,6 +17,7 @@ import argparse
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 
@@ -53,10 +53,11 @@ def split(out, web, wasm_split, wasm_opt):
         os.remove(named)
 
 
-def minified(path, terser):
-    """The glue with its local names shortened and its code compressed; the names the page, the
+def minified(code, terser):
+    """Script with its local names shortened and its code compressed; the names the page, the
     program and the library functions reach it by are global or quoted, and stay."""
-    return subprocess.run([terser, path, "--compress", "--mangle"], check=True, stdout=subprocess.PIPE).stdout
+    return subprocess.run([terser, "--compress", "--mangle"], input=code, check=True,
+                          stdout=subprocess.PIPE).stdout
 
 
 def hashed(name, data):
@@ -88,11 +89,10 @@ def main():
 
     files = {}
     for name in LOADED + DEFERRED:
+        with open(os.path.join(out, name), "rb") as f:
+            data = f.read()
         if name.endswith(".js"):
-            data = minified(os.path.join(out, name), a.terser)
-        else:
-            with open(os.path.join(out, name), "rb") as f:
-                data = f.read()
+            data = minified(data, a.terser)
         files[name] = {"url": hashed(name, data), "size": len(data)}
         put(files[name]["url"], data)
     fonts = {}
@@ -114,13 +114,14 @@ def main():
 
     with open(os.path.join(out, "stackwell.html"), encoding="utf-8") as f:
         html = f.read()
-    # The browser asks for them while the rest of the page still comes in.
-    preload = "".join(f'<link rel="preload" href="{files[n]["url"]}" as="fetch" crossorigin>' for n in LOADED)
-    for marker, value in (("<!--STACKWELL_PRELOAD-->", preload), ("/*STACKWELL_FILES*/{}", json.dumps({"files": {n: files[n] for n in LOADED}, "deferred": files[DEFERRED[0]], "fonts": fonts}, separators=(",", ":"))),
+    for marker, value in (("/*STACKWELL_FILES*/{}", json.dumps({"files": {n: files[n] for n in LOADED}, "deferred": files[DEFERRED[0]], "fonts": fonts}, separators=(",", ":"))),
                           ("@STACKWELL_API@", a.api)):
         if marker not in html:
             raise SystemExit("finish: stackwell.html has no " + marker)
         html = html.replace(marker, value)
+    # The page's own scripts too, as they come before anything else.
+    html = re.sub(r"(?s)<script>(.*?)</script>",
+                  lambda m: "<script>" + minified(m.group(1).encode("utf-8"), a.terser).decode("utf-8") + "</script>", html)
     put("stackwell.html", html.encode("utf-8"))
 
     precache = ["stackwell.html"] + [files[n]["url"] for n in LOADED + DEFERRED] + PLAIN
