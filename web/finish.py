@@ -7,7 +7,8 @@ serves, holding the page's files and nothing else.
   (stackwell.deferred.wasm), which the page fetches right after its first frame;
 - the program, its data, its glue and the by-need fonts under names that carry a hash of their
   bytes (stackwell.1a2b3c4d5e.wasm), so a server may let browsers keep them for a year;
-- the glue minified (Debian's terser: emscripten's own minifier needs a newer closure compiler);
+- the glue and the page's own scripts minified (Debian's terser: emscripten's own minifier needs
+  a newer closure compiler than Debian's);
 - stackwell.html with those names, their byte sizes (for its progress bar) and the API server;
 - sw.js written with this build's version (a hash of the files) and its list of files;
 - the manifest, the icons and the licences (the game's, and each face's in fonts/);
