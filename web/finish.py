@@ -57,8 +57,10 @@ def split(out, web, wasm_split, wasm_opt):
 def minified(code, terser):
     """Script with its local names shortened and its code compressed; the names the page, the
     program and the library functions reach it by are global or quoted, and stay."""
+    # Debian's terser finds its own modules there; a node other than Debian's does not look.
+    env = dict(os.environ, NODE_PATH=os.pathsep.join(filter(None, [os.environ.get("NODE_PATH"), "/usr/share/nodejs"])))
     return subprocess.run([terser, "--compress", "--mangle"], input=code, check=True,
-                          stdout=subprocess.PIPE).stdout
+                          stdout=subprocess.PIPE, env=env).stdout
 
 
 def hashed(name, data):
