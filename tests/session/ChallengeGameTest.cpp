@@ -87,13 +87,10 @@ TEST_F(ChallengeGame, PlaysTheDaysSeedAndOptionsRacesTheGhostAndGivesTheOptionsB
   g.AutoLevelUp(0);
   g.QuickDown(1);
 
-  DailyChallenge day;
-  day.day = "2027-01-03";
-  day.seed = 1234567890123ULL;
+  // The day's options differ from the player's in every field.
+  DailyChallenge day = Day();
   day.level = 2;
   day.speed = 4;
-  day.autoLevelUp = true;
-  day.quickDown = false;
   ChallengeGhost ghost;
   ghost.name = "ADA";
   ghost.steps = {{3, 10}, {6, 40}, {9, 100}};
